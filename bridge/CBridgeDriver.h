@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Status of a bridge driver call: 0 is success, any other value is the driver's own failure
+// code (always positive, so it never collides with the tool's negative error codes).
+namespace bridge {
+constexpr int kOk = 0;
+constexpr int kInvalidHandle = 1;
+constexpr int kDeviceNotFound = 2;
+constexpr int kDeviceNotOpened = 3;
+constexpr int kIoError = 4;
+constexpr int kInvalidParameter = 5;
+constexpr int kNotSupported = 6;
+constexpr int kOtherError = 7;
+
+constexpr uint32_t kFlagOpened = 0x1;  // somebody holds the bridge open
+
+constexpr uint32_t kPurgeRx = 0x1;
+constexpr uint32_t kPurgeTx = 0x2;
+
+constexpr uint8_t kWordLength8 = 8;
+constexpr uint8_t kStopBits1 = 0;
+constexpr uint8_t kParityNone = 0;
+
+constexpr uint8_t kBitModeReset = 0x00;
+constexpr uint8_t kBitModeCbus = 0x20;
+}  // namespace bridge
+
+// One node of the bridge list.
+struct SBridgeDeviceInfo {
+    uint32_t flags = 0;
+    uint32_t id = 0;  // USB vendor id << 16 | product id
+    std::string serial;
+    std::string description;
+    uintptr_t handle = 0;  // non-zero while this process holds the bridge open
+};
+
+// An opened bridge. Destroying it closes the bridge.
+class CBridgeChannel {
+public:
+    virtual ~CBridgeChannel() = default;
+
+    virtual int ResetDevice() = 0;
+    virtual int SetBaudRate(uint32_t baud) = 0;
+    virtual int SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity) = 0;
+    virtual int SetFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) = 0;
+    virtual int SetChars(uint8_t eventChar, uint8_t eventEnabled, uint8_t errorChar,
+                         uint8_t errorEnabled) = 0;
+    virtual int SetEventNotification(uint32_t mask) = 0;
+    virtual int ClearDtr() = 0;
+    virtual int ClearRts() = 0;
+    virtual int SetTimeouts(uint32_t readMs, uint32_t writeMs) = 0;
+    virtual int Purge(uint32_t mask) = 0;
+    // Waits up to the read time-out for count bytes; on time-out it succeeds with fewer.
+    virtual int Read(uint8_t* buffer, uint32_t count, uint32_t& received) = 0;
+    virtual int Write(const uint8_t* buffer, uint32_t count, uint32_t& written) = 0;
+    virtual int GetStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t& events) = 0;
+    virtual int SetBitMode(uint8_t mask, uint8_t mode) = 0;
+    // A USB reset that makes the bridge enumerate again.
+    virtual int CyclePort() = 0;
+    virtual int SetLatencyTimer(uint8_t ms) = 0;
+
+    virtual uintptr_t Handle() const = 0;
+};
+
+// A family of bridges: the USB library, the kernel's serial ports or simulated fixtures.
+class CBridgeDriver {
+public:
+    virtual ~CBridgeDriver() = default;
+
+    // Takes a snapshot of the bridges present and tells how many there are.
+    virtual int CreateDeviceInfoList(uint32_t& count) = 0;
+    // The snapshot of the last CreateDeviceInfoList.
+    virtual int GetDeviceInfoList(std::vector<SBridgeDeviceInfo>& nodes) = 0;
+    virtual int OpenByIndex(uint32_t index, std::unique_ptr<CBridgeChannel>& channel) = 0;
+    virtual int OpenBySerial(const std::string& serial,
+                             std::unique_ptr<CBridgeChannel>& channel) = 0;
+};
