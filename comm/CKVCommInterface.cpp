@@ -1,0 +1,71 @@
+#include "CKVCommInterface.h"
+
+#include <chrono>
+#include <thread>
+
+#include "comm/CommErrors.h"
+
+namespace {
+constexpr SErrorText kPortErrors[] = {
+    {err::kSuccess, "Success"},
+    {err::kCommon, "Common error"},
+    {err::kPortOpenFailed, "Interface port could not be opened"},
+    {err::kPortNotOpen, "Interface port is not opened"},
+    {err::kPortWriteFailed, "Could not write to interface port"},
+    {err::kPortReadFailed, "Could not read from interface port"},
+    {err::kPortTimeout, "Timeout while read/write to interface port"},
+    {err::kPortSkipTimeout, "Timeout while skipping invalid telegram data"},
+    {err::kPortInvalidSettings, "Invalid port settings"},
+    {err::kPortChecksum, "Checksum error in received message"},
+    {err::kTraceOpenFailed, "Open logging file failed"},
+    {err::kTraceWriteFailed, "Write to logging file failed"},
+};
+}  // namespace
+
+int CKVCommInterface::SetTimeout(uint32_t milliseconds) {
+    timeoutMs_ = milliseconds;
+    return err::kSuccess;
+}
+
+void CKVCommInterface::SleepPause() const {
+    if (pauseMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
+}
+
+int CKVCommInterface::Transaction(STelegram& request, STelegram& answer) {
+    const int sent = SendRawTelegram(request);
+    TraceTelegram(request);
+    if (sent != err::kSuccess) return sent;
+    const int received = ReceiveRawTelegram(answer);
+    if (received != err::kPortTimeout) TraceTelegram(answer);
+    SleepPause();
+    return received;
+}
+
+int CKVCommInterface::SendOnly(STelegram& request) {
+    const int sent = SendRawTelegram(request);
+    TraceTelegram(request);
+    SleepPause();
+    return sent;
+}
+
+int CKVCommInterface::ReceiveOnly(STelegram& answer) {
+    const int received = ReceiveRawTelegram(answer);
+    if (received != err::kPortTimeout) TraceTelegram(answer);
+    return received;
+}
+
+std::string CKVCommInterface::ErrorText(int code) const {
+    std::string text;
+    ErrorTextLookup(code, text);
+    return text;
+}
+
+bool CKVCommInterface::ErrorTextLookup(int code, std::string& text) const {
+    const char* found = nullptr;
+    if (LookupErrorText(kPortErrors, code, found)) {
+        text = found;
+        return true;
+    }
+    text = kNoErrorDescription;
+    return false;
+}
