@@ -1,0 +1,111 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "sim/CSimFixture.h"
+
+// How the simulated line behaves in time.
+struct SSimLineTiming {
+    bool pacing = false;  // bytes take their wire time and the bridge's latency applies
+    int latencyMs = 16;   // latency timer of the bridge, as an FTDI chip has by default
+};
+
+// What the host last configured on a simulated bridge, and how often it did what.
+struct SSimBridgeSettings {
+    uint32_t baudRate = 9600;
+    uint8_t wordLength = 8;
+    uint8_t stopBits = 0;
+    uint8_t parity = 0;
+    uint16_t flowControl = 0;
+    uint8_t xon = 0;
+    uint8_t xoff = 0;
+    uint8_t eventChar = 0;
+    uint8_t eventEnabled = 0;
+    uint8_t errorChar = 0;
+    uint8_t errorEnabled = 0;
+    uint32_t eventMask = 0;
+    bool dtr = true;  // asserted until cleared
+    bool rts = true;
+    uint32_t readTimeoutMs = 0;
+    uint32_t writeTimeoutMs = 0;
+    int latencyMs = 16;
+    uint8_t bitMask = 0;
+    uint8_t bitMode = 0;
+    int opens = 0;
+    int resets = 0;
+    int purges = 0;
+    int restarts = 0;  // restart pulses on the CBUS line
+    int cyclePorts = 0;
+};
+
+// One simulated USB bridge: its identity, the fixture behind it (none for a foreign device),
+// its receive buffer with the time each byte becomes readable, and its settings. Channels
+// reach it through an opening generation: a port cycle or an unplug makes old ones stale.
+class CSimBridgeDevice {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    CSimBridgeDevice(std::string serial, std::string description,
+                     std::shared_ptr<CSimFixture> fixture, const SSimLineTiming& timing);
+
+    const std::string& Serial() const { return m_serial; }
+    const std::string& Description() const { return m_description; }
+    const std::shared_ptr<CSimFixture>& Fixture() const { return m_fixture; }
+
+    // Neither unplugged by hand nor gone by the fixture's unplug fault.
+    bool Present() const;
+    void Remove();
+    bool Opened() const;
+    uintptr_t Handle() const;
+    SSimBridgeSettings Settings() const;
+    void SetLineTiming(const SSimLineTiming& timing);
+
+    int Open(uintptr_t handle, uint64_t& generation);
+    void Close(uint64_t generation);
+
+    int Configure(uint64_t generation, const std::function<void(SSimBridgeSettings&)>& change);
+    int Write(uint64_t generation, const uint8_t* bytes, uint32_t count, uint32_t& written);
+    int Read(uint64_t generation, uint8_t* buffer, uint32_t count, uint32_t& received);
+    int Purge(uint64_t generation, uint32_t mask);
+    int GetStatus(uint64_t generation, uint32_t& rxQueue);
+    int SetBitMode(uint64_t generation, uint8_t mask, uint8_t mode);
+    int CyclePort(uint64_t generation);
+
+  private:
+    struct SQueuedByte {
+        uint8_t value;
+        Clock::time_point onLine;  // when the bridge has it from the fixture
+    };
+
+    int Check(uint64_t generation) const;  // caller holds the mutex
+    bool FixtureGone() const;
+    Clock::duration ByteTime() const;
+    // Hands bytes to the host as the bridge would; returns when the next ones will follow.
+    Clock::time_point Release(Clock::time_point now);
+    void Queue(const std::vector<SSimAnswer>& answers, Clock::time_point requestEnd);
+    void DropQueue();
+
+    const std::string m_serial;
+    const std::string m_description;
+    const std::shared_ptr<CSimFixture> m_fixture;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_removed = false;
+    bool m_open = false;
+    uintptr_t m_handle = 0;
+    uint64_t m_generation = 0;
+    bool m_pacing = false;
+    bool m_resetHeld = false;  // CBUS line driven to reset the fixture
+    SSimBridgeSettings m_settings;
+    std::deque<SQueuedByte> m_queue;
+    std::size_t m_released = 0;        // leading queue bytes the host may read
+    Clock::time_point m_lineFreeAt{};  // end of the last byte sent towards the fixture
+};

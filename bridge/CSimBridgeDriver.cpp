@@ -1,0 +1,125 @@
+#include "bridge/CSimBridgeDriver.h"
+
+#include <algorithm>
+
+#include "bridge/CSimBridgeChannel.h"
+
+std::shared_ptr<CSimFixture> CSimBridgeDriver::Plug(SSimScenario scenario) {
+    const std::string serial = scenario.ftdiSerial;
+    const std::string description = scenario.ftdiDescription;
+    auto fixture = std::make_shared<CSimFixture>(std::move(scenario));
+    Add(std::make_shared<CSimBridgeDevice>(serial, description, fixture, LineTiming()));
+    return fixture;
+}
+
+void CSimBridgeDriver::PlugForeign(const std::string& serial, const std::string& description) {
+    Add(std::make_shared<CSimBridgeDevice>(serial, description, nullptr, LineTiming()));
+}
+
+void CSimBridgeDriver::Add(std::shared_ptr<CSimBridgeDevice> device) {
+    Unplug(device->Serial());
+    std::lock_guard lock(m_mutex);
+    m_devices.push_back(std::move(device));
+}
+
+bool CSimBridgeDriver::Unplug(const std::string& serial) {
+    std::shared_ptr<CSimBridgeDevice> device;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = std::find_if(m_devices.begin(), m_devices.end(),
+                               [&serial](const auto& d) { return d->Serial() == serial; });
+        if (it == m_devices.end())
+            return false;
+        device = *it;
+        m_devices.erase(it);
+    }
+    device->Remove();
+    return true;
+}
+
+std::shared_ptr<CSimBridgeDevice> CSimBridgeDriver::Find(const std::string& serial) const {
+    for (const auto& device : m_devices)
+        if (device->Serial() == serial && device->Present())
+            return device;
+    return nullptr;
+}
+
+void CSimBridgeDriver::DropVanished() {
+    std::erase_if(m_devices, [](const auto& device) { return !device->Present(); });
+}
+
+std::shared_ptr<CSimFixture> CSimBridgeDriver::Fixture(const std::string& serial) const {
+    std::lock_guard lock(m_mutex);
+    for (const auto& device : m_devices)
+        if (device->Serial() == serial)
+            return device->Fixture();
+    return nullptr;
+}
+
+std::optional<SSimBridgeSettings> CSimBridgeDriver::Settings(const std::string& serial) const {
+    std::lock_guard lock(m_mutex);
+    for (const auto& device : m_devices)
+        if (device->Serial() == serial)
+            return device->Settings();
+    return std::nullopt;
+}
+
+void CSimBridgeDriver::SetLineTiming(const SSimLineTiming& timing) {
+    std::lock_guard lock(m_mutex);
+    m_timing = timing;
+    for (const auto& device : m_devices)
+        device->SetLineTiming(timing);
+}
+
+SSimLineTiming CSimBridgeDriver::LineTiming() const {
+    std::lock_guard lock(m_mutex);
+    return m_timing;
+}
+
+int CSimBridgeDriver::CreateDeviceInfoList(uint32_t& count) {
+    std::lock_guard lock(m_mutex);
+    DropVanished();
+    m_snapshot.clear();
+    for (const auto& device : m_devices) {
+        SBridgeDeviceInfo node;
+        node.id = kFtdiId;
+        node.serial = device->Serial();
+        node.description = device->Description();
+        node.handle = device->Handle();
+        node.flags = device->Opened() ? bridge::kFlagOpened : 0;
+        m_snapshot.push_back(node);
+    }
+    count = static_cast<uint32_t>(m_snapshot.size());
+    return bridge::kOk;
+}
+
+int CSimBridgeDriver::GetDeviceInfoList(std::vector<SBridgeDeviceInfo>& nodes) {
+    std::lock_guard lock(m_mutex);
+    nodes = m_snapshot;
+    return bridge::kOk;
+}
+
+int CSimBridgeDriver::OpenByIndex(uint32_t index, std::unique_ptr<CBridgeChannel>& channel) {
+    std::string serial;
+    {
+        std::lock_guard lock(m_mutex);
+        if (index >= m_snapshot.size())
+            return bridge::kDeviceNotFound;
+        serial = m_snapshot[index].serial;
+    }
+    return OpenBySerial(serial, channel);
+}
+
+int CSimBridgeDriver::OpenBySerial(const std::string& serial,
+                                   std::unique_ptr<CBridgeChannel>& channel) {
+    std::lock_guard lock(m_mutex);
+    std::shared_ptr<CSimBridgeDevice> device = Find(serial);
+    if (!device)
+        return bridge::kDeviceNotFound;
+    const uintptr_t handle = m_nextHandle++;
+    uint64_t generation = 0;
+    if (const int status = device->Open(handle, generation); status != bridge::kOk)
+        return status;
+    channel = std::make_unique<CSimBridgeChannel>(device, generation, handle);
+    return bridge::kOk;
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/SSimScenario.h"
+#include "support/Telegram.h"
+#include "support/VersionInfoBlock.h"
+
+// A piece of what the fixture sends back. It starts delayMs after the previous piece ended;
+// the first piece counts from the last byte of the request.
+struct SSimAnswer {
+    std::vector<uint8_t> bytes;
+    int delayMs = 0;
+};
+
+// A model of the fixture's firmware: the main program, both bootloaders and their flash
+// programming, fed with the bytes the host writes. Thread-safe.
+class CSimFixture {
+  public:
+    explicit CSimFixture(SSimScenario scenario);
+
+    // Bytes written by the host, in any split; returns the fixture's answers in order.
+    std::vector<SSimAnswer> Receive(const uint8_t* bytes, std::size_t count);
+    // The reset line was pulsed: the fixture starts again in the program it starts in.
+    void Restart();
+
+    uint16_t RunningProgram() const;
+    SVersionInfoBlock InstalledBlock(uint16_t pgmId) const;
+    // Bytes of the last programming of that component, in order.
+    std::vector<uint8_t> ReceivedImage(uint16_t pgmId) const;
+    std::vector<std::string> FixtureLogEntries() const;  // texts written by 0x8D
+    std::vector<STelegram> ReceivedTelegrams() const;    // every request framed, checksum good
+
+    void SetFaults(const SSimFaults& faults);  // also restarts the unplug count
+    SSimFaults Faults() const;                 // faultCount tells how many are left
+    bool Unplugged() const;
+
+    bool IdentifyOn() const;
+    int IdentifyOnCount() const;  // times identify was switched on, by either command
+    int FactoryResets() const;
+    int Restarts() const;
+    uint16_t DmxAddress() const;
+    int DmxMode() const;                       // 1-based
+    int SignalLossMode() const;                // 1-based
+    int FanMode() const;                       // 0-based
+    std::vector<uint16_t> ValueArray() const;  // written by 0x66
+    const SSimScenario& Scenario() const { return m_scenario; }
+
+  private:
+    struct SProgramming {
+        bool active = false;
+        uint16_t pgmId = 0;
+        uint8_t token = 0;
+    };
+
+    void Frame(std::vector<SSimAnswer>& out);
+    void Dispatch(const STelegram& request);
+    void ApplyFaults(std::vector<SSimAnswer>& out);
+
+    // Queues one answer telegram; delayMs counts from the end of the request.
+    void Answer(uint8_t start, uint8_t command, uint8_t address, const std::vector<uint8_t>& data,
+                int delayMs = 0);
+    void AnswerUnknown(const STelegram& request);
+    void AnswerBoot(uint8_t start, uint8_t address, const std::vector<uint8_t>& data,
+                    int delayMs = 0);
+    void AnswerRunning(uint8_t start, uint8_t address, uint16_t pgmId, int delayMs = 0);
+
+    // SimMainProgram.cpp
+    void HandleMain(const STelegram& request);
+    bool HandleMainIdentity(const STelegram& request);
+    bool HandleControlPanel(const STelegram& request);
+    // SimMainSettings.cpp
+    bool HandleMainSettings(const STelegram& request);
+    bool HandleDmxModes(const STelegram& request);
+    bool HandleFanModes(const STelegram& request);
+    // SimMainLogs.cpp
+    bool HandleMainLogs(const STelegram& request);
+    bool HandleMainActions(const STelegram& request);
+    bool HandleValueCommands(const STelegram& request);
+    // SimBootloader.cpp
+    void HandleBootloader(const STelegram& request);
+    void HandleVersionChunk(const STelegram& request);
+    void HandleErase(const STelegram& request);
+    void HandleBlock(const STelegram& request);
+
+    bool MainAtLeast(uint16_t major, uint16_t minor, uint16_t build) const;
+    bool Installed(uint16_t pgmId) const;
+    bool MayWrite(uint16_t running, uint16_t pgmId) const;
+    void ResetSettingsToDefaults();
+    void StoreMemory();
+
+    mutable std::mutex m_mutex;
+    const SSimScenario m_scenario;
+    SSimFaults m_faults;
+    int m_telegramsSinceFaults = 0;
+    bool m_unplugged = false;
+    uint32_t m_noiseSeed = 0x2545F491u;
+
+    std::vector<uint8_t> m_input;  // request bytes not framed yet
+    std::vector<STelegram> m_received;
+    std::vector<SSimAnswer> m_pending;  // answers of the telegram in hand, delays from its end
+
+    uint16_t m_running = 0;
+    std::map<uint16_t, SVersionInfoBlock> m_blocks;
+    std::map<uint16_t, std::vector<uint8_t>> m_images;
+    std::vector<uint8_t> m_eeprom;   // read by 0x62
+    std::vector<uint8_t> m_memory2;  // read by 0x61
+    uint16_t m_versionReadPgmId = 0;
+    SProgramming m_programming;
+
+    uint16_t m_dmxAddress = 1;
+    int m_dmxMode = 1;
+    int m_signalLossMode = 1;
+    int m_fanMode = 0;
+    bool m_identifyOn = false;
+    int m_identifyOnCount = 0;
+    int m_factoryResets = 0;
+    int m_restarts = 0;
+    std::size_t m_errorLogCursor = 0;
+    std::vector<std::string> m_fixtureLog;
+
+    uint32_t m_value36 = 0;
+    uint32_t m_value5C = 0;
+    uint16_t m_value65Word = 2500;
+    uint32_t m_value65Value = 0;
+    std::vector<uint16_t> m_valueArray;
+};

@@ -1,0 +1,173 @@
+// The main program's logs, actions and value commands.
+#include <cstring>
+
+#include "sim/CSimFixture.h"
+#include "support/ByteOrder.h"
+#include "support/CommandCodes.h"
+#include "support/ProgramIds.h"
+
+namespace {
+
+constexpr uint8_t kStatusOk = 0;
+constexpr uint8_t kStatusBadGuard = 251;
+constexpr uint8_t kStatusTooLittleData = 252;
+constexpr const char* kEndOfLog = "***ENDE***";
+
+std::vector<uint8_t> TextData(const std::string& text) {
+    std::vector<uint8_t> data(text.begin(), text.end());
+    data.push_back(0);
+    return data;
+}
+
+std::string TextOf(const STelegram& r) {
+    const char* text = reinterpret_cast<const char*>(r.Data());
+    return std::string(text, strnlen(text, r.Length()));
+}
+
+float FloatAt(const uint8_t* p) {
+    const uint32_t bits = ReadLe32(p);
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+bool CSimFixture::HandleMainLogs(const STelegram& r) {
+    const uint8_t start = telegram::kStartAnswer;
+    const uint8_t* d = r.Data();
+    switch (r.Command()) {
+        case cmd::kServiceLog:
+        case cmd::kDebugLog: {
+            if (r.Command() == cmd::kServiceLog && !MainAtLeast(1, 65, 2))
+                return false;
+            const auto& lines =
+                r.Command() == cmd::kServiceLog ? m_scenario.serviceLog : m_scenario.debugLog;
+            const std::size_t line = r.Length() >= 2 ? ReadLe16(d) : 0;  // 1-based
+            Answer(start, r.Command(), r.Address(),
+                   TextData(line >= 1 && line <= lines.size() ? lines[line - 1] : kEndOfLog));
+            return true;
+        }
+        case cmd::kErrorLog: {
+            if (!MainAtLeast(1, 69, 0))
+                return false;
+            const bool first = r.Length() < 2 || ReadLe16(d) == 0;
+            m_errorLogCursor = first ? 0 : m_errorLogCursor + 1;
+            const auto& lines = m_scenario.errorLog;
+            if (m_errorLogCursor >= lines.size()) {
+                m_errorLogCursor = lines.size();
+                Answer(start, r.Command(), r.Address(), {});
+            } else {
+                Answer(start, r.Command(), r.Address(), TextData(lines[m_errorLogCursor]));
+            }
+            return true;
+        }
+        case cmd::kOldErrorLog: {
+            const std::size_t entry = r.Length() >= 1 ? d[0] : 0;
+            const auto& entries = m_scenario.oldErrorLog;
+            Answer(start, r.Command(), r.Address(),
+                   TextData(entry < entries.size() ? entries[entry] : std::string()));
+            return true;
+        }
+        case cmd::kWriteFixtureLog:
+            if (!MainAtLeast(1, 70, 3))
+                return false;
+            m_fixtureLog.push_back(TextOf(r));
+            Answer(start, r.Command(), r.Address(), {kStatusOk});
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CSimFixture::HandleMainActions(const STelegram& r) {
+    const uint8_t* d = r.Data();
+    switch (r.Command()) {
+        case cmd::kFactoryReset: {
+            if (!MainAtLeast(1, 66, 0))
+                return false;
+            uint8_t status = kStatusTooLittleData;
+            if (r.Length() >= 4) {
+                const bool guarded = ReadLe16(d) == kFactoryResetGuardWord1 &&
+                                     ReadLe16(d + 2) == kFactoryResetGuardWord2;
+                status = guarded ? kStatusOk : kStatusBadGuard;
+            }
+            if (status == kStatusOk) {
+                ++m_factoryResets;
+                ResetSettingsToDefaults();
+            }
+            Answer(telegram::kStartAnswer, r.Command(), r.Address(), {status});
+            return true;
+        }
+        case cmd::kIdentify: {
+            if (!MainAtLeast(1, 67, 0))
+                return false;
+            const bool on = r.Length() >= 1 && d[0] != 0;
+            if (on && !m_identifyOn)
+                ++m_identifyOnCount;
+            m_identifyOn = on;
+            return true;
+        }
+        case cmd::kLightOutput: {
+            const bool on = r.Length() >= 8 && FloatAt(d + 4) != 0.0f;
+            if (on && !m_identifyOn)
+                ++m_identifyOnCount;
+            m_identifyOn = on;
+            return true;
+        }
+        case cmd::kOldIdentifyEnd:
+            m_identifyOn = false;
+            Answer(telegram::kStartAnswer, r.Command(), r.Address(), {kStatusOk});
+            return true;
+        case cmd::kJumpToBootloader:
+            m_running = pgm::kPrimaryBootloader;
+            m_programming = {};
+            AnswerRunning(telegram::kStartAnswerBootloader, r.Address(), pgm::kPrimaryBootloader);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CSimFixture::HandleValueCommands(const STelegram& r) {
+    const uint8_t start = telegram::kStartAnswer;
+    const uint8_t* d = r.Data();
+    std::vector<uint8_t> data;
+    switch (r.Command()) {
+        case cmd::kValue36:
+            if (r.Length() < 5) {
+                Answer(start, r.Command(), r.Address(), {kStatusTooLittleData});
+                return true;
+            }
+            m_value36 = ReadLe32(d);
+            if (d[4] != 0)
+                Answer(start, r.Command(), r.Address(), {kStatusOk});
+            return true;
+        case cmd::kValue5C:
+            if (r.Length() >= 5)
+                m_value5C = ReadLe32(d);
+            data.resize(4);
+            WriteLe32(data.data(), m_value5C);
+            Answer(start, r.Command(), r.Address(), data);
+            return true;
+        case cmd::kValue65:
+            data.resize(6);
+            WriteLe16(data.data(), m_value65Word);
+            WriteLe32(data.data() + 2, m_value65Value);
+            Answer(start, r.Command(), r.Address(), data);
+            return true;
+        case cmd::kWriteValueArray:
+            m_valueArray.assign(r.Length() / 2, 0);
+            for (std::size_t i = 0; i < m_valueArray.size(); ++i)
+                m_valueArray[i] = ReadLe16(d + 2 * i);
+            return true;
+        case cmd::kReadValueArray:
+            data.resize(2 * m_valueArray.size());
+            for (std::size_t i = 0; i < m_valueArray.size(); ++i)
+                WriteLe16(data.data() + 2 * i, m_valueArray[i]);
+            Answer(start, r.Command(), r.Address(), data);
+            return true;
+        default:
+            return false;
+    }
+}

@@ -1,0 +1,175 @@
+// The main program's DMX address, DMX and signal-loss modes and fan modes.
+#include "sim/CSimFixture.h"
+#include "support/ByteOrder.h"
+#include "support/CommandCodes.h"
+
+namespace {
+
+constexpr uint8_t kStatusOk = 0;
+constexpr uint8_t kStatusTooLittleData = 252;
+constexpr uint8_t kStatusInvalidValue = 253;
+constexpr uint16_t kLastDmxAddress = 512;
+
+// Sub-command echo, index echo, name with its NUL, then the footprint high byte first.
+std::vector<uint8_t> ModeAnswer(uint8_t sub, int index, const SSimDmxMode* mode) {
+    std::vector<uint8_t> data;
+    data.reserve(mode != nullptr ? mode->name.size() + 5 : 3);
+    data.push_back(sub);
+    data.push_back(static_cast<uint8_t>(index));
+    if (mode == nullptr) {
+        data.push_back(0);
+        return data;
+    }
+    for (char c : mode->name)
+        data.push_back(static_cast<uint8_t>(c));
+    data.push_back(0);
+    if (mode->footprint) {
+        data.push_back(static_cast<uint8_t>(*mode->footprint >> 8));
+        data.push_back(static_cast<uint8_t>(*mode->footprint));
+    }
+    return data;
+}
+
+std::vector<uint8_t> NameAnswer(uint8_t sub, int index, const std::vector<std::string>& names,
+                                int first) {
+    const int at = index - first;
+    if (at < 0 || at >= static_cast<int>(names.size()))
+        return ModeAnswer(sub, index, nullptr);
+    const SSimDmxMode mode{names[static_cast<std::size_t>(at)], std::nullopt};
+    return ModeAnswer(sub, index, &mode);
+}
+
+// Sets a mode from [first, first + count) and tells the status.
+uint8_t SetMode(int& current, int wanted, int first, std::size_t count) {
+    if (wanted < first || wanted >= first + static_cast<int>(count))
+        return kStatusInvalidValue;
+    current = wanted;
+    return kStatusOk;
+}
+
+}  // namespace
+
+bool CSimFixture::HandleMainSettings(const STelegram& r) {
+    switch (r.Command()) {
+        case cmd::kDmxAddress: {
+            if (!MainAtLeast(1, 65, 2))
+                return false;
+            const uint8_t* d = r.Data();
+            if (r.Length() == 0) {
+                std::vector<uint8_t> data(2);
+                WriteLe16(data.data(), m_dmxAddress);
+                Answer(telegram::kStartAnswer, r.Command(), r.Address(), data);
+                return true;
+            }
+            if (r.Length() < 3) {
+                Answer(telegram::kStartAnswer, r.Command(), r.Address(), {kStatusTooLittleData});
+                return true;
+            }
+            const uint16_t address = ReadLe16(d);
+            const bool valid = address >= 1 && address <= kLastDmxAddress;
+            if (valid)
+                m_dmxAddress = address;
+            if (d[2] != 0)
+                Answer(telegram::kStartAnswer, r.Command(), r.Address(),
+                       {valid ? kStatusOk : kStatusInvalidValue});
+            return true;
+        }
+        case cmd::kDmxModes:
+            return HandleDmxModes(r);
+        case cmd::kFanModes:
+            return HandleFanModes(r);
+        default:
+            return false;
+    }
+}
+
+bool CSimFixture::HandleDmxModes(const STelegram& r) {
+    const uint8_t sub = r.Length() == 0 ? dmxcmd::kCurrentMode : r.Data()[0];
+    const bool withArgument = sub == dmxcmd::kSetMode || sub == dmxcmd::kModeInfo ||
+                              sub == dmxcmd::kSetSignalLoss || sub == dmxcmd::kSignalLossName;
+    if (sub <= dmxcmd::kModeInfo && !MainAtLeast(1, 65, 2))
+        return false;
+    if (sub == dmxcmd::kModesVersion && !MainAtLeast(1, 66, 9))
+        return false;
+    if (sub >= dmxcmd::kCurrentSignalLoss && !MainAtLeast(1, 74, 0))
+        return false;
+    if (sub > dmxcmd::kSignalLossName)
+        return false;
+    if (withArgument && r.Length() < 2) {
+        Answer(telegram::kStartAnswer, r.Command(), r.Address(), {sub, kStatusTooLittleData});
+        return true;
+    }
+    const int argument = withArgument ? r.Data()[1] : 0;
+    const auto& modes = m_scenario.dmxModes;
+    const auto modeAt = [&modes](int index) -> const SSimDmxMode* {
+        if (index < 1 || index > static_cast<int>(modes.size()))
+            return nullptr;
+        return &modes[static_cast<std::size_t>(index - 1)];
+    };
+    const auto& lossModes = m_scenario.signalLossModes;
+    std::vector<uint8_t> data;
+    switch (sub) {
+        case dmxcmd::kCurrentMode:
+            data = ModeAnswer(sub, m_dmxMode, modeAt(m_dmxMode));
+            break;
+        case dmxcmd::kSetMode:
+            data = {sub, SetMode(m_dmxMode, argument, 1, modes.size())};
+            break;
+        case dmxcmd::kModeCount:
+            data = {sub, static_cast<uint8_t>(modes.size())};
+            break;
+        case dmxcmd::kModeInfo:
+            data = ModeAnswer(sub, argument, modeAt(argument));
+            break;
+        case dmxcmd::kModesVersion:
+            data = {sub, static_cast<uint8_t>(m_scenario.dmxModesVersion >> 8),
+                    static_cast<uint8_t>(m_scenario.dmxModesVersion)};
+            break;
+        case dmxcmd::kCurrentSignalLoss:
+            data = NameAnswer(sub, m_signalLossMode, lossModes, 1);
+            break;
+        case dmxcmd::kSetSignalLoss:
+            data = {sub, SetMode(m_signalLossMode, argument, 1, lossModes.size())};
+            break;
+        case dmxcmd::kSignalLossCount:
+            data = {sub, static_cast<uint8_t>(lossModes.size())};
+            break;
+        default:  // dmxcmd::kSignalLossName
+            data = NameAnswer(sub, argument, lossModes, 1);
+            break;
+    }
+    Answer(telegram::kStartAnswer, r.Command(), r.Address(), data);
+    return true;
+}
+
+bool CSimFixture::HandleFanModes(const STelegram& r) {
+    if (!MainAtLeast(1, 67, 0))
+        return false;
+    const uint8_t sub = r.Length() == 0 ? fancmd::kCurrentMode : r.Data()[0];
+    if (sub > fancmd::kModeName)
+        return false;
+    const bool withArgument = sub == fancmd::kSetMode || sub == fancmd::kModeName;
+    if (withArgument && r.Length() < 2) {
+        Answer(telegram::kStartAnswer, r.Command(), r.Address(), {sub, kStatusTooLittleData});
+        return true;
+    }
+    const int argument = withArgument ? r.Data()[1] : 0;
+    const auto& modes = m_scenario.fanModes;
+    std::vector<uint8_t> data;
+    switch (sub) {
+        case fancmd::kCurrentMode:
+            data = NameAnswer(sub, m_fanMode, modes, 0);
+            break;
+        case fancmd::kSetMode:
+            data = {sub, SetMode(m_fanMode, argument, 0, modes.size())};
+            break;
+        case fancmd::kModeCount:
+            data = {sub, static_cast<uint8_t>(modes.size())};
+            break;
+        default:  // fancmd::kModeName
+            data = NameAnswer(sub, argument, modes, 0);
+            break;
+    }
+    Answer(telegram::kStartAnswer, r.Command(), r.Address(), data);
+    return true;
+}
