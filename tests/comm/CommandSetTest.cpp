@@ -46,7 +46,7 @@ TEST(Identity, ShortVersionAnswerOfOlderFirmware) {
     std::array<uint8_t, 32> record{};
     record.fill(7);
     EXPECT_EQ(c.comm->ReadVersionRecord(telegram::kNodeController, record), err::kUnknownCommand);
-    EXPECT_EQ(record, std::array<uint8_t, 32>{}) << "zero-filled on failure";
+    EXPECT_EQ(record, (std::array<uint8_t, 32>{})) << "zero-filled on failure";
 }
 
 TEST(Identity, SerialNumbersAndCalibrationValue) {

@@ -7,22 +7,30 @@
 TEST(LineFaults, EachFaultGivesItsError) {
     struct Case {
         const char* name;
-        SSimFaults faults;
+        void (*fault)(SSimFaults&);
         int result;
     } cases[] = {
-        {"short noise is skipped", {.noiseBytes = 20}, err::kSuccess},
-        {"noise past the time-out", {.noiseBytes = 100, .noiseIntervalMs = 10}, err::kPortSkipTimeout},
-        {"silence", {.silent = true}, err::kPortTimeout},
-        {"bad checksum", {.badChecksum = true}, err::kPortChecksum},
-        {"answer later than the time-out", {.answerDelayMs = 600}, err::kPortTimeout},
+        {"short noise is skipped", [](SSimFaults& f) { f.noiseBytes = 20; }, err::kSuccess},
+        {"noise past the time-out",
+         [](SSimFaults& f) {
+             f.noiseBytes = 100;
+             f.noiseIntervalMs = 10;
+         },
+         err::kPortSkipTimeout},
+        {"silence", [](SSimFaults& f) { f.silent = true; }, err::kPortTimeout},
+        {"bad checksum", [](SSimFaults& f) { f.badChecksum = true; }, err::kPortChecksum},
+        {"answer later than the time-out", [](SSimFaults& f) { f.answerDelayMs = 600; },
+         err::kPortTimeout},
     };
     for (const auto& c : cases) {
         SSimScenario s = CurrentFixture();
-        s.faults = c.faults;
+        c.fault(s.faults);
         SSimConnection connection(s);
         std::string text;
         EXPECT_EQ(connection.comm->ReadManufacturer(text), c.result) << c.name;
-        if (c.result == err::kSuccess) EXPECT_EQ(text, "Quantar Lighting") << c.name;
+        if (c.result == err::kSuccess) {
+            EXPECT_EQ(text, "Quantar Lighting") << c.name;
+        }
     }
 }
 
