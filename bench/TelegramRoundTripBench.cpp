@@ -30,10 +30,12 @@ double Measure(int latencyMs, const SSimScenario& scenario, const SCase& c) {
     port->SetPause(0);  // the protocol's deliberate gap is not the line's cost
     port->SetPortName(scenario.ftdiSerial);
     CKVCommKV1000 comm(std::move(port));
-    if (comm.Open() != 0) return -1;
+    if (comm.Open() != 0)
+        return -1;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kRounds; ++i) {
-        if (c.run(comm) != 0) return -1;
+        if (c.run(comm) != 0)
+            return -1;
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     return elapsed.count() / kRounds;

@@ -41,7 +41,7 @@ struct SBridgeDeviceInfo {
 
 // An opened bridge. Destroying it closes the bridge.
 class CBridgeChannel {
-public:
+  public:
     virtual ~CBridgeChannel() = default;
 
     virtual int ResetDevice() = 0;
@@ -69,7 +69,7 @@ public:
 
 // A family of bridges: the USB library, the kernel's serial ports or simulated fixtures.
 class CBridgeDriver {
-public:
+  public:
     virtual ~CBridgeDriver() = default;
 
     // Takes a snapshot of the bridges present and tells how many there are.

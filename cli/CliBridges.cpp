@@ -9,9 +9,11 @@ std::shared_ptr<CBridgeDriver> MakeSimulatedBridges(const std::vector<std::strin
                                                     std::string& error) {
     auto driver = std::make_shared<CSimBridgeDriver>();
     std::vector<QString> sources;
-    for (const auto& name : scenarios) sources.push_back(QString::fromStdString(name));
+    for (const auto& name : scenarios)
+        sources.push_back(QString::fromStdString(name));
     if (sources.empty()) {
-        for (const QString& path : BuiltInSimScenarios()) sources.push_back(path);
+        for (const QString& path : BuiltInSimScenarios())
+            sources.push_back(path);
     }
     for (const QString& source : sources) {
         SSimScenario scenario;

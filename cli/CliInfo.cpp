@@ -35,17 +35,21 @@ int PrintOne(const std::shared_ptr<CBridgeDriver>& driver, const SBridgeDeviceIn
     out << node.description << " (FTDI serial " << node.serial << ")\n";
     int rc = comm.Open();
     uint16_t running = 0;
-    if (rc == err::kSuccess) rc = comm.ReadRunningPgmId(telegram::kNodeController, running);
+    if (rc == err::kSuccess)
+        rc = comm.ReadRunningPgmId(telegram::kNodeController, running);
     if (rc != err::kSuccess) {
         out << "  Error " << rc << ": " << comm.ErrorText(rc) << "\n";
         return rc;
     }
     out << "  Running program: " << Hex4(running) << "\n";
-    if (running != pgm::kMainProgram) return err::kSuccess;
+    if (running != pgm::kMainProgram)
+        return err::kSuccess;
 
     std::string text;
-    if (comm.ReadDescription(text) == err::kSuccess) out << "  Type: " << text << "\n";
-    if (comm.ReadManufacturer(text) == err::kSuccess) out << "  Manufacturer: " << text << "\n";
+    if (comm.ReadDescription(text) == err::kSuccess)
+        out << "  Type: " << text << "\n";
+    if (comm.ReadManufacturer(text) == err::kSuccess)
+        out << "  Manufacturer: " << text << "\n";
     if (comm.ReadSerialNumber(CKVComm::kSerialFixture, text) == err::kSuccess)
         out << "  Serial Number: " << text << "\n";
     SVersionAnswer versions;
@@ -67,8 +71,10 @@ int PrintOne(const std::shared_ptr<CBridgeDriver>& driver, const SBridgeDeviceIn
 int PrintBridgeList(CBridgeDriver& driver, std::ostream& out) {
     uint32_t count = 0;
     std::vector<SBridgeDeviceInfo> nodes;
-    if (driver.CreateDeviceInfoList(count) != bridge::kOk) return err::kFtdiCreateListFailed;
-    if (driver.GetDeviceInfoList(nodes) != bridge::kOk) return err::kFtdiGetListFailed;
+    if (driver.CreateDeviceInfoList(count) != bridge::kOk)
+        return err::kFtdiCreateListFailed;
+    if (driver.GetDeviceInfoList(nodes) != bridge::kOk)
+        return err::kFtdiGetListFailed;
     for (const auto& node : nodes) {
         out << node.serial << "  " << node.description
             << ((node.flags & bridge::kFlagOpened) ? "  (open)" : "") << "\n";
@@ -88,10 +94,12 @@ int PrintFixtureInfo(const std::shared_ptr<CBridgeDriver>& driver, const std::st
     int result = err::kSuccess;
     bool found = false;
     for (const auto& node : nodes) {
-        if (!serial.empty() && node.serial != serial) continue;
+        if (!serial.empty() && node.serial != serial)
+            continue;
         found = true;
         const int rc = PrintOne(driver, node, trace, out);
-        if (result == err::kSuccess) result = rc;
+        if (result == err::kSuccess)
+            result = rc;
     }
     if (!found) {
         errors << (serial.empty() ? std::string("No fixture connected.")

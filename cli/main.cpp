@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     int rc = 0;
-    if (list->parsed()) rc = PrintBridgeList(*driver, std::cout);
-    if (info->parsed()) rc = PrintFixtureInfo(driver, serial, trace, std::cout, std::cerr);
+    if (list->parsed())
+        rc = PrintBridgeList(*driver, std::cout);
+    if (info->parsed())
+        rc = PrintFixtureInfo(driver, serial, trace, std::cout, std::cerr);
     return rc == 0 ? 0 : 1;
 }

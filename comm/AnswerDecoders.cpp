@@ -14,7 +14,8 @@ constexpr std::size_t kSerialTextOffset = 2;  // after the address echo
 
 std::string DecodeText(const STelegram& answer, std::size_t offset, std::size_t maxChars) {
     const std::size_t length = answer.Length();
-    if (offset >= length) return {};
+    if (offset >= length)
+        return {};
     const char* begin = reinterpret_cast<const char*>(answer.Data() + offset);
     const std::size_t available = std::min(length - offset, maxChars);
     return std::string(begin, strnlen(begin, available));
@@ -32,9 +33,12 @@ int StatusToResult(uint8_t command, uint8_t status) {
         case 252:
             return err::kTooLessData;
         case 253:
-            if (command == cmd::kProtocolVersion) return err::kInvalidProtocolVersion;
-            if (eepromWrite) return err::kEepromInvalidAddress;
-            if (command == cmd::kIndexed8F) return err::kInvalidIndex;
+            if (command == cmd::kProtocolVersion)
+                return err::kInvalidProtocolVersion;
+            if (eepromWrite)
+                return err::kEepromInvalidAddress;
+            if (command == cmd::kIndexed8F)
+                return err::kInvalidIndex;
             return err::kInvalidValue;
         case 254:
             return err::kReadOnlyParameter;
@@ -46,18 +50,21 @@ int StatusToResult(uint8_t command, uint8_t status) {
 }
 
 int DecodeStatus(const STelegram& answer, uint8_t command, std::size_t offset) {
-    if (answer.Length() <= offset) return err::kTooLessData;
+    if (answer.Length() <= offset)
+        return err::kTooLessData;
     return StatusToResult(command, answer.Data()[offset]);
 }
 
 int DecodeBytes(const STelegram& answer, std::size_t offset, uint8_t* out, std::size_t count) {
-    if (answer.Length() < offset + count) return err::kTooLessData;
+    if (answer.Length() < offset + count)
+        return err::kTooLessData;
     std::memcpy(out, answer.Data() + offset, count);
     return err::kSuccess;
 }
 
 int DecodeWord(const STelegram& answer, std::size_t offset, uint16_t& value) {
-    if (answer.Length() < offset + 2) return err::kTooLessData;
+    if (answer.Length() < offset + 2)
+        return err::kTooLessData;
     value = ReadLe16(answer.Data() + offset);
     return err::kSuccess;
 }
@@ -65,7 +72,8 @@ int DecodeWord(const STelegram& answer, std::size_t offset, uint16_t& value) {
 int DecodeVersions(const STelegram& answer, SVersionAnswer& versions) {
     versions = {};
     const uint8_t length = answer.Length();
-    if (length < 8) return err::kTooLessData;
+    if (length < 8)
+        return err::kTooLessData;
     const uint8_t* d = answer.Data();
     versions.hardware = ReadLe16(d);
     versions.primaryBootloader = ReadLe16(d + 2);
@@ -83,9 +91,9 @@ int DecodeVersions(const STelegram& answer, SVersionAnswer& versions) {
 
 int DecodeSerialText(const STelegram& answer, std::string& text) {
     text.clear();
-    if (answer.Length() < kSerialTextOffset) return err::kTooLessData;
-    if (answer.Length() > kSerialTextOffset &&
-        answer.Data()[kSerialTextOffset] == kSerialEmptyMark)
+    if (answer.Length() < kSerialTextOffset)
+        return err::kTooLessData;
+    if (answer.Length() > kSerialTextOffset && answer.Data()[kSerialTextOffset] == kSerialEmptyMark)
         return err::kSuccess;
     text = DecodeText(answer, kSerialTextOffset, kMaxTextChars);
     return err::kSuccess;
@@ -93,23 +101,28 @@ int DecodeSerialText(const STelegram& answer, std::string& text) {
 
 int DecodeMemoryValue32(const STelegram& answer, uint32_t& value) {
     value = 0;
-    if (answer.Length() < kSerialTextOffset + 4) return err::kTooLessData;
+    if (answer.Length() < kSerialTextOffset + 4)
+        return err::kTooLessData;
     value = ReadLe32(answer.Data() + kSerialTextOffset);
     return err::kSuccess;
 }
 
 int CheckSubCommandEcho(const STelegram& answer, uint8_t subCommand) {
-    if (answer.Length() < 1 || answer.Data()[0] != subCommand) return err::kInvalidMessage;
+    if (answer.Length() < 1 || answer.Data()[0] != subCommand)
+        return err::kInvalidMessage;
     return err::kSuccess;
 }
 
 int DecodeNamedValue(const STelegram& answer, uint8_t subCommand, int indexEcho, uint8_t& value,
                      std::string& name) {
     int rc = CheckSubCommandEcho(answer, subCommand);
-    if (rc != err::kSuccess) return rc;
-    if (answer.Length() < 2) return err::kTooLessData;
+    if (rc != err::kSuccess)
+        return rc;
+    if (answer.Length() < 2)
+        return err::kTooLessData;
     value = answer.Data()[1];
-    if (indexEcho >= 0 && value != indexEcho) return err::kNotPlausible;
+    if (indexEcho >= 0 && value != indexEcho)
+        return err::kNotPlausible;
     name = DecodeText(answer, 2, kMaxTextChars);
     return err::kSuccess;
 }
@@ -117,11 +130,14 @@ int DecodeNamedValue(const STelegram& answer, uint8_t subCommand, int indexEcho,
 int DecodeFootprint(const STelegram& answer) {
     const std::size_t length = answer.Length();
     const uint8_t* d = answer.Data();
-    if (length <= 2) return 0;
+    if (length <= 2)
+        return 0;
     const void* nul = std::memchr(d + 2, 0, length - 2);
-    if (nul == nullptr) return 0;
+    if (nul == nullptr)
+        return 0;
     const std::size_t at = static_cast<const uint8_t*>(nul) - d + 1;
-    if (at + 2 > length) return 0;
+    if (at + 2 > length)
+        return 0;
     return ReadBe16(d + at);
 }
 
@@ -129,7 +145,8 @@ int DecodeRunningProgram(const STelegram& answer, uint16_t& pgmId) {
     if (answer.Command() != cmd::kBootloaderAnswer || answer.Length() < 1 ||
         answer.Data()[0] != bootcmd::kRunningProgram)
         return err::kInvalidMessage;
-    if (answer.Length() < 4) return err::kTooLessData;
+    if (answer.Length() < 4)
+        return err::kTooLessData;
     pgmId = ReadLe16(answer.Data() + 2);
     return err::kSuccess;
 }
@@ -137,9 +154,12 @@ int DecodeRunningProgram(const STelegram& answer, uint16_t& pgmId) {
 int DecodeVersionChunk(const STelegram& answer, uint8_t expectedChunk, SVersionInfoBlock& block,
                        std::size_t& filled, std::size_t& chunkBytes) {
     const std::size_t length = answer.Length();
-    if (length < 2) return err::kTooLessData;
-    if (answer.Data()[0] != bootcmd::kVersionInfoNext) return err::kInvalidMessage;
-    if (answer.Data()[1] != expectedChunk) return err::kNotPlausible;
+    if (length < 2)
+        return err::kTooLessData;
+    if (answer.Data()[0] != bootcmd::kVersionInfoNext)
+        return err::kInvalidMessage;
+    if (answer.Data()[1] != expectedChunk)
+        return err::kNotPlausible;
     chunkBytes = length - 2;
     const std::size_t take = std::min(chunkBytes, SVersionInfoBlock::kSize - filled);
     std::memcpy(block.bytes.data() + filled, answer.Data() + 2, take);
@@ -149,8 +169,10 @@ int DecodeVersionChunk(const STelegram& answer, uint8_t expectedChunk, SVersionI
 
 int DecodeProgrammingStatus(const STelegram& answer, EProgrammingStep& step, uint8_t& value) {
     step = EProgrammingStep::kEnded;
-    if (answer.Command() != cmd::kBootloaderAnswer) return err::kInvalidMessage;
-    if (answer.Length() < 2) return err::kTooLessData;
+    if (answer.Command() != cmd::kBootloaderAnswer)
+        return err::kInvalidMessage;
+    if (answer.Length() < 2)
+        return err::kTooLessData;
     value = answer.Data()[1];
     switch (answer.Data()[0]) {
         case bootcmd::kDone:

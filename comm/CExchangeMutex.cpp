@@ -8,8 +8,14 @@ CExchangeMutex::CExchangeMutex() {
     pthread_mutexattr_destroy(&attributes);
 }
 
-CExchangeMutex::~CExchangeMutex() { pthread_mutex_destroy(&mutex_); }
+CExchangeMutex::~CExchangeMutex() {
+    pthread_mutex_destroy(&mutex_);
+}
 
-bool CExchangeMutex::Lock() { return pthread_mutex_lock(&mutex_) == 0; }
+bool CExchangeMutex::Lock() {
+    return pthread_mutex_lock(&mutex_) == 0;
+}
 
-void CExchangeMutex::Unlock() { pthread_mutex_unlock(&mutex_); }
+void CExchangeMutex::Unlock() {
+    pthread_mutex_unlock(&mutex_);
+}

@@ -5,7 +5,7 @@
 // Serialises the exchanges of one connection. Unlike std::mutex it reports a failed wait
 // (a thread that waits for the lock it already holds gets false instead of a dead lock).
 class CExchangeMutex {
-public:
+  public:
     CExchangeMutex();
     ~CExchangeMutex();
     CExchangeMutex(const CExchangeMutex&) = delete;
@@ -14,22 +14,23 @@ public:
     bool Lock();
     void Unlock();
 
-private:
+  private:
     pthread_mutex_t mutex_;
 };
 
 // Holds the mutex for one scope when Lock succeeded.
 class CExchangeLock {
-public:
+  public:
     explicit CExchangeLock(CExchangeMutex& mutex) : mutex_(mutex), owns_(mutex.Lock()) {}
     ~CExchangeLock() {
-        if (owns_) mutex_.Unlock();
+        if (owns_)
+            mutex_.Unlock();
     }
     CExchangeLock(const CExchangeLock&) = delete;
     CExchangeLock& operator=(const CExchangeLock&) = delete;
     bool OwnsLock() const { return owns_; }
 
-private:
+  private:
     CExchangeMutex& mutex_;
     bool owns_;
 };

@@ -34,7 +34,8 @@ constexpr SErrorText kFixtureErrors[] = {
 }  // namespace
 
 CKVComm::CKVComm(std::unique_ptr<CKVCommInterface> port) : port_(std::move(port)) {
-    for (std::size_t i = 0; i < nodeMap_.size(); ++i) nodeMap_[i] = static_cast<uint8_t>(i);
+    for (std::size_t i = 0; i < nodeMap_.size(); ++i)
+        nodeMap_[i] = static_cast<uint8_t>(i);
 }
 
 CKVComm::~CKVComm() = default;
@@ -46,7 +47,8 @@ std::string CKVComm::ErrorText(int code) const {
 }
 
 bool CKVComm::ErrorTextLookup(int code, std::string& text) const {
-    if (port_->ErrorTextLookup(code, text)) return true;
+    if (port_->ErrorTextLookup(code, text))
+        return true;
     const char* found = nullptr;
     if (LookupErrorText(kFixtureErrors, code, found)) {
         text = found;
@@ -58,8 +60,10 @@ bool CKVComm::ErrorTextLookup(int code, std::string& text) const {
 
 int CKVComm::Locked(const std::function<int()>& body) {
     CExchangeLock lock(mutex_);
-    if (!lock.OwnsLock()) return err::kMutexWaitFailed;
-    if (!port_->IsOpen()) return err::kPortNotOpen;
+    if (!lock.OwnsLock())
+        return err::kMutexWaitFailed;
+    if (!port_->IsOpen())
+        return err::kPortNotOpen;
     return body();
 }
 
@@ -75,21 +79,26 @@ STelegram CKVComm::Request(uint8_t start, uint8_t command, uint8_t node, const u
     request.Command() = command;
     request.Length() = static_cast<uint8_t>(count);
     request.Address() = nodeMap_[node];
-    if (count > 0) std::memcpy(request.Data(), data, count);
+    if (count > 0)
+        std::memcpy(request.Data(), data, count);
     return request;
 }
 
 int CKVComm::Exchange(STelegram& request, STelegram& answer) {
     const int rc = port_->Transaction(request, answer);
-    if (rc != err::kSuccess) return rc;
+    if (rc != err::kSuccess)
+        return rc;
     return answer.Command() == cmd::kUnknownCommand ? err::kUnknownCommand : err::kSuccess;
 }
 
-int CKVComm::SendOnly(STelegram& request) { return port_->SendOnly(request); }
+int CKVComm::SendOnly(STelegram& request) {
+    return port_->SendOnly(request);
+}
 
 int CKVComm::ReceiveOnly(STelegram& answer) {
     answer.Clear();
     const int rc = port_->ReceiveOnly(answer);
-    if (rc != err::kSuccess) return rc;
+    if (rc != err::kSuccess)
+        return rc;
     return answer.Command() == cmd::kUnknownCommand ? err::kUnknownCommand : err::kSuccess;
 }

@@ -17,7 +17,7 @@
 // The fixture's telegram protocol over a port: one exchange at a time, every command of the
 // fixture as an operation that returns an error code.
 class CKVComm {
-public:
+  public:
     static constexpr uint16_t kDefaultScale = 0x7FFF;
     static constexpr int32_t kDefaultDivisor = 100;
     static constexpr uint32_t kDefaultTransferBlockSize = 128;
@@ -42,23 +42,25 @@ public:
     explicit CKVComm(std::unique_ptr<CKVCommInterface> port);
     virtual ~CKVComm();
 
-    // Value commands, in the order of the fixture's value interface.
-    virtual int WriteValue36(uint32_t value, bool acknowledge, uint8_t node = telegram::kNodeController);
+    // Error texts: the port's tables first, then the fixture's.
+    virtual std::string ErrorText(int code) const;
+    virtual bool ErrorTextLookup(int code, std::string& text) const;
+    virtual CKVCommInterface& Interface() { return *port_; }
+
+    // Value commands.
+    virtual int WriteValue36(uint32_t value, bool acknowledge,
+                             uint8_t node = telegram::kNodeController);
     virtual int ReadValue5C(uint32_t& value, uint8_t node = telegram::kNodeController);
     virtual int WriteValue5C(uint32_t value, uint8_t flag, uint32_t& echoed,
                              uint8_t node = telegram::kNodeController);
-    virtual int ReadValue65(double& value, uint32_t& extra, uint8_t node = telegram::kNodeController);
+    virtual int ReadValue65(double& value, uint32_t& extra,
+                            uint8_t node = telegram::kNodeController);
     virtual int WriteValueArray(const std::vector<double>& values,
                                 uint8_t node = telegram::kNodeController);
     int WriteValueArray(double value, int count);
     // raw, when given, receives the words as they came.
     virtual int ReadValueArray(std::vector<double>& values, std::vector<uint16_t>* raw = nullptr,
                                uint8_t node = telegram::kNodeController);
-
-    // Error texts: the port's tables first, then the fixture's.
-    std::string ErrorText(int code) const;
-    bool ErrorTextLookup(int code, std::string& text) const;
-    CKVCommInterface& Interface() { return *port_; }
 
     uint8_t NodeAddress(uint8_t node) const { return nodeMap_[node]; }
     void SetNodeAddress(uint8_t node, uint8_t address) { nodeMap_[node] = address; }
@@ -115,7 +117,7 @@ public:
     // Reads one status answer without sending; value is the token or the status.
     int PollProgrammingStatus(EProgrammingStep& step, uint8_t& value);
 
-protected:
+  protected:
     static constexpr uint32_t kJumpPauseMs = 10;
     static constexpr uint32_t kJumpTimeoutMs = 1000;
     static constexpr uint32_t kStartMainWaitMs = 600;
@@ -137,7 +139,7 @@ protected:
     int SendOnly(STelegram& request);
     int ReceiveOnly(STelegram& answer);
 
-private:
+  private:
     int ReadMultiLineLog(uint8_t command, uint16_t line, std::string& text);
     int ReadLogLine(uint8_t command, uint16_t line, std::string& text);
     int ReadStoredText(uint8_t command, uint16_t address, std::string& text);

@@ -15,8 +15,12 @@ using telegram::kStartMain;
 
 constexpr std::size_t kVersionChunkBytes = 6;
 
-uint8_t Low(uint16_t v) { return static_cast<uint8_t>(v); }
-uint8_t High(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
+uint8_t Low(uint16_t v) {
+    return static_cast<uint8_t>(v);
+}
+uint8_t High(uint16_t v) {
+    return static_cast<uint8_t>(v >> 8);
+}
 }  // namespace
 
 int CKVComm::QueryRunningPgmId(uint8_t node, uint16_t& pgmId) {
@@ -45,10 +49,13 @@ int CKVComm::Jump(uint8_t start, uint8_t command, std::initializer_list<uint8_t>
             STelegram request = Request(start, command, kNodeController, data);
             STelegram answer;
             rc = Exchange(request, answer);
-            if (rc == err::kSuccess) rc = DecodeRunningProgram(answer, pgmId);
+            if (rc == err::kSuccess)
+                rc = DecodeRunningProgram(answer, pgmId);
         }
-        if (rc == err::kSuccess && reRead) rc = QueryRunningPgmId(kNodeController, pgmId);
-        if (rc == err::kSuccess && pgmId != expected) rc = err::kJumpFailed;
+        if (rc == err::kSuccess && reRead)
+            rc = QueryRunningPgmId(kNodeController, pgmId);
+        if (rc == err::kSuccess && pgmId != expected)
+            rc = err::kJumpFailed;
         return rc;
     });
 }
@@ -73,7 +80,8 @@ int CKVComm::StartMainProgram(uint16_t& pgmId) {
         STelegram request =
             Request(kStartBootloader, cmd::kBootloader, kNodeController, {bootcmd::kStartMain});
         int rc = SendOnly(request);
-        if (rc != err::kSuccess) return rc;
+        if (rc != err::kSuccess)
+            return rc;
         std::this_thread::sleep_for(std::chrono::milliseconds(kStartMainWaitMs));
         STelegram answer;
         rc = ReceiveOnly(answer);
@@ -81,11 +89,13 @@ int CKVComm::StartMainProgram(uint16_t& pgmId) {
             // The main program may have started without a word; ask it.
             uint16_t running = 0;
             rc = QueryRunningPgmId(kNodeController, running);
-            if (rc != err::kSuccess || running != pgm::kMainProgram) return err::kJumpFailed;
+            if (rc != err::kSuccess || running != pgm::kMainProgram)
+                return err::kJumpFailed;
             pgmId = running;
             return err::kSuccess;
         }
-        if (rc != err::kSuccess) return err::kJumpFailed;
+        if (rc != err::kSuccess)
+            return err::kJumpFailed;
         if (answer.Command() != cmd::kBootloaderAnswer || answer.Length() < 1 ||
             answer.Data()[0] != bootcmd::kRunningProgram) {
             STelegram dropped;
@@ -113,7 +123,8 @@ int CKVComm::ReadVersionInfoFromBootloader(uint16_t pgmId, SVersionInfoBlock& bl
                 block.Clear();
                 return rc;
             }
-            if (filled >= SVersionInfoBlock::kSize || chunkBytes != kVersionChunkBytes) break;
+            if (filled >= SVersionInfoBlock::kSize || chunkBytes != kVersionChunkBytes)
+                break;
             request = Request(kStartBootloader, cmd::kBootloader, kNodeController,
                               {bootcmd::kVersionInfoNext, static_cast<uint8_t>(chunk + 1)});
         }
@@ -133,12 +144,14 @@ int CKVComm::PrepareProgramming(uint16_t value) {
 }
 
 int CKVComm::SendProgramBlock(uint8_t token, const uint8_t* data, std::size_t count) {
-    if (count > kMaxBlockBytes) return err::kInvalidValue;
+    if (count > kMaxBlockBytes)
+        return err::kInvalidValue;
     return Locked([&] {
         CPortSettingsScope settings(Interface());
         settings.SetPause(kBlockPauseMs);
         uint8_t payload[kMaxBlockBytes + 2] = {bootcmd::kBlock, token};
-        if (count > 0) std::memcpy(payload + 2, data, count);
+        if (count > 0)
+            std::memcpy(payload + 2, data, count);
         STelegram request =
             Request(kStartBootloader, cmd::kBootloader, kNodeController, payload, count + 2);
         return SendOnly(request);

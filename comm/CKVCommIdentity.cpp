@@ -25,8 +25,12 @@ constexpr SSerialLocation kSerialLocations[] = {
     {cmd::kReadEepromText, 0x15EA},  // fan
 };
 
-uint8_t Low(uint16_t v) { return static_cast<uint8_t>(v); }
-uint8_t High(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
+uint8_t Low(uint16_t v) {
+    return static_cast<uint8_t>(v);
+}
+uint8_t High(uint16_t v) {
+    return static_cast<uint8_t>(v >> 8);
+}
 }  // namespace
 
 int CKVComm::ReadManufacturer(std::string& name) {
@@ -34,7 +38,8 @@ int CKVComm::ReadManufacturer(std::string& name) {
     return Locked([&] {
         STelegram request = Request(kStartMain, cmd::kManufacturer, kNodeController), answer;
         const int rc = Exchange(request, answer);
-        if (rc == err::kSuccess) name = DecodeText(answer, 0, kMaxTextChars);
+        if (rc == err::kSuccess)
+            name = DecodeText(answer, 0, kMaxTextChars);
         return rc;
     });
 }
@@ -44,7 +49,8 @@ int CKVComm::ReadDescription(std::string& description) {
     return Locked([&] {
         STelegram request = Request(kStartMain, cmd::kDescription, kNodeController), answer;
         const int rc = Exchange(request, answer);
-        if (rc == err::kSuccess) description = DecodeText(answer, 0, kMaxTextChars);
+        if (rc == err::kSuccess)
+            description = DecodeText(answer, 0, kMaxTextChars);
         return rc;
     });
 }
@@ -63,9 +69,11 @@ int CKVComm::ReadVersionRecord(uint8_t node, std::array<uint8_t, 32>& record) {
     return Locked([&] {
         STelegram request = Request(kStartMain, cmd::kVersionRecord, node), answer;
         const int rc = Exchange(request, answer);
-        if (rc != err::kSuccess) return rc;
+        if (rc != err::kSuccess)
+            return rc;
         const int decoded = DecodeBytes(answer, 0, record.data(), record.size());
-        if (decoded != err::kSuccess) record.fill(0);
+        if (decoded != err::kSuccess)
+            record.fill(0);
         return decoded;
     });
 }
@@ -73,11 +81,12 @@ int CKVComm::ReadVersionRecord(uint8_t node, std::array<uint8_t, 32>& record) {
 int CKVComm::ReadVersionInfo(uint16_t pgmId, SVersionInfoBlock& block) {
     block.Clear();
     return Locked([&] {
-        STelegram request = Request(kStartMain, cmd::kVersionInfo, kNodeController,
-                                    {Low(pgmId), High(pgmId)});
+        STelegram request =
+            Request(kStartMain, cmd::kVersionInfo, kNodeController, {Low(pgmId), High(pgmId)});
         STelegram answer;
         int rc = Exchange(request, answer);
-        if (rc == err::kSuccess) rc = DecodeBytes(answer, 0, block.bytes.data(), block.kSize);
+        if (rc == err::kSuccess)
+            rc = DecodeBytes(answer, 0, block.bytes.data(), block.kSize);
         if (rc != err::kSuccess) {
             block.Clear();
             return rc;
@@ -97,7 +106,8 @@ int CKVComm::ReadStoredText(uint8_t command, uint16_t address, std::string& text
 
 int CKVComm::ReadSerialNumber(int item, std::string& serial) {
     serial.clear();
-    if (item < kSerialFixture || item > kSerialFan) return err::kCommon;
+    if (item < kSerialFixture || item > kSerialFan)
+        return err::kCommon;
     const SSerialLocation& location = kSerialLocations[item];
     return Locked([&] { return ReadStoredText(location.command, location.address, serial); });
 }

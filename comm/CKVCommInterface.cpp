@@ -28,15 +28,18 @@ int CKVCommInterface::SetTimeout(uint32_t milliseconds) {
 }
 
 void CKVCommInterface::SleepPause() const {
-    if (pauseMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
+    if (pauseMs_ > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
 }
 
 int CKVCommInterface::Transaction(STelegram& request, STelegram& answer) {
     const int sent = SendRawTelegram(request);
     TraceTelegram(request);
-    if (sent != err::kSuccess) return sent;
+    if (sent != err::kSuccess)
+        return sent;
     const int received = ReceiveRawTelegram(answer);
-    if (received != err::kPortTimeout) TraceTelegram(answer);
+    if (received != err::kPortTimeout)
+        TraceTelegram(answer);
     SleepPause();
     return received;
 }
@@ -50,7 +53,8 @@ int CKVCommInterface::SendOnly(STelegram& request) {
 
 int CKVCommInterface::ReceiveOnly(STelegram& answer) {
     const int received = ReceiveRawTelegram(answer);
-    if (received != err::kPortTimeout) TraceTelegram(answer);
+    if (received != err::kPortTimeout)
+        TraceTelegram(answer);
     return received;
 }
 

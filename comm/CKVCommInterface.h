@@ -10,7 +10,7 @@ struct STelegram;
 // The serial port that telegrams run on: the time-out of one exchange, the pause after it,
 // the port's error codes and the telegram trace.
 class CKVCommInterface {
-public:
+  public:
     static constexpr uint32_t kDefaultTimeoutMs = 350;
     static constexpr uint32_t kDefaultPauseMs = 30;
 
@@ -26,7 +26,7 @@ public:
     virtual int SendOnly(STelegram& request);
     virtual int ReceiveOnly(STelegram& answer);
 
-    std::string ErrorText(int code) const;
+    virtual std::string ErrorText(int code) const;
     // False, with "No error description available", for a code no table of this port knows.
     virtual bool ErrorTextLookup(int code, std::string& text) const;
 
@@ -39,12 +39,12 @@ public:
 
     CTelegramTrace& Trace() { return trace_; }
 
-protected:
+  protected:
     // A trace failure never fails an exchange, so its result is dropped here.
     void TraceTelegram(const STelegram& telegram) { (void)trace_.Trace(telegram); }
     void SleepPause() const;
 
-private:
+  private:
     uint32_t timeoutMs_ = kDefaultTimeoutMs;
     uint32_t pauseMs_ = kDefaultPauseMs;
     CTelegramTrace trace_;

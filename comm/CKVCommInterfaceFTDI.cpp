@@ -17,13 +17,17 @@ constexpr SErrorText kFtdiErrors[] = {
     {err::kFtdiGetListFailed, "FTDI: Get DeviceInfoList failed"},
 };
 
-void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 }  // namespace
 
 CKVCommInterfaceFTDI::CKVCommInterfaceFTDI(std::shared_ptr<CBridgeDriver> driver)
     : driver_(std::move(driver)) {}
 
-CKVCommInterfaceFTDI::~CKVCommInterfaceFTDI() { Close(); }
+CKVCommInterfaceFTDI::~CKVCommInterfaceFTDI() {
+    Close();
+}
 
 bool CKVCommInterfaceFTDI::ErrorTextLookup(int code, std::string& text) const {
     const char* found = nullptr;
@@ -34,8 +38,8 @@ bool CKVCommInterfaceFTDI::ErrorTextLookup(int code, std::string& text) const {
     return CKVCommInterface::ErrorTextLookup(code, text);
 }
 
-int CKVCommInterfaceFTDI::SetPortParameters(uint32_t baudRate, uint8_t wordLength,
-                                            uint8_t parity, uint8_t stopBits) {
+int CKVCommInterfaceFTDI::SetPortParameters(uint32_t baudRate, uint8_t wordLength, uint8_t parity,
+                                            uint8_t stopBits) {
     baudRate_ = baudRate;
     wordLength_ = wordLength;
     parity_ = parity;
@@ -45,10 +49,12 @@ int CKVCommInterfaceFTDI::SetPortParameters(uint32_t baudRate, uint8_t wordLengt
 
 int CKVCommInterfaceFTDI::SetPortName(const std::string& serialNumber) {
     const bool reopen = channel_ && serialNumber != serialNumber_;
-    if (reopen) Close();
+    if (reopen)
+        Close();
     serialNumber_ = serialNumber;
     deviceIndex_ = -1;
-    if (reopen) Open();
+    if (reopen)
+        Open();
     return err::kSuccess;
 }
 
@@ -57,7 +63,8 @@ int CKVCommInterfaceFTDI::SetTimeout(uint32_t milliseconds) {
     if (channel_) {
         // The driver's own status goes back unchanged.
         const int status = channel_->SetTimeouts(milliseconds, milliseconds);
-        if (status != bridge::kOk) return status;
+        if (status != bridge::kOk)
+            return status;
     }
     return err::kSuccess;
 }
@@ -79,7 +86,8 @@ int CKVCommInterfaceFTDI::Close() {
 }
 
 bool CKVCommInterfaceFTDI::IsOpen() {
-    if (!channel_) return false;
+    if (!channel_)
+        return false;
     uint32_t rx = 0, tx = 0, events = 0;
     if (channel_->GetStatus(rx, tx, events) != bridge::kOk) {
         // Closed, so the next command reports -11 and the device can open it again.
@@ -90,7 +98,8 @@ bool CKVCommInterfaceFTDI::IsOpen() {
 }
 
 int CKVCommInterfaceFTDI::Configure() {
-    if (channel_->ResetDevice() != bridge::kOk) return err::kFtdiResetFailed;
+    if (channel_->ResetDevice() != bridge::kOk)
+        return err::kFtdiResetFailed;
     if (channel_->SetBaudRate(baudRate_) != bridge::kOk ||
         channel_->SetDataCharacteristics(wordLength_, stopBits_, parity_) != bridge::kOk ||
         channel_->SetFlowControl(0, 0, 0) != bridge::kOk ||
@@ -108,28 +117,36 @@ int CKVCommInterfaceFTDI::Configure() {
 
 int CKVCommInterfaceFTDI::ReadExactly(uint8_t* buffer, uint32_t count) {
     uint32_t received = 0;
-    if (channel_->Read(buffer, count, received) != bridge::kOk) return err::kPortReadFailed;
+    if (channel_->Read(buffer, count, received) != bridge::kOk)
+        return err::kPortReadFailed;
     return received < count ? err::kPortTimeout : err::kSuccess;
 }
 
 int CKVCommInterfaceFTDI::ReceiveRawTelegram(STelegram& answer) {
-    if (!channel_) return err::kPortNotOpen;
+    if (!channel_)
+        return err::kPortNotOpen;
     const uint64_t deadline = SystemTickCountMs() + Timeout();
     for (;;) {
         const int rc = ReadExactly(&answer.Start(), 1);
-        if (rc != err::kSuccess) return rc;
-        if (telegram::IsAnswerStart(answer.Start())) break;
-        if (SystemTickCountMs() > deadline) return err::kPortSkipTimeout;
+        if (rc != err::kSuccess)
+            return rc;
+        if (telegram::IsAnswerStart(answer.Start()))
+            break;
+        if (SystemTickCountMs() > deadline)
+            return err::kPortSkipTimeout;
     }
     int rc = ReadExactly(&answer.Command(), 3);
-    if (rc != err::kSuccess) return rc;
+    if (rc != err::kSuccess)
+        return rc;
     rc = ReadExactly(answer.Data(), answer.Length() + 1u);
-    if (rc != err::kSuccess) return rc;
+    if (rc != err::kSuccess)
+        return rc;
     return answer.ChecksumValid() ? err::kSuccess : err::kPortChecksum;
 }
 
 int CKVCommInterfaceFTDI::SendRawTelegram(STelegram& request) {
-    if (!channel_) return err::kPortNotOpen;
+    if (!channel_)
+        return err::kPortNotOpen;
     request.Seal();
     const uint32_t size = static_cast<uint32_t>(request.Size());
     uint32_t written = 0;
@@ -139,12 +156,14 @@ int CKVCommInterfaceFTDI::SendRawTelegram(STelegram& request) {
 }
 
 int CKVCommInterfaceFTDI::CyclePort() {
-    if (!channel_) return err::kPortNotOpen;
+    if (!channel_)
+        return err::kPortNotOpen;
     return channel_->CyclePort() == bridge::kOk ? err::kSuccess : err::kFtdiCyclePortFailed;
 }
 
 int CKVCommInterfaceFTDI::RestartPulse() {
-    if (!channel_) return err::kPortNotOpen;
+    if (!channel_)
+        return err::kPortNotOpen;
     if (channel_->SetBitMode(kCbusResetMask, bridge::kBitModeCbus) != bridge::kOk)
         return err::kFtdiSetBitModeFailed;
     SleepMs(kRestartPulseMs);

@@ -8,7 +8,7 @@
 
 // The port over a fixture's FTDI USB-to-serial bridge, named by the bridge's serial number.
 class CKVCommInterfaceFTDI : public CKVCommInterface {
-public:
+  public:
     static constexpr uint32_t kDefaultBaudRate = 115200;
     static constexpr uint32_t kRestartPulseMs = 300;
     static constexpr uint8_t kCbusResetMask = 0x44;  // CBUS2 output, driven high
@@ -17,8 +17,7 @@ public:
     explicit CKVCommInterfaceFTDI(std::shared_ptr<CBridgeDriver> driver);
     ~CKVCommInterfaceFTDI() override;
 
-    int SetPortParameters(uint32_t baudRate, uint8_t wordLength, uint8_t parity,
-                          uint8_t stopBits);
+    int SetPortParameters(uint32_t baudRate, uint8_t wordLength, uint8_t parity, uint8_t stopBits);
     // Reopens an open port under the new name; opens by name from now on.
     int SetPortName(const std::string& serialNumber);
     const std::string& PortName() const { return serialNumber_; }
@@ -38,7 +37,7 @@ public:
     // Drives the fixture's reset line through a CBUS pin, then configures the port again.
     int RestartPulse();
 
-private:
+  private:
     int Configure();
     // Reads exactly count bytes or fails: -14 on a driver failure, -15 when fewer came.
     int ReadExactly(uint8_t* buffer, uint32_t count);

@@ -4,7 +4,7 @@
 
 // The protocol object a device creates.
 class CKVCommKV1000 : public CKVComm {
-public:
+  public:
     using CKVComm::CKVComm;
 
     int Open() { return Interface().Open(); }

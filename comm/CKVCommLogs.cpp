@@ -14,8 +14,12 @@ using telegram::kStartMain;
 
 constexpr const char* kLineBreak = "\r\n";
 
-uint8_t Low(uint16_t v) { return static_cast<uint8_t>(v); }
-uint8_t High(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
+uint8_t Low(uint16_t v) {
+    return static_cast<uint8_t>(v);
+}
+uint8_t High(uint16_t v) {
+    return static_cast<uint8_t>(v >> 8);
+}
 }  // namespace
 
 int CKVComm::ReadLogLine(uint8_t command, uint16_t line, std::string& text) {
@@ -28,13 +32,16 @@ int CKVComm::ReadLogLine(uint8_t command, uint16_t line, std::string& text) {
 
 int CKVComm::ReadMultiLineLog(uint8_t command, uint16_t line, std::string& text) {
     text.clear();
-    if (line != 0) return Locked([&] { return ReadLogLine(command, line, text); });
+    if (line != 0)
+        return Locked([&] { return ReadLogLine(command, line, text); });
     for (uint16_t next = 1; next <= kMultiLineLogLast; ++next) {
         // Line by line, so other users of the connection get their turn in between.
         std::string lineText;
         const int rc = Locked([&] { return ReadLogLine(command, next, lineText); });
-        if (rc != err::kSuccess) return rc;
-        if (lineText == kLogEndMarker) break;
+        if (rc != err::kSuccess)
+            return rc;
+        if (lineText == kLogEndMarker)
+            break;
         text += lineText;
         text += kLineBreak;
     }
@@ -60,8 +67,10 @@ int CKVComm::ReadErrorLog(std::string& text) {
                 Request(kStartMain, cmd::kErrorLog, kNodeController, {Low(next), High(next)});
             STelegram answer;
             const int rc = Exchange(request, answer);
-            if (rc != err::kSuccess) return rc;
-            if (answer.Length() == 0) return err::kSuccess;
+            if (rc != err::kSuccess)
+                return rc;
+            if (answer.Length() == 0)
+                return err::kSuccess;
             text += DecodeText(answer, 0);
             text += kLineBreak;
         }
@@ -75,7 +84,8 @@ int CKVComm::ReadOldErrorLog(std::string& text) {
             STelegram request = Request(kStartMain, cmd::kOldErrorLog, kNodeController, {entry});
             STelegram answer;
             const int rc = Exchange(request, answer);
-            if (rc != err::kSuccess) return rc;
+            if (rc != err::kSuccess)
+                return rc;
             text += DecodeText(answer, 0, kOldErrorLogEntryChars);
         }
         return err::kSuccess;

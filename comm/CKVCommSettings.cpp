@@ -21,11 +21,12 @@ int CKVComm::ReadDMXAddress(uint16_t& address) {
 
 int CKVComm::WriteDMXAddress(uint16_t address, bool acknowledge) {
     return Locked([&] {
-        STelegram request = Request(kStartMain, cmd::kDmxAddress, kNodeController,
-                                    {static_cast<uint8_t>(address),
-                                     static_cast<uint8_t>(address >> 8),
-                                     static_cast<uint8_t>(acknowledge ? 1 : 0)});
-        if (!acknowledge) return SendOnly(request);
+        STelegram request =
+            Request(kStartMain, cmd::kDmxAddress, kNodeController,
+                    {static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8),
+                     static_cast<uint8_t>(acknowledge ? 1 : 0)});
+        if (!acknowledge)
+            return SendOnly(request);
         STelegram answer;
         const int rc = Exchange(request, answer);
         return rc != err::kSuccess ? rc : DecodeStatus(answer, cmd::kDmxAddress, 0);
@@ -37,7 +38,8 @@ int CKVComm::WriteDMXAddress(uint16_t address, bool acknowledge) {
 int CKVComm::ReadModeName(uint8_t command, uint8_t subCommand, int indexEcho, uint8_t& value,
                           std::string& name, int* footprint) {
     name.clear();
-    if (footprint) *footprint = 0;
+    if (footprint)
+        *footprint = 0;
     STelegram request;
     if (subCommand == dmxcmd::kCurrentMode) {
         request = Request(kStartMain, command, kNodeController);
@@ -49,8 +51,10 @@ int CKVComm::ReadModeName(uint8_t command, uint8_t subCommand, int indexEcho, ui
     }
     STelegram answer;
     int rc = Exchange(request, answer);
-    if (rc == err::kSuccess) rc = DecodeNamedValue(answer, subCommand, indexEcho, value, name);
-    if (rc == err::kSuccess && footprint) *footprint = DecodeFootprint(answer);
+    if (rc == err::kSuccess)
+        rc = DecodeNamedValue(answer, subCommand, indexEcho, value, name);
+    if (rc == err::kSuccess && footprint)
+        *footprint = DecodeFootprint(answer);
     return rc;
 }
 
@@ -59,20 +63,23 @@ int CKVComm::ReadSubCommandValue(uint8_t command, uint8_t subCommand, uint8_t& v
     return Locked([&] {
         STelegram request = Request(kStartMain, command, kNodeController, {subCommand}), answer;
         int rc = Exchange(request, answer);
-        if (rc == err::kSuccess) rc = CheckSubCommandEcho(answer, subCommand);
-        if (rc == err::kSuccess && answer.Length() < 2) rc = err::kTooLessData;
-        if (rc == err::kSuccess) value = answer.Data()[1];
+        if (rc == err::kSuccess)
+            rc = CheckSubCommandEcho(answer, subCommand);
+        if (rc == err::kSuccess && answer.Length() < 2)
+            rc = err::kTooLessData;
+        if (rc == err::kSuccess)
+            value = answer.Data()[1];
         return rc;
     });
 }
 
 int CKVComm::WriteSubCommandValue(uint8_t command, uint8_t subCommand, uint8_t value) {
     return Locked([&] {
-        STelegram request =
-            Request(kStartMain, command, kNodeController, {subCommand, value});
+        STelegram request = Request(kStartMain, command, kNodeController, {subCommand, value});
         STelegram answer;
         int rc = Exchange(request, answer);
-        if (rc == err::kSuccess) rc = CheckSubCommandEcho(answer, subCommand);
+        if (rc == err::kSuccess)
+            rc = CheckSubCommandEcho(answer, subCommand);
         return rc != err::kSuccess ? rc : DecodeStatus(answer, command, 1);
     });
 }
@@ -107,9 +114,12 @@ int CKVComm::ReadDMXModesVersion(uint16_t& version) {
             Request(kStartMain, cmd::kDmxModes, kNodeController, {dmxcmd::kModesVersion});
         STelegram answer;
         int rc = Exchange(request, answer);
-        if (rc == err::kSuccess) rc = CheckSubCommandEcho(answer, dmxcmd::kModesVersion);
-        if (rc == err::kSuccess && answer.Length() < 3) rc = err::kTooLessData;
-        if (rc == err::kSuccess) version = ReadBe16(answer.Data() + 1);
+        if (rc == err::kSuccess)
+            rc = CheckSubCommandEcho(answer, dmxcmd::kModesVersion);
+        if (rc == err::kSuccess && answer.Length() < 3)
+            rc = err::kTooLessData;
+        if (rc == err::kSuccess)
+            version = ReadBe16(answer.Data() + 1);
         return rc;
     });
 }
@@ -133,8 +143,7 @@ int CKVComm::ReadSignalLossModeCount(uint8_t& count) {
 int CKVComm::ReadSignalLossModeName(uint8_t index, std::string& name) {
     return Locked([&] {
         uint8_t echoed = 0;
-        return ReadModeName(cmd::kDmxModes, dmxcmd::kSignalLossName, index, echoed, name,
-                            nullptr);
+        return ReadModeName(cmd::kDmxModes, dmxcmd::kSignalLossName, index, echoed, name, nullptr);
     });
 }
 

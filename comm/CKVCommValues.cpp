@@ -19,7 +19,8 @@ int CKVComm::WriteValue36(uint32_t value, bool acknowledge, uint8_t node) {
         WriteLe32(data, value);
         data[4] = acknowledge ? 1 : 0;
         STelegram request = Request(kStartMain, cmd::kValue36, node, data, sizeof data);
-        if (!acknowledge) return SendOnly(request);
+        if (!acknowledge)
+            return SendOnly(request);
         STelegram answer;
         const int rc = Exchange(request, answer);
         return rc != err::kSuccess ? rc : DecodeStatus(answer, cmd::kValue36, 0);
@@ -31,8 +32,10 @@ int CKVComm::ReadValue5C(uint32_t& value, uint8_t node) {
     return Locked([&] {
         STelegram request = Request(kStartMain, cmd::kValue5C, node), answer;
         int rc = Exchange(request, answer);
-        if (rc == err::kSuccess && answer.Length() < 4) rc = err::kTooLessData;
-        if (rc == err::kSuccess) value = ReadLe32(answer.Data());
+        if (rc == err::kSuccess && answer.Length() < 4)
+            rc = err::kTooLessData;
+        if (rc == err::kSuccess)
+            value = ReadLe32(answer.Data());
         return rc;
     });
 }
@@ -46,8 +49,10 @@ int CKVComm::WriteValue5C(uint32_t value, uint8_t flag, uint32_t& echoed, uint8_
         STelegram request = Request(kStartMain, cmd::kValue5C, node, data, sizeof data);
         STelegram answer;
         int rc = Exchange(request, answer);
-        if (rc == err::kSuccess && answer.Length() < 4) rc = err::kTooLessData;
-        if (rc == err::kSuccess) echoed = ReadLe32(answer.Data());
+        if (rc == err::kSuccess && answer.Length() < 4)
+            rc = err::kTooLessData;
+        if (rc == err::kSuccess)
+            echoed = ReadLe32(answer.Data());
         return rc;
     });
 }
@@ -58,7 +63,8 @@ int CKVComm::ReadValue65(double& value, uint32_t& extra, uint8_t node) {
     return Locked([&] {
         STelegram request = Request(kStartMain, cmd::kValue65, node), answer;
         int rc = Exchange(request, answer);
-        if (rc == err::kSuccess && answer.Length() < 6) rc = err::kTooLessData;
+        if (rc == err::kSuccess && answer.Length() < 6)
+            rc = err::kTooLessData;
         if (rc == err::kSuccess) {
             value = static_cast<double>(ReadLe16(answer.Data())) / divisor_;
             extra = ReadLe32(answer.Data() + 2);
@@ -68,7 +74,8 @@ int CKVComm::ReadValue65(double& value, uint32_t& extra, uint8_t node) {
 }
 
 int CKVComm::WriteValueArray(const std::vector<double>& values, uint8_t node) {
-    if (values.size() > kMaxArrayValues) return err::kInvalidValue;
+    if (values.size() > kMaxArrayValues)
+        return err::kInvalidValue;
     return Locked([&] {
         uint8_t data[2 * kMaxArrayValues];
         for (std::size_t i = 0; i < values.size(); ++i) {
@@ -83,22 +90,25 @@ int CKVComm::WriteValueArray(const std::vector<double>& values, uint8_t node) {
 }
 
 int CKVComm::WriteValueArray(double value, int count) {
-    if (count < 0) return err::kInvalidValue;
+    if (count < 0)
+        return err::kInvalidValue;
     return WriteValueArray(std::vector<double>(static_cast<std::size_t>(count), value));
 }
 
-int CKVComm::ReadValueArray(std::vector<double>& values, std::vector<uint16_t>* raw,
-                            uint8_t node) {
+int CKVComm::ReadValueArray(std::vector<double>& values, std::vector<uint16_t>* raw, uint8_t node) {
     values.clear();
-    if (raw) raw->clear();
+    if (raw)
+        raw->clear();
     return Locked([&] {
         STelegram request = Request(kStartMain, cmd::kReadValueArray, node), answer;
         const int rc = Exchange(request, answer);
-        if (rc != err::kSuccess) return rc;
+        if (rc != err::kSuccess)
+            return rc;
         for (std::size_t i = 0; i + 1 < answer.Length(); i += 2) {
             const uint16_t word = ReadLe16(answer.Data() + i);
             values.push_back(static_cast<double>(word) / readScale_);
-            if (raw) raw->push_back(word);
+            if (raw)
+                raw->push_back(word);
         }
         return rc;
     });

@@ -13,25 +13,31 @@ namespace {
 void AppendFormat(std::string& line, const char* format, auto... args) {
     char part[64];
     const int n = std::snprintf(part, sizeof part, format, args...);
-    if (n > 0) line.append(part, static_cast<std::size_t>(n));
+    if (n > 0)
+        line.append(part, static_cast<std::size_t>(n));
 }
 }  // namespace
 
-CTelegramTrace::~CTelegramTrace() { CloseFile(); }
+CTelegramTrace::~CTelegramTrace() {
+    CloseFile();
+}
 
 void CTelegramTrace::SetFileName(const std::string& fileName) {
-    if (fileName == fileName_) return;
+    if (fileName == fileName_)
+        return;
     CloseFile();
     fileName_ = fileName;
 }
 
 void CTelegramTrace::SetOn(bool on) {
     on_ = on;
-    if (!on) CloseFile();
+    if (!on)
+        CloseFile();
 }
 
 void CTelegramTrace::CloseFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
     fd_ = -1;
 }
 
@@ -47,14 +53,16 @@ std::string CTelegramTrace::FormatLine(const STelegram& telegram, uint64_t tickC
                  telegram.Address());
     if (telegram.Length() > 0) {
         line += "    D:";
-        for (int i = 0; i < telegram.Length(); ++i) AppendFormat(line, " %02X", telegram.Data()[i]);
+        for (int i = 0; i < telegram.Length(); ++i)
+            AppendFormat(line, " %02X", telegram.Data()[i]);
     }
     AppendFormat(line, "    C: %02X\r\n", telegram.Checksum());
     return line;
 }
 
 int CTelegramTrace::Trace(const STelegram& telegram) {
-    if (!on_ || suspended_) return err::kSuccess;
+    if (!on_ || suspended_)
+        return err::kSuccess;
     if (fd_ < 0) {
         // Others may read the file while we append; O_APPEND puts every line at the end.
         fd_ = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -65,6 +73,7 @@ int CTelegramTrace::Trace(const STelegram& telegram) {
     }
     const std::string line = FormatLine(telegram, SystemTickCountMs());
     const ssize_t written = ::write(fd_, line.data(), line.size());
-    if (written != static_cast<ssize_t>(line.size())) return err::kTraceWriteFailed;
+    if (written != static_cast<ssize_t>(line.size()))
+        return err::kTraceWriteFailed;
     return err::kSuccess;
 }

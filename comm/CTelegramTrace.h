@@ -7,7 +7,7 @@ struct STelegram;
 
 // Appends one line per telegram to a text file. The file is opened on the first line.
 class CTelegramTrace {
-public:
+  public:
     ~CTelegramTrace();
 
     void SetFileName(const std::string& fileName);
@@ -22,7 +22,7 @@ public:
 
     static std::string FormatLine(const STelegram& telegram, uint64_t tickCountMs);
 
-private:
+  private:
     void CloseFile();
 
     std::string fileName_;

@@ -42,8 +42,12 @@ constexpr uint8_t kStartBootloader = '#';  // request to a bootloader
 constexpr uint8_t kStartAnswer = '!';
 constexpr uint8_t kStartAnswerBootloader = ':';
 
-constexpr bool IsRequestStart(uint8_t c) { return c == kStartMain || c == kStartBootloader; }
-constexpr bool IsAnswerStart(uint8_t c) { return c == kStartAnswer || c == kStartAnswerBootloader; }
+constexpr bool IsRequestStart(uint8_t c) {
+    return c == kStartMain || c == kStartBootloader;
+}
+constexpr bool IsAnswerStart(uint8_t c) {
+    return c == kStartAnswer || c == kStartAnswerBootloader;
+}
 
 constexpr uint8_t kNodeController = 0xFE;
 constexpr uint8_t kNodeControlPanel = 0xFC;

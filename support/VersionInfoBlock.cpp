@@ -6,7 +6,9 @@
 #include "ByteOrder.h"
 #include "ProgramIds.h"
 
-uint16_t SVersionInfoBlock::Word(std::size_t offset) const { return ReadLe16(&bytes[offset]); }
+uint16_t SVersionInfoBlock::Word(std::size_t offset) const {
+    return ReadLe16(&bytes[offset]);
+}
 
 void SVersionInfoBlock::SetWord(std::size_t offset, uint16_t value) {
     WriteLe16(&bytes[offset], value);
@@ -38,7 +40,8 @@ void SVersionInfoBlock::SetText(std::size_t offset, std::size_t size, const std:
 }
 
 void SVersionInfoBlock::Normalise() {
-    if (Word(kPart4Offset) != 0) return;
+    if (Word(kPart4Offset) != 0)
+        return;
     const uint16_t packed = PackedVersion();
     if (PgmId() == pgm::kMainProgram) {
         SetWord(kPart2Offset, packed >> 8);

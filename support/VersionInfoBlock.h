@@ -37,6 +37,6 @@ struct SVersionInfoBlock {
     // minor and build into the word at 26, the other programs keep their minor there.
     void Normalise();
 
-private:
+  private:
     std::string Text(std::size_t offset, std::size_t size) const;
 };

@@ -17,11 +17,10 @@ TEST(StatusToResult, MapsStatusByCommand) {
         uint8_t status;
         int result;
     } cases[] = {
-        {0x38, 0, 0},      {0x38, 251, -56},  {0x38, 252, -51},  {0x01, 253, -53},
-        {0x63, 253, -24},  {0x64, 253, -24},  {0x8F, 253, -55},  {0x84, 253, -54},
-        {0x38, 254, -25},  {0x53, 255, -34},  {0x8D, 255, -23},  {0x63, 7, -22},
-        {0x64, 250, -22},  {0x41, 1, -1},     {0x8A, 251, -1},   {0x8B, 253, -1},
-        {0x8A, 0, 0},
+        {0x38, 0, 0},     {0x38, 251, -56}, {0x38, 252, -51}, {0x01, 253, -53}, {0x63, 253, -24},
+        {0x64, 253, -24}, {0x8F, 253, -55}, {0x84, 253, -54}, {0x38, 254, -25}, {0x53, 255, -34},
+        {0x8D, 255, -23}, {0x63, 7, -22},   {0x64, 250, -22}, {0x41, 1, -1},    {0x8A, 251, -1},
+        {0x8B, 253, -1},  {0x8A, 0, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StatusToResult(c.command, c.status), c.result)
@@ -113,12 +112,15 @@ TEST(DecodeProgrammingStatus, MapsEveryAnswerKind) {
 TEST(DecodeVersionChunk, ChecksKindChunkNumberAndLength) {
     SVersionInfoBlock block;
     std::size_t filled = 60, bytes = 0;
-    ASSERT_EQ(DecodeVersionChunk(Answer({'$', 10, 1, 2, 3, 4, 5, 6}, 0xC2), 10, block, filled, bytes), 0);
+    ASSERT_EQ(
+        DecodeVersionChunk(Answer({'$', 10, 1, 2, 3, 4, 5, 6}, 0xC2), 10, block, filled, bytes), 0);
     EXPECT_EQ(filled, 64u) << "never past 64 bytes";
     EXPECT_EQ(bytes, 6u);
     EXPECT_EQ(block.bytes[63], 4);
     filled = 0;
     EXPECT_EQ(DecodeVersionChunk(Answer({'$'}, 0xC2), 0, block, filled, bytes), err::kTooLessData);
-    EXPECT_EQ(DecodeVersionChunk(Answer({'%', 0}, 0xC2), 0, block, filled, bytes), err::kInvalidMessage);
-    EXPECT_EQ(DecodeVersionChunk(Answer({'$', 1}, 0xC2), 0, block, filled, bytes), err::kNotPlausible);
+    EXPECT_EQ(DecodeVersionChunk(Answer({'%', 0}, 0xC2), 0, block, filled, bytes),
+              err::kInvalidMessage);
+    EXPECT_EQ(DecodeVersionChunk(Answer({'$', 1}, 0xC2), 0, block, filled, bytes),
+              err::kNotPlausible);
 }

@@ -62,8 +62,8 @@ TEST(Bootloader, VersionBlockInChunksEqualsTheMainProgramsAnswer) {
     SSimScenario s = CurrentFixture();
     s.startProgram = pgm::kSecondaryBootloader;
     SSimConnection c(s);
-    const uint16_t ids[] = {pgm::kPrimaryBootloader, pgm::kSecondaryBootloader,
-                            pgm::kMainProgram, pgm::kPwmProcessor, pgm::kControlPanel};
+    const uint16_t ids[] = {pgm::kPrimaryBootloader, pgm::kSecondaryBootloader, pgm::kMainProgram,
+                            pgm::kPwmProcessor, pgm::kControlPanel};
     for (uint16_t id : ids) {
         SVersionInfoBlock block;
         ASSERT_EQ(c.comm->ReadVersionInfoFromBootloader(id, block), 0) << std::hex << id;
@@ -77,7 +77,8 @@ TEST(Bootloader, VersionBlockInChunksEqualsTheMainProgramsAnswer) {
     SVersionInfoBlock block;
     ASSERT_EQ(c.comm->ReadVersionInfoFromBootloader(pgm::kMainProgram, block), 0);
     EXPECT_EQ(c.fixture->ReceivedTelegrams().size() - before, 11u);
-    EXPECT_EQ(std::make_tuple(block.Part(1), block.Part(2), block.Part(3)), std::make_tuple(1, 74, 2));
+    EXPECT_EQ(std::make_tuple(block.Part(1), block.Part(2), block.Part(3)),
+              std::make_tuple(1, 74, 2));
 
     // Through the main program, the same block.
     uint16_t pgmId = 0;
@@ -92,6 +93,7 @@ TEST(Bootloader, FailedBlockReadLeavesZeros) {
     SSimConnection c(s);  // the main program does not know '%'
     SVersionInfoBlock block;
     block.bytes.fill(0xAA);
-    EXPECT_EQ(c.comm->ReadVersionInfoFromBootloader(pgm::kMainProgram, block), err::kUnknownCommand);
+    EXPECT_EQ(c.comm->ReadVersionInfoFromBootloader(pgm::kMainProgram, block),
+              err::kUnknownCommand);
     EXPECT_EQ(block.bytes, SVersionInfoBlock{}.bytes);
 }

@@ -23,16 +23,17 @@ TEST(Identity, ReadsTextsVersionsAndRecords) {
 
     std::array<uint8_t, 32> record{};
     ASSERT_EQ(c.comm->ReadVersionRecord(telegram::kNodeController, record), 0);
-    EXPECT_EQ(record[6], 3);                           // hardware
-    EXPECT_EQ(record[8] | record[9] << 8, 3);          // PrBL major
-    EXPECT_EQ(record[10] | record[11] << 8, 6);        // PrBL minor
-    EXPECT_EQ(record[26] | record[27] << 8, 74);       // main minor
-    EXPECT_EQ(record[28] | record[29] << 8, 2);        // main build
+    EXPECT_EQ(record[6], 3);                      // hardware
+    EXPECT_EQ(record[8] | record[9] << 8, 3);     // PrBL major
+    EXPECT_EQ(record[10] | record[11] << 8, 6);   // PrBL minor
+    EXPECT_EQ(record[26] | record[27] << 8, 74);  // main minor
+    EXPECT_EQ(record[28] | record[29] << 8, 2);   // main build
 
     SVersionInfoBlock block;
     ASSERT_EQ(c.comm->ReadVersionInfo(pgm::kMainProgram, block), 0);
     EXPECT_EQ(block.PgmId(), pgm::kMainProgram);
-    EXPECT_EQ(std::make_tuple(block.Part(1), block.Part(2), block.Part(3)), std::make_tuple(1, 74, 2));
+    EXPECT_EQ(std::make_tuple(block.Part(1), block.Part(2), block.Part(3)),
+              std::make_tuple(1, 74, 2));
     EXPECT_EQ(block.DateText(), "Mar 14 2025");
     EXPECT_EQ(block.TimeText(), "10:22:31");
 }
@@ -53,8 +54,8 @@ TEST(Identity, SerialNumbersAndCalibrationValue) {
     SSimScenario s = CurrentFixture();
     s.serials[simserial::kController] = std::string(40, 'K');
     SSimConnection c(s);
-    const char* expected[] = {"F-1001", "KKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKK", "P-3003", "S-4004",
-                              "L-5005", ""};
+    const char* expected[] = {
+        "F-1001", "KKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKK", "P-3003", "S-4004", "L-5005", ""};
     for (int item = 0; item < 6; ++item) {
         std::string serial = "stale";
         EXPECT_EQ(c.comm->ReadSerialNumber(item, serial), 0) << item;
@@ -157,7 +158,8 @@ TEST(Logs, MultiLineReadEndsAtMarkerOrLine199) {
     EXPECT_EQ(text, "lamp hours 12") << "a single line comes without a line break";
 
     s.debugLog.clear();
-    for (int i = 1; i <= 250; ++i) s.debugLog.push_back("line " + std::to_string(i));
+    for (int i = 1; i <= 250; ++i)
+        s.debugLog.push_back("line " + std::to_string(i));
     SSimConnection many(s);
     ASSERT_EQ(many.comm->ReadDebugLog(0, text), 0);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 199);
@@ -266,9 +268,9 @@ TEST(Connection, ClosedPortAndNodeMap) {
 namespace {
 // Lets a test hold the exchange lock on its own thread.
 class CLockHoldingComm : public CKVCommKV1000 {
-public:
-    using CKVCommKV1000::CKVCommKV1000;
+  public:
     using CKVComm::ExchangeMutex;
+    using CKVCommKV1000::CKVCommKV1000;
 };
 }  // namespace
 

@@ -14,7 +14,8 @@ TEST(Concurrency, ThreadsTakeTurnsOnOneConnection) {
     SSimConnection c(CurrentFixture());
     std::atomic<int> failures{0};
     auto check = [&](bool ok) {
-        if (!ok) ++failures;
+        if (!ok)
+            ++failures;
     };
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
@@ -41,7 +42,8 @@ TEST(Concurrency, ThreadsTakeTurnsOnOneConnection) {
             check(c.comm->ReadVersionInfo(pgm::kMainProgram, block) == 0 && block.Part(2) == 74);
         }
     });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(c.fixture->ReceivedTelegrams().size(), 40u + 40u + 10u * 3u + 20u);
 }

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "comm/CKVCommKV1000.h"
 #include "comm/CKVCommInterfaceFTDI.h"
+#include "comm/CKVCommKV1000.h"
 #include "comm/CommErrors.h"
 #include "tests/support/CFakeBridge.h"
 
 TEST(ErrorText, AsksFtdiPortThenPortThenFixtureTable) {
-    CKVCommKV1000 comm(std::make_unique<CKVCommInterfaceFTDI>(std::make_shared<CFakeBridgeDriver>()));
+    CKVCommKV1000 comm(
+        std::make_unique<CKVCommInterfaceFTDI>(std::make_shared<CFakeBridgeDriver>()));
     struct Case {
         int code;
         bool known;

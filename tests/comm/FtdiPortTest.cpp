@@ -7,7 +7,7 @@
 
 namespace {
 class FtdiPort : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { port.SetPause(0); }
     void Queue(const std::vector<uint8_t>& bytes) {
         state->rx.insert(state->rx.end(), bytes.begin(), bytes.end());
@@ -22,11 +22,16 @@ TEST_F(FtdiPort, OpenConfiguresInOrder) {
     port.SetPortName("QL000123");
     ASSERT_EQ(port.Open(), err::kSuccess);
     EXPECT_EQ(state->openedSerial, "QL000123");
-    const std::vector<std::string> expected = {
-        "ResetDevice",          "SetBaudRate 115200", "SetDataCharacteristics 8 0 0",
-        "SetFlowControl 0 0 0", "SetChars 0 0 0 0",   "SetEventNotification 0",
-        "ClearDtr",             "ClearRts",           "SetTimeouts 350 350",
-        "Purge 3"};
+    const std::vector<std::string> expected = {"ResetDevice",
+                                               "SetBaudRate 115200",
+                                               "SetDataCharacteristics 8 0 0",
+                                               "SetFlowControl 0 0 0",
+                                               "SetChars 0 0 0 0",
+                                               "SetEventNotification 0",
+                                               "ClearDtr",
+                                               "ClearRts",
+                                               "SetTimeouts 350 350",
+                                               "Purge 3"};
     EXPECT_EQ(state->calls, expected);
 }
 
@@ -35,11 +40,14 @@ TEST_F(FtdiPort, ConfigureFailures) {
         const char* failing;
         int result;
     } cases[] = {
-        {"Open", err::kPortOpenFailed},         {"ResetDevice", err::kFtdiResetFailed},
-        {"SetBaudRate", err::kPortInvalidSettings}, {"SetFlowControl", err::kPortInvalidSettings},
+        {"Open", err::kPortOpenFailed},
+        {"ResetDevice", err::kFtdiResetFailed},
+        {"SetBaudRate", err::kPortInvalidSettings},
+        {"SetFlowControl", err::kPortInvalidSettings},
         {"SetChars", err::kPortInvalidSettings},
         // A port without modem lines still works.
-        {"ClearDtr", err::kSuccess},             {"ClearRts", err::kSuccess},
+        {"ClearDtr", err::kSuccess},
+        {"ClearRts", err::kSuccess},
         {"Purge", err::kSuccess},
     };
     for (const auto& c : cases) {

@@ -50,7 +50,8 @@ TEST(LineFaults, UnplugInTheMiddleClosesThePort) {
     s.faults.unplugAfterTelegrams = 3;
     SSimConnection c(s);
     std::string text;
-    for (int i = 0; i < 3; ++i) (void)c.comm->ReadManufacturer(text);
+    for (int i = 0; i < 3; ++i)
+        (void)c.comm->ReadManufacturer(text);
     EXPECT_TRUE(c.fixture->Unplugged());
     EXPECT_EQ(c.comm->ReadManufacturer(text), err::kPortNotOpen);
     EXPECT_FALSE(c.port->IsOpen());

@@ -20,7 +20,8 @@ std::vector<uint8_t> MakeImage(uint16_t pgmId, uint16_t major, uint16_t minor, u
     block.SetText(SVersionInfoBlock::kDateOffset, SVersionInfoBlock::kDateSize, "Dec 24 2026");
     block.SetText(SVersionInfoBlock::kTimeOffset, SVersionInfoBlock::kTimeSize, "18:00:00");
     std::vector<uint8_t> image(block.bytes.begin(), block.bytes.end());
-    for (std::size_t i = 0; i < codeBytes; ++i) image.push_back(static_cast<uint8_t>(i * 7 + 3));
+    for (std::size_t i = 0; i < codeBytes; ++i)
+        image.push_back(static_cast<uint8_t>(i * 7 + 3));
     return image;
 }
 
@@ -28,29 +29,34 @@ std::vector<uint8_t> MakeImage(uint16_t pgmId, uint16_t major, uint16_t minor, u
 int Wait(CKVComm& comm, EProgrammingStep& step, uint8_t& value) {
     for (int tries = 0; tries < 100; ++tries) {
         const int rc = comm.PollProgrammingStatus(step, value);
-        if (rc != err::kPortTimeout) return rc;
+        if (rc != err::kPortTimeout)
+            return rc;
     }
     return err::kPortTimeout;
 }
 
 // Erase, blocks of blockSize with the bootloader's tokens, the empty last block, the end answer.
-int Program(CKVComm& comm, uint16_t pgmId, const std::vector<uint8_t>& image,
-            std::size_t blockSize, int& blocksSent) {
+int Program(CKVComm& comm, uint16_t pgmId, const std::vector<uint8_t>& image, std::size_t blockSize,
+            int& blocksSent) {
     EProgrammingStep step;
     uint8_t token = 0;
     int rc = comm.PrepareProgramming(pgmId);
-    if (rc == 0) rc = Wait(comm, step, token);
-    if (rc != 0) return rc;
+    if (rc == 0)
+        rc = Wait(comm, step, token);
+    if (rc != 0)
+        return rc;
     std::size_t position = 0;
     blocksSent = 0;
     while (step == EProgrammingStep::kGoesOn) {
         const std::size_t length = std::min(blockSize, image.size() - position);
         rc = comm.SendProgramBlock(token, image.data() + position, length);
-        if (rc != 0) return rc;
+        if (rc != 0)
+            return rc;
         ++blocksSent;
         position += length;
         rc = Wait(comm, step, token);
-        if (rc != 0) return rc;
+        if (rc != 0)
+            return rc;
     }
     return rc;
 }

@@ -20,7 +20,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 class TempDir : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
                ("quantar-trace-" + std::to_string(::getpid()) + "-" +
@@ -39,14 +39,19 @@ TEST(TelegramTraceLine, LaysOutEveryField) {
         uint64_t tick;
         const char* line;
     } cases[] = {
-        {MakeTelegram('$', 0x33, 0xFE, {}), 12345, " 12.345    Snd: $ C: 33 L: 00 T: FE    C: AB\r\n"},
-        {MakeTelegram('#', 0xC1, 0xFE, {'u'}), 5, "  0.005    Snd: # C: C1 L: 01 T: FE    D: 75    C: A8\r\n"},
+        {MakeTelegram('$', 0x33, 0xFE, {}), 12345,
+         " 12.345    Snd: $ C: 33 L: 00 T: FE    C: AB\r\n"},
+        {MakeTelegram('#', 0xC1, 0xFE, {'u'}), 5,
+         "  0.005    Snd: # C: C1 L: 01 T: FE    D: 75    C: A8\r\n"},
         {MakeTelegram('!', 0x38, 0xFE, {0x01, 0x02}), 1234567,
          "1234.567    Rcv: ! C: 38 L: 02 T: FE    D: 01 02    C: A4\r\n"},
-        {MakeTelegram(':', 0xC2, 0x00, {0x23, 0x00}), 0, "  0.000    Rcv: : C: C2 L: 02 T: 00    D: 23 00    C: DF\r\n"},
-        {MakeTelegram('x', 0x01, 0x02, {}), 1000, "  1.000    ???: x C: 01 L: 00 T: 02    C: 85\r\n"},
+        {MakeTelegram(':', 0xC2, 0x00, {0x23, 0x00}), 0,
+         "  0.000    Rcv: : C: C2 L: 02 T: 00    D: 23 00    C: DF\r\n"},
+        {MakeTelegram('x', 0x01, 0x02, {}), 1000,
+         "  1.000    ???: x C: 01 L: 00 T: 02    C: 85\r\n"},
     };
-    for (const auto& c : cases) EXPECT_EQ(CTelegramTrace::FormatLine(c.telegram, c.tick), c.line);
+    for (const auto& c : cases)
+        EXPECT_EQ(CTelegramTrace::FormatLine(c.telegram, c.tick), c.line);
 }
 
 TEST_F(TempDir, TraceFileIsOpenedOnFirstLineAndAppended) {

@@ -4,7 +4,7 @@
 
 namespace {
 class CFakeChannel : public CBridgeChannel {
-public:
+  public:
     explicit CFakeChannel(std::shared_ptr<SFakeBridgeState> state) : state_(std::move(state)) {
         state_->open = true;
     }
@@ -28,7 +28,8 @@ public:
     int Purge(uint32_t mask) override { return Call("Purge", mask); }
     int Read(uint8_t* buffer, uint32_t count, uint32_t& received) override {
         received = 0;
-        if (state_->failing.count("Read")) return bridge::kIoError;
+        if (state_->failing.count("Read"))
+            return bridge::kIoError;
         while (received < count && !state_->rx.empty()) {
             buffer[received++] = state_->rx.front();
             state_->rx.pop_front();
@@ -37,7 +38,8 @@ public:
     }
     int Write(const uint8_t* buffer, uint32_t count, uint32_t& written) override {
         written = 0;
-        if (state_->failing.count("Write")) return bridge::kIoError;
+        if (state_->failing.count("Write"))
+            return bridge::kIoError;
         written = std::min(count, state_->writeLimit);
         state_->tx.insert(state_->tx.end(), buffer, buffer + written);
         return bridge::kOk;
@@ -52,7 +54,7 @@ public:
     int SetLatencyTimer(uint8_t ms) override { return Call("SetLatencyTimer", ms); }
     uintptr_t Handle() const override { return 1; }
 
-private:
+  private:
     template <typename... Args>
     int Call(const std::string& name, Args... args) {
         std::string line = name;
@@ -77,7 +79,8 @@ int CFakeBridgeDriver::GetDeviceInfoList(std::vector<SBridgeDeviceInfo>& nodes) 
 }
 
 int CFakeBridgeDriver::OpenByIndex(uint32_t index, std::unique_ptr<CBridgeChannel>& channel) {
-    if (index != 0 || state->failing.count("Open")) return bridge::kDeviceNotFound;
+    if (index != 0 || state->failing.count("Open"))
+        return bridge::kDeviceNotFound;
     ++state->opens;
     state->openedSerial = "#0";
     channel = std::make_unique<CFakeChannel>(state);
@@ -86,7 +89,8 @@ int CFakeBridgeDriver::OpenByIndex(uint32_t index, std::unique_ptr<CBridgeChanne
 
 int CFakeBridgeDriver::OpenBySerial(const std::string& serial,
                                     std::unique_ptr<CBridgeChannel>& channel) {
-    if (state->failing.count("Open")) return bridge::kDeviceNotFound;
+    if (state->failing.count("Open"))
+        return bridge::kDeviceNotFound;
     ++state->opens;
     state->openedSerial = serial;
     channel = std::make_unique<CFakeChannel>(state);

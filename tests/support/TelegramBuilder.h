@@ -13,7 +13,8 @@ inline STelegram MakeTelegram(uint8_t start, uint8_t command, uint8_t address,
     t.Command() = command;
     t.Length() = static_cast<uint8_t>(data.size());
     t.Address() = address;
-    for (std::size_t i = 0; i < data.size(); ++i) t.Data()[i] = data[i];
+    for (std::size_t i = 0; i < data.size(); ++i)
+        t.Data()[i] = data[i];
     t.Seal();
     return t;
 }
