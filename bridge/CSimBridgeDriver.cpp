@@ -12,6 +12,13 @@ std::shared_ptr<CSimFixture> CSimBridgeDriver::Plug(SSimScenario scenario) {
     return fixture;
 }
 
+void CSimBridgeDriver::Plug(const std::shared_ptr<CSimFixture>& fixture) {
+    fixture->PlugIn();
+    const SSimScenario& scenario = fixture->Scenario();
+    Add(std::make_shared<CSimBridgeDevice>(scenario.ftdiSerial, scenario.ftdiDescription, fixture,
+                                           LineTiming()));
+}
+
 void CSimBridgeDriver::PlugForeign(const std::string& serial, const std::string& description) {
     Add(std::make_shared<CSimBridgeDevice>(serial, description, nullptr, LineTiming()));
 }
@@ -44,8 +51,15 @@ std::shared_ptr<CSimBridgeDevice> CSimBridgeDriver::Find(const std::string& seri
     return nullptr;
 }
 
+// A bridge whose fixture pulled its own plug is gone for good: its channels stay dead even when
+// the same fixture is plugged in again.
 void CSimBridgeDriver::DropVanished() {
-    std::erase_if(m_devices, [](const auto& device) { return !device->Present(); });
+    std::erase_if(m_devices, [](const auto& device) {
+        if (device->Present())
+            return false;
+        device->Remove();
+        return true;
+    });
 }
 
 std::shared_ptr<CSimFixture> CSimBridgeDriver::Fixture(const std::string& serial) const {

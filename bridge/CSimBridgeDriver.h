@@ -19,6 +19,8 @@ class CSimBridgeDriver : public CBridgeDriver {
     // A bridge with a fixture; its identity comes from the scenario. A bridge of the same
     // serial is unplugged first.
     std::shared_ptr<CSimFixture> Plug(SSimScenario scenario);
+    // The same fixture plugged in again, e.g. after it was unplugged, with its state kept.
+    void Plug(const std::shared_ptr<CSimFixture>& fixture);
     // An FTDI bridge that is no fixture: it opens but never answers.
     void PlugForeign(const std::string& serial, const std::string& description);
     bool Unplug(const std::string& serial);

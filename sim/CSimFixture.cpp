@@ -253,6 +253,13 @@ bool CSimFixture::Unplugged() const {
     return m_unplugged;
 }
 
+void CSimFixture::PlugIn() {
+    std::lock_guard lock(m_mutex);
+    m_unplugged = false;
+    m_telegramsSinceFaults = 0;
+    m_input.clear();
+}
+
 bool CSimFixture::IdentifyOn() const {
     std::lock_guard lock(m_mutex);
     return m_identifyOn;

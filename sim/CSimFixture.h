@@ -39,6 +39,9 @@ class CSimFixture {
     void SetFaults(const SSimFaults& faults);  // also restarts the unplug count
     SSimFaults Faults() const;                 // faultCount tells how many are left
     bool Unplugged() const;
+    // Plugged in again after an unplug: the fixture runs on where it was, and an unplug fault
+    // counts its telegrams from here.
+    void PlugIn();
 
     bool IdentifyOn() const;
     int IdentifyOnCount() const;  // times identify was switched on, by either command

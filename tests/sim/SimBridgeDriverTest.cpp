@@ -180,6 +180,15 @@ TEST(SimBridgeDriver, UnplugFaultRemovesTheBridgeAndFailsItsChannel) {
     EXPECT_NE(channel->GetStatus(rx, tx, events), bridge::kOk);
     EXPECT_NE(WriteRequest(*channel, request), bridge::kOk);
     EXPECT_EQ(Serials(driver), std::vector<std::string>{"B2"});
+
+    // Plugged in again, the same fixture answers on a new opening.
+    driver.Plug(fixture);
+    EXPECT_EQ(Serials(driver), (std::vector<std::string>{"B2", "A1"}));
+    auto again = Open(driver, "A1");
+    ASSERT_EQ(WriteRequest(*again, request), bridge::kOk);
+    ASSERT_EQ(again->Read(buffer.data(), 13, received), bridge::kOk);
+    EXPECT_EQ(received, 13u);
+    EXPECT_NE(channel->GetStatus(rx, tx, events), bridge::kOk) << "the old channel stays dead";
 }
 
 TEST(SimBridgeDriver, UnplugWakesAWaitingRead) {
