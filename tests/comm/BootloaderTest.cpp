@@ -97,3 +97,15 @@ TEST(Bootloader, FailedBlockReadLeavesZeros) {
               err::kUnknownCommand);
     EXPECT_EQ(block.bytes, SVersionInfoBlock{}.bytes);
 }
+
+TEST(Bootloader, JumpWaitsLongerThanPlainRequests) {
+    SSimScenario s = CurrentFixture();
+    s.faults.answerDelayMs = 600;  // over the port's 350 ms, under the jump's 1000 ms
+    SSimConnection c(s);
+    uint16_t pgmId = 0;
+    ASSERT_EQ(c.comm->JumpFromMainToPrimaryBootloader(pgmId), 0);
+    EXPECT_EQ(pgmId, pgm::kPrimaryBootloader);
+    EXPECT_EQ(c.port->Timeout(), 350u);
+    EXPECT_EQ(c.comm->ReadRunningPgmId(telegram::kNodeController, pgmId), err::kPortTimeout)
+        << "back to the port's own time-out";
+}
