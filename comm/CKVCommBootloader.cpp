@@ -5,6 +5,7 @@
 #include "comm/CKVComm.h"
 #include "comm/CPortSettingsScope.h"
 #include "comm/CommErrors.h"
+#include "support/ByteOrder.h"
 #include "support/CommandCodes.h"
 #include "support/ProgramIds.h"
 
@@ -15,12 +16,6 @@ using telegram::kStartMain;
 
 constexpr std::size_t kVersionChunkBytes = 6;
 
-uint8_t Low(uint16_t v) {
-    return static_cast<uint8_t>(v);
-}
-uint8_t High(uint16_t v) {
-    return static_cast<uint8_t>(v >> 8);
-}
 }  // namespace
 
 int CKVComm::QueryRunningPgmId(uint8_t node, uint16_t& pgmId) {
@@ -111,7 +106,7 @@ int CKVComm::ReadVersionInfoFromBootloader(uint16_t pgmId, SVersionInfoBlock& bl
     return Locked([&] {
         // The bootloader keeps the chunk position, so the whole read holds the lock.
         STelegram request = Request(kStartBootloader, cmd::kBootloader, kNodeController,
-                                    {bootcmd::kVersionInfo, 0, Low(pgmId), High(pgmId)});
+                                    {bootcmd::kVersionInfo, 0, LowByte(pgmId), HighByte(pgmId)});
         std::size_t filled = 0;
         for (uint8_t chunk = 0;; ++chunk) {
             STelegram answer;
@@ -138,7 +133,7 @@ int CKVComm::PrepareProgramming(uint16_t value) {
         CPortSettingsScope settings(Interface());
         settings.SetPause(kPreparePauseMs);
         STelegram request = Request(kStartBootloader, cmd::kBootloader, kNodeController,
-                                    {bootcmd::kPrepare, 0, Low(value), High(value)});
+                                    {bootcmd::kPrepare, 0, LowByte(value), HighByte(value)});
         return SendOnly(request);
     });
 }

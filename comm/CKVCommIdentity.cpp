@@ -1,5 +1,6 @@
 #include "comm/CKVComm.h"
 #include "comm/CommErrors.h"
+#include "support/ByteOrder.h"
 #include "support/CommandCodes.h"
 
 namespace {
@@ -25,12 +26,6 @@ constexpr SSerialLocation kSerialLocations[] = {
     {cmd::kReadEepromText, 0x15EA},  // fan
 };
 
-uint8_t Low(uint16_t v) {
-    return static_cast<uint8_t>(v);
-}
-uint8_t High(uint16_t v) {
-    return static_cast<uint8_t>(v >> 8);
-}
 }  // namespace
 
 int CKVComm::ReadManufacturer(std::string& name) {
@@ -81,8 +76,8 @@ int CKVComm::ReadVersionRecord(uint8_t node, std::array<uint8_t, 32>& record) {
 int CKVComm::ReadVersionInfo(uint16_t pgmId, SVersionInfoBlock& block) {
     block.Clear();
     return Locked([&] {
-        STelegram request =
-            Request(kStartMain, cmd::kVersionInfo, kNodeController, {Low(pgmId), High(pgmId)});
+        STelegram request = Request(kStartMain, cmd::kVersionInfo, kNodeController,
+                                    {LowByte(pgmId), HighByte(pgmId)});
         STelegram answer;
         int rc = Exchange(request, answer);
         if (rc == err::kSuccess)
@@ -98,7 +93,7 @@ int CKVComm::ReadVersionInfo(uint16_t pgmId, SVersionInfoBlock& block) {
 
 int CKVComm::ReadStoredText(uint8_t command, uint16_t address, std::string& text) {
     STelegram request = Request(kStartMain, command, kNodeController,
-                                {Low(address), High(address), kSerialReadCount});
+                                {LowByte(address), HighByte(address), kSerialReadCount});
     STelegram answer;
     const int rc = Exchange(request, answer);
     return rc != err::kSuccess ? rc : DecodeSerialText(answer, text);
@@ -117,7 +112,7 @@ int CKVComm::ReadCalibrationValue(uint32_t& secondsSince1970) {
     return Locked([&] {
         STelegram request =
             Request(kStartMain, cmd::kReadMemory2, kNodeController,
-                    {Low(kCalibrationAddress), High(kCalibrationAddress), kValueReadCount});
+                    {LowByte(kCalibrationAddress), HighByte(kCalibrationAddress), kValueReadCount});
         STelegram answer;
         const int rc = Exchange(request, answer);
         return rc != err::kSuccess ? rc : DecodeMemoryValue32(answer, secondsSince1970);

@@ -14,16 +14,11 @@ using telegram::kStartMain;
 
 constexpr const char* kLineBreak = "\r\n";
 
-uint8_t Low(uint16_t v) {
-    return static_cast<uint8_t>(v);
-}
-uint8_t High(uint16_t v) {
-    return static_cast<uint8_t>(v >> 8);
-}
 }  // namespace
 
 int CKVComm::ReadLogLine(uint8_t command, uint16_t line, std::string& text) {
-    STelegram request = Request(kStartMain, command, kNodeController, {Low(line), High(line)});
+    STelegram request =
+        Request(kStartMain, command, kNodeController, {LowByte(line), HighByte(line)});
     STelegram answer;
     const int rc = Exchange(request, answer);
     text = rc == err::kSuccess ? DecodeText(answer, 0) : std::string();
@@ -63,8 +58,8 @@ int CKVComm::ReadErrorLog(std::string& text) {
         if (settings.SavedTimeout() < kErrorLogTimeoutLimitMs)
             settings.SetTimeout(kErrorLogTimeoutMs);
         for (uint16_t next = 0;; next = 1) {
-            STelegram request =
-                Request(kStartMain, cmd::kErrorLog, kNodeController, {Low(next), High(next)});
+            STelegram request = Request(kStartMain, cmd::kErrorLog, kNodeController,
+                                        {LowByte(next), HighByte(next)});
             STelegram answer;
             const int rc = Exchange(request, answer);
             if (rc != err::kSuccess)
@@ -107,9 +102,10 @@ int CKVComm::WriteFixtureLog(const std::string& text) {
 
 int CKVComm::ResetToFactoryDefaults() {
     return Locked([&] {
-        STelegram request = Request(kStartMain, cmd::kFactoryReset, kNodeController,
-                                    {Low(kFactoryResetGuardWord1), High(kFactoryResetGuardWord1),
-                                     Low(kFactoryResetGuardWord2), High(kFactoryResetGuardWord2)});
+        STelegram request =
+            Request(kStartMain, cmd::kFactoryReset, kNodeController,
+                    {LowByte(kFactoryResetGuardWord1), HighByte(kFactoryResetGuardWord1),
+                     LowByte(kFactoryResetGuardWord2), HighByte(kFactoryResetGuardWord2)});
         STelegram answer;
         const int rc = Exchange(request, answer);
         return rc != err::kSuccess ? rc : DecodeStatus(answer, cmd::kFactoryReset, 0);
@@ -138,8 +134,8 @@ int CKVComm::SetLightOutput(float value1, float value2) {
 
 int CKVComm::EndOldIdentify(uint16_t value) {
     return Locked([&] {
-        STelegram request =
-            Request(kStartMain, cmd::kOldIdentifyEnd, kNodeController, {Low(value), High(value)});
+        STelegram request = Request(kStartMain, cmd::kOldIdentifyEnd, kNodeController,
+                                    {LowByte(value), HighByte(value)});
         STelegram answer;
         return Exchange(request, answer);
     });

@@ -2,6 +2,13 @@
 
 #include <cstdint>
 
+inline uint8_t LowByte(uint16_t v) {
+    return static_cast<uint8_t>(v);
+}
+inline uint8_t HighByte(uint16_t v) {
+    return static_cast<uint8_t>(v >> 8);
+}
+
 inline uint16_t ReadLe16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
