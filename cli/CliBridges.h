@@ -1,12 +1,21 @@
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bridge/CBridgeDriver.h"
 
-// The bridges the command line works on: simulated fixtures from built-in scenario names
-// ("current", "old", "bootloader") or scenario files. Without any, all built-in ones.
-std::shared_ptr<CBridgeDriver> MakeSimulatedBridges(const std::vector<std::string>& scenarios,
-                                                    std::string& error);
+// Which bridges the command line works on.
+struct SBridgeOptions {
+    bool simulate = false;  // simulated fixtures instead of hardware
+    std::vector<std::string>
+        scenarios;  // with simulate: scenario names or files; none: all built-in
+};
+
+void AddBridgeOptions(CLI::App& app, SBridgeOptions& options);
+
+// The driver the options choose; note says which one was taken, for the system messages.
+std::shared_ptr<CBridgeDriver> MakeBridgeDriver(const SBridgeOptions& options, std::string& note,
+                                                std::string& error);

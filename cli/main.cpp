@@ -10,11 +10,9 @@ int main(int argc, char** argv) {
     CLI::App cli{"Quantar Manager command line: finds Quantar fixtures and reads them."};
     cli.require_subcommand(1);
 
-    std::vector<std::string> scenarios;
+    SBridgeOptions bridges;
+    AddBridgeOptions(cli, bridges);
     SCliTraceOptions trace;
-    cli.add_option("--sim", scenarios,
-                   "Simulated fixture: a built-in scenario (current, old, bootloader) or a JSON "
-                   "file; repeatable. Without it all built-in scenarios are plugged in.");
     cli.add_option("--trace", trace.fileName, "Append every telegram to this trace file");
 
     auto* list = cli.add_subcommand("list", "List the USB bridges");
@@ -24,8 +22,8 @@ int main(int argc, char** argv) {
 
     CLI11_PARSE(cli, argc, argv);
 
-    std::string error;
-    auto driver = MakeSimulatedBridges(scenarios, error);
+    std::string error, note;
+    auto driver = MakeBridgeDriver(bridges, note, error);
     if (!driver) {
         std::cerr << error << "\n";
         return 2;
