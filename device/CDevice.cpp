@@ -1,0 +1,169 @@
+#include "CDevice.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "comm/CommErrors.h"
+#include "support/ByteOrder.h"
+#include "support/ProgramIds.h"
+
+namespace {
+constexpr int kMutexTimeout = -60;
+constexpr int kMutexAbandoned = -61;
+
+constexpr SErrorText kDeviceErrors[] = {
+    {err::kSuccess, "Success"},
+    {err::kCommon, "Common error"},
+    {kMutexTimeout, "Timeout while waiting for mutex signaled state"},
+    {kMutexAbandoned, "Ownership of the mutex is granted and its state is set to nonsignaled"},
+};
+
+// Error texts of the protocol layers for a device that has not opened its port yet.
+const CKVComm& ProtocolTextTables() {
+    static const CKVCommKV1000 tables(std::make_unique<CKVCommInterfaceFTDI>(nullptr));
+    return tables;
+}
+
+std::string Format(const char* format, auto... args) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, args...);
+    return text;
+}
+}  // namespace
+
+CDevice::CDevice(const SKnownFixture& entry, SCoreContext& context) : context_(context) {
+    SetFTDISerial(entry.serial);
+    SetFTDIDescription(entry.description);
+}
+
+CDevice::~CDevice() = default;
+
+std::string CDevice::GetErrorText(int code) const {
+    std::string text;
+    GetErrorDescription(code, text);
+    return text;
+}
+
+bool CDevice::GetErrorDescription(int code, std::string& text) const {
+    const CKVComm& protocol = protocol_ ? *protocol_ : ProtocolTextTables();
+    if (protocol.ErrorTextLookup(code, text)) return true;
+    const char* found = nullptr;
+    if (LookupErrorText(kDeviceErrors, code, found)) {
+        text = found;
+        return true;
+    }
+    text = kNoErrorDescription;
+    return false;
+}
+
+void CDevice::SetFTDISerial(const std::string& serial) {
+    ftdiSerial_ = serial.substr(0, SKnownFixture::kSerialSize - 1);
+}
+
+void CDevice::SetFTDIDescription(const std::string& description) {
+    ftdiDescription_ = description.substr(0, SKnownFixture::kDescriptionSize - 1);
+}
+
+bool CDevice::IsFTDISerial(const std::string& serial) const {
+    return serial.substr(0, SKnownFixture::kSerialSize) ==
+           ftdiSerial_.substr(0, SKnownFixture::kSerialSize);
+}
+
+int CDevice::Open(bool& wasOpen) {
+    wasOpen = false;
+    std::unique_lock<std::recursive_mutex> lock(context_.deviceOpenMutex, std::defer_lock);
+    try {
+        lock.lock();
+    } catch (const std::system_error&) {
+        const std::string text = "Wait for open device " + ftdiDescription_ + " (" +
+                                 ftdiSerial_ + ") abandoned!";
+        context_.Send([&text](CCoreEvents& e) { e.Ask({text}); });
+        return kMutexAbandoned;
+    }
+    if (!protocol_) {
+        auto port = std::make_unique<CKVCommInterfaceFTDI>(context_.driver);
+        port_ = port.get();
+        port_->SetPortParameters(CKVCommInterfaceFTDI::kDefaultBaudRate, bridge::kWordLength8,
+                                 bridge::kParityNone, bridge::kStopBits1);
+        port_->SetTimeout(kPortTimeoutMs);
+        if (!context_.traceFileName.empty()) {
+            port_->Trace().SetFileName(context_.traceFileName);
+            port_->Trace().SetOn(true);
+        }
+        protocol_ = std::make_unique<CKVCommKV1000>(std::move(port));
+    }
+    port_->SetPortName(ftdiSerial_);
+    wasOpen = port_->IsOpen();
+    return wasOpen ? err::kSuccess : protocol_->Open();
+}
+
+int CDevice::Close(bool keepOpen) {
+    if (keepOpen || !port_) return err::kSuccess;
+    return port_->Close();
+}
+
+CDevice::SVersionRecord CDevice::Record(std::size_t offset) const {
+    const uint8_t* p = versionBlock_.data() + offset;
+    return {ReadLe16(p), ReadLe16(p + 2), ReadLe16(p + 4), ReadLe16(p + 6)};
+}
+
+void CDevice::SetRecord(std::size_t offset, const SVersionRecord& record) {
+    uint8_t* p = versionBlock_.data() + offset;
+    WriteLe16(p, record.major);
+    WriteLe16(p + 2, record.minor);
+    WriteLe16(p + 4, record.build);
+    WriteLe16(p + 6, record.buildPresent);
+}
+
+uint16_t CDevice::HardwareVersion() const { return ReadLe16(versionBlock_.data() + 6); }
+
+SProgramVersion CDevice::MainVersion() const {
+    const SVersionRecord main = Record(24);
+    return {main.major, main.minor, main.build};
+}
+
+std::string CDevice::DeviceName() const {
+    return Format("%s (%s)", type_.substr(0, type_.find(' ')).c_str(), serials_[0].c_str());
+}
+
+std::string CDevice::HardwareVersionText() const { return Format("%d", HardwareVersion()); }
+
+namespace {
+std::string BootloaderText(const CDevice::SVersionRecord& v) {
+    std::string text = Format("%2d.%02d", v.major, v.minor);
+    if (v.buildPresent != 0) text += Format(".%02d", v.build);
+    return text;
+}
+}  // namespace
+
+std::string CDevice::PrBLVersionText() const { return BootloaderText(PrBLVersion()); }
+std::string CDevice::SeBLVersionText() const { return BootloaderText(SeBLVersion()); }
+
+std::string CDevice::MainVersionText() const {
+    const SProgramVersion v = MainVersion();
+    return Format("%d.%02d.%02d", v.major, v.minor, v.build);
+}
+
+std::string CDevice::DMXVersionText() const {
+    return Format("%d.%d", dmxVersion_ >> 8, dmxVersion_ & 0xFF);
+}
+
+void CDevice::SetDMXAddress(int address) {
+    if (address != dmxAddress_) dmxChanged_ = true;
+    dmxAddress_ = address;
+}
+
+void CDevice::SetDMXModeIndex(int index) {
+    if (index != dmxMode_) dmxChanged_ = true;
+    dmxMode_ = index;
+}
+
+void CDevice::SetSignalLossModeIndex(int index) {
+    if (index != signalLossMode_) dmxChanged_ = true;
+    signalLossMode_ = index;
+}
+
+void CDevice::SetFanModeIndex(int index) {
+    if (index != fanMode_) fanChanged_ = true;
+    fanMode_ = index;
+}

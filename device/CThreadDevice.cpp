@@ -1,0 +1,110 @@
+#include "CThreadDevice.h"
+
+#include <pthread.h>
+
+#include <chrono>
+
+#include "comm/CommErrors.h"
+#include "device/CDeviceEx.h"
+#include "device/ThreadGuard.h"
+
+namespace {
+constexpr SErrorText kThreadErrors[] = {
+    {err::kSuccess, "Success"},
+    {err::kCommon, "Common error"},
+};
+}  // namespace
+
+CThreadDevice::CThreadDevice(std::unique_ptr<SJobRecord> record,
+                             std::function<void(CThreadDevice&)> onEnd)
+    : record_(std::move(record)), onEnd_(std::move(onEnd)) {}
+
+CThreadDevice::~CThreadDevice() {
+    Cancel();
+    Join();
+}
+
+void CThreadDevice::Start() { thread_ = std::thread([this] { Execute(); }); }
+
+void CThreadDevice::Cancel() {
+    {
+        std::lock_guard lock(mutex_);
+        record_->cancel = true;
+    }
+    cancelled_.notify_all();
+}
+
+void CThreadDevice::Join() {
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+bool CThreadDevice::WaitCancellable(int ms) {
+    std::unique_lock lock(mutex_);
+    return cancelled_.wait_for(lock, std::chrono::milliseconds(ms),
+                               [this] { return record_->cancel.load(); });
+}
+
+std::string CThreadDevice::GetErrorText(int code) const {
+    std::string text;
+    GetErrorDescription(code, text);
+    return text;
+}
+
+bool CThreadDevice::GetErrorDescription(int code, std::string& text) const {
+    const char* found = nullptr;
+    if (LookupErrorText(kThreadErrors, code, found)) {
+        text = found;
+        return true;
+    }
+    text = kNoErrorDescription;
+    return false;
+}
+
+void CThreadDevice::Execute() {
+    pthread_setname_np(pthread_self(), record_->name.substr(0, 15).c_str());
+    SCoreContext& context = record_->device->Context();
+    RunGuarded(context, record_->name, [this] { record_->result = RunJob(); });
+    context.queue->Send([this] { onEnd_(*this); });
+    ended_ = true;
+    context.queue->Notify();
+}
+
+int CThreadDevice::RunInit() {
+    CDeviceEx& device = *record_->device;
+    bool wasOpen = false;
+    int rc = err::kCommon;
+    for (int attempt = 0; attempt < CDeviceEx::kInitOpenAttempts && !record_->cancel; ++attempt) {
+        if (attempt > 0 && WaitCancellable(device.Timings().openRetryWaitMs)) break;
+        rc = device.Open(wasOpen);
+        if (rc == err::kSuccess) break;
+    }
+    if (rc != err::kSuccess) return rc;
+    if (!record_->cancel) rc = device.ReadDeviceData();
+    const int closed = device.Close(wasOpen);
+    return rc != err::kSuccess ? rc : closed;
+}
+
+int CThreadDevice::RunJob() {
+    CDeviceEx& device = *record_->device;
+    std::string text;
+    int rc;
+    switch (record_->jobKind) {
+        case CDeviceEx::kJobInit:
+            return RunInit();
+        case CDeviceEx::kJobRestart:
+            return device.Restart();
+        case CDeviceEx::kJobServiceLog:
+            if (!device.Capabilities().serviceLog) return err::kUnknownCommand;
+            rc = device.ReadLog(text, CDevice::kLogService);
+            device.AppendDiagnosticsText(text);
+            return rc;
+        case CDeviceEx::kJobErrorLog:
+            rc = device.ReadLog(text, CDevice::kLogError);
+            device.AppendDiagnosticsText(text);
+            return rc;
+        case CDeviceEx::kJobIdentify:
+            return device.Identify();
+        default:
+            return err::kCommon;
+    }
+}

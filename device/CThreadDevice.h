@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CDeviceEx;
+
+// One job of a device, as its thread runs it.
+struct SJobRecord {
+    std::string name = "ThreadDevice";
+    CDeviceEx* device = nullptr;
+    int jobKind = 0;
+    int replyKind = 0;
+    int result = 0;
+    std::atomic<bool> cancel{false};
+};
+
+// The thread that runs one job of a device. When the job has ended, onEnd runs on the
+// main thread (the device's terminate handling); the thread is joined later.
+class CThreadDevice {
+public:
+    CThreadDevice(std::unique_ptr<SJobRecord> record, std::function<void(CThreadDevice&)> onEnd);
+    ~CThreadDevice();
+
+    void Start();
+    void Cancel();
+    bool Ended() const { return ended_; }
+    void Join();
+    SJobRecord& Record() { return *record_; }
+
+    // Waits up to ms or until the job is cancelled; true when cancelled.
+    bool WaitCancellable(int ms);
+
+    std::string GetErrorText(int code) const;
+    bool GetErrorDescription(int code, std::string& text) const;
+
+private:
+    void Execute();
+    int RunJob();
+    int RunInit();
+
+    std::unique_ptr<SJobRecord> record_;
+    std::function<void(CThreadDevice&)> onEnd_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cancelled_;
+    std::atomic<bool> ended_{false};
+};

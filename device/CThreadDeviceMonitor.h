@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge/CBridgeDriver.h"
+#include "device/SCoreContext.h"
+#include "device/SKnownFixture.h"
+
+// How often the monitor looks; tests shorten them.
+struct SMonitorTimings {
+    int cycleMs = 1000;           // between two looks at the bridge list
+    int connectWaitMs = 1000;     // before a new fixture is reported
+    uint32_t removeAgeMs = 4000;  // a fixture unseen for longer is gone
+};
+
+// Finds fixtures as they are plugged in and notices when they are gone, by polling the
+// bridge list; reports both to the front end and waits until it has handled them.
+class CThreadDeviceMonitor {
+public:
+    static constexpr int kFtdiCreateListFailed = -83;
+    static constexpr int kFtdiGetListFailed = -84;
+
+    CThreadDeviceMonitor(SCoreContext& context, std::vector<std::string> supportedModels,
+                         SMonitorTimings timings = {});
+    ~CThreadDeviceMonitor();
+
+    void Start();
+    // Asks the loop to end and waits for it, keeping the main-thread queue running.
+    void Stop();
+    void SetTerminate() {
+        terminate_ = true;
+        wake_.notify_all();
+    }
+    bool Running() const { return thread_.joinable() && !ended_; }
+    int Result() const { return result_; }
+    // Cycles done so far; a front end waits for one to know what is plugged in.
+    int Cycles() const { return cycles_; }
+
+    // Main thread: forgets a fixture the user removed and reports it disconnected.
+    // 1 when it was known, 0 when not.
+    int RemoveFixture(const std::string& serial);
+
+private:
+    void Run();
+    int Loop();
+    // Waits ms or until terminated; true when terminated.
+    bool Wait(int ms);
+    void Log(const std::string& text, uint32_t colour = logcolour::kNavy);
+    void CheckNewFixtures(const std::vector<SBridgeDeviceInfo>& nodes);
+    void CheckRemovedFixtures(const std::vector<SBridgeDeviceInfo>& nodes);
+    bool Supported(const std::string& description) const;
+
+    SCoreContext& context_;
+    std::vector<std::string> supportedModels_;
+    SMonitorTimings timings_;
+    std::thread thread_;
+    std::atomic<bool> terminate_{false};
+    std::atomic<bool> ended_{false};
+    std::atomic<int> result_{0};
+    std::atomic<int> cycles_{0};
+    std::mutex waitMutex_;
+    std::condition_variable wake_;
+    std::mutex knownMutex_;  // the known fixtures: the monitor and RemoveFixture
+    std::vector<SKnownFixture> known_;
+};

@@ -1,0 +1,130 @@
+#include "DeviceReports.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "device/CDevice.h"
+#include "support/ProgramIds.h"
+
+namespace {
+SReport Failure(const CDevice& device, const char* format, const char* caption, int result) {
+    SReport report;
+    report.Add(ErrorLine(FormatText(format, device.DeviceName().c_str(), result,
+                                    device.GetErrorText(result).c_str())));
+    report.box = SQuestion{report.lines.back().text, caption, SQuestion::kOk, SQuestion::kWarning};
+    return report;
+}
+
+std::string ModeText(const std::vector<std::string>& modes, int index) {
+    return index >= 0 && index < static_cast<int>(modes.size()) ? modes[index] : std::string();
+}
+}  // namespace
+
+void SReport::Append(const SReport& other) {
+    lines.insert(lines.end(), other.lines.begin(), other.lines.end());
+    if (other.box) box = other.box;
+}
+
+std::string FormatText(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+SReport InitFailureReport(const CDevice& device, int result) {
+    if (result == 0) return {};
+    return Failure(device, "Init of %s failed! Error %d: %s.", "Init Device", result);
+}
+
+SReport CapabilityReport(const CDevice& device) {
+    SReport report;
+    const std::string name = device.DeviceName();
+    if (device.RunningPgmId() == pgm::kMainProgram) {
+        const std::string version = device.MainVersionText();
+        const SDeviceCapabilities& c = device.Capabilities();
+        const struct {
+            bool present;
+            const char* text;
+        } missing[] = {
+            {c.serviceLog, "Main program V%s of %s provides no Service Log!"},
+            {c.fanModes, "Main program V%s of %s provides no FAN Mode commands!"},
+            {c.dmxCommands, "Main program V%s of %s provides no DMX commands!"},
+            {c.signalLossModes, "Main program V%s of %s provides no DMX signal loss modes!"},
+            {c.factoryReset, "Main program V%s of %s provides no Factory-Defaults-Reset command!"},
+            {c.fanSerial, "Main program V%s of %s does not handle Fan Serials!"},
+        };
+        for (const auto& m : missing)
+            if (!m.present) report.Add({FormatText(m.text, version.c_str(), name.c_str())});
+    } else {
+        report.Add({FormatText("Main program of %s is not running! Currently in PgmId 0x%04x.",
+                               name.c_str(), device.RunningPgmId()),
+                    logcolour::kRed});
+    }
+    if (!device.ControlPanelPresent())
+        report.Add({FormatText("No control panel detected for %s.", name.c_str())});
+    return report;
+}
+
+SReport RestartReport(const CDevice& device, int result) {
+    SReport report = CapabilityReport(device);
+    if (result != 0)
+        report.Append(Failure(device, "Restart of %s failed! Error %d: %s.", "Restart Device", result));
+    else
+        report.Add({FormatText("%s restarted & data refreshed.", device.DeviceName().c_str())});
+    return report;
+}
+
+SReport RefreshReport(const CDevice& device, int result) {
+    SReport report = CapabilityReport(device);
+    if (result != 0)
+        report.Append(Failure(device, "Refresh of %s failed! Error %d: %s.", "Refresh Device", result));
+    else
+        report.Add({FormatText("%s data refreshed.", device.DeviceName().c_str())});
+    return report;
+}
+
+SReport LogReadReport(const CDevice& device, int logType, int result) {
+    if (result == 0) return {};
+    return logType == CDevice::kLogService
+               ? Failure(device, "Read Service Log of %s failed! Error %d: %s.", "Read Service Log",
+                         result)
+               : Failure(device, "Read Error Log of %s failed! Error %d: %s.", "Read Error Log",
+                         result);
+}
+
+SReport DMXWriteReport(const CDevice& device, int result) {
+    if (result != 0)
+        return Failure(device, "Write DMX settings to %s failed! Error %d: %s.",
+                       "Write DMX settings", result);
+    SReport report;
+    const auto& modes = device.DMXModes();
+    const int mode = device.DMXModeIndex() - 1;
+    const std::string modeText =
+        mode >= 0 && mode < static_cast<int>(modes.size()) ? modes[mode].name : std::string();
+    report.Add({FormatText("Write DMX settings to %s. DMX address: %d, DMX mode: %s.",
+                           device.DeviceName().c_str(), device.DMXAddress(), modeText.c_str())});
+    if (device.Capabilities().signalLossModes)
+        report.Add({FormatText(
+            "Write DMX signal loss mode: %s.",
+            ModeText(device.SignalLossModes(), device.SignalLossModeIndex() - 1).c_str())});
+    return report;
+}
+
+SReport FanWriteReport(const CDevice& device, int result) {
+    if (result != 0)
+        return Failure(device, "Write FAN Mode Settings to %s failed! Error %d: %s.",
+                       "Write FAN Mode", result);
+    SReport report;
+    report.Add({FormatText("Write FAN Mode to %s. FAN Mode: %s.", device.DeviceName().c_str(),
+                           ModeText(device.FanModes(), device.FanModeIndex()).c_str())});
+    return report;
+}
+
+SReport FactoryResetReport(const CDevice& device, int result) {
+    if (result == 0) return {};
+    return Failure(device, "Reset factory settings of %s failed with error %d: %s.",
+                   "Reset factory settings", result);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "bridge/CBridgeDriver.h"
+#include "device/CMainThreadQueue.h"
+#include "device/CoreEvents.h"
+
+// What a front end lends to the devices and the monitor: its main-thread queue and events,
+// the bridge driver, and the two locks every worker shares.
+struct SCoreContext {
+    std::shared_ptr<CBridgeDriver> driver;
+    CMainThreadQueue* queue = nullptr;
+    CCoreEvents* events = nullptr;
+    // Opening ports and reading the bridge list; the main thread may take it again.
+    std::recursive_mutex deviceOpenMutex;
+    // Every device's update progress record.
+    std::timed_mutex progressMutex;
+    // Set when the program ends: no more job, check or update notifications are sent.
+    std::atomic<bool> terminating{false};
+    // Telegram trace of every device's port; empty: no trace.
+    std::string traceFileName;
+
+    // Runs events on the main thread and waits; false when the queue has ended.
+    bool Send(const std::function<void(CCoreEvents&)>& call) {
+        return queue->Send([this, &call] { call(*events); });
+    }
+    void Log(const SLogLine& line) {
+        Send([&line](CCoreEvents& e) { e.Log(line); });
+    }
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// An INI file as the tool's settings files are written: sections and keys compare without
+// regard to case, values are raw text (a comma or semicolon inside is part of the value),
+// and every read names its default.
+class CIniFile {
+public:
+    // False when the file cannot be read; the content is then empty.
+    bool Load(const std::string& path);
+    void Parse(const std::string& text);
+
+    std::optional<std::string> Value(const std::string& section, const std::string& key) const;
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& defaultValue) const;
+    // Decimal, or hexadecimal with "$" or "0x"; anything else gives the default.
+    long long ReadInteger(const std::string& section, const std::string& key,
+                          long long defaultValue) const;
+    bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
+
+private:
+    struct SSection {
+        std::vector<std::pair<std::string, std::string>> entries;  // key as written, value
+    };
+    const SSection* FindSection(const std::string& name) const;
+
+    std::vector<std::pair<std::string, SSection>> sections_;
+};
+
+// "$9083", "0x9083", "-12", "37" to a number; nothing when the text is none of these.
+std::optional<long long> ParseIniInteger(const std::string& text);

@@ -1,0 +1,49 @@
+#include "ProgramSettings.h"
+
+#include <strings.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "support/CIniFile.h"
+
+namespace {
+constexpr const char* kSection = "Program Settings";
+constexpr const char* kDataFolder = "quantar-manager";
+}  // namespace
+
+bool SProgramSettings::IsSupportedModel(const std::string& description) const {
+    for (const auto& model : supportedModels)
+        if (strcasecmp(model.c_str(), description.c_str()) == 0) return true;
+    return false;
+}
+
+SProgramSettings ReadProgramSettings(const std::string& path) {
+    SProgramSettings settings;
+    CIniFile ini;
+    ini.Load(path);
+    const long long count = ini.ReadInteger(kSection, "Supported_Models_Count", 0);
+    for (long long i = 1; i <= count; ++i) {
+        const std::string model =
+            ini.ReadString(kSection, "Supported_Model_" + std::to_string(i), "");
+        if (!model.empty()) settings.supportedModels.push_back(model);
+    }
+    settings.dmxModesFileMask = ini.ReadString(kSection, "DMX_Modes_Filemask", "");
+    return settings;
+}
+
+std::string FindProgramSettingsFile() {
+    const QString fileName = QString::fromLatin1(kSettingsBaseName) + ".ini";
+    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+    if (QFileInfo(besideProgram).isFile()) return besideProgram.toStdString();
+    // Installed programs live in bin/, their data in share/.
+    const QString installed =
+        QDir(QCoreApplication::applicationDirPath())
+            .filePath(QString("../share/%1/%2").arg(kDataFolder, fileName));
+    if (QFileInfo(installed).isFile()) return QDir::cleanPath(installed).toStdString();
+    const QString located = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                   QString("%1/%2").arg(kDataFolder, fileName));
+    return located.toStdString();
+}
