@@ -46,7 +46,8 @@ std::string CDevice::GetErrorText(int code) const {
 
 bool CDevice::GetErrorDescription(int code, std::string& text) const {
     const CKVComm& protocol = protocol_ ? *protocol_ : ProtocolTextTables();
-    if (protocol.ErrorTextLookup(code, text)) return true;
+    if (protocol.ErrorTextLookup(code, text))
+        return true;
     const char* found = nullptr;
     if (LookupErrorText(kDeviceErrors, code, found)) {
         text = found;
@@ -75,8 +76,8 @@ int CDevice::Open(bool& wasOpen) {
     try {
         lock.lock();
     } catch (const std::system_error&) {
-        const std::string text = "Wait for open device " + ftdiDescription_ + " (" +
-                                 ftdiSerial_ + ") abandoned!";
+        const std::string text =
+            "Wait for open device " + ftdiDescription_ + " (" + ftdiSerial_ + ") abandoned!";
         context_.Send([&text](CCoreEvents& e) { e.Ask({text}); });
         return kMutexAbandoned;
     }
@@ -98,7 +99,8 @@ int CDevice::Open(bool& wasOpen) {
 }
 
 int CDevice::Close(bool keepOpen) {
-    if (keepOpen || !port_) return err::kSuccess;
+    if (keepOpen || !port_)
+        return err::kSuccess;
     return port_->Close();
 }
 
@@ -115,7 +117,9 @@ void CDevice::SetRecord(std::size_t offset, const SVersionRecord& record) {
     WriteLe16(p + 6, record.buildPresent);
 }
 
-uint16_t CDevice::HardwareVersion() const { return ReadLe16(versionBlock_.data() + 6); }
+uint16_t CDevice::HardwareVersion() const {
+    return ReadLe16(versionBlock_.data() + 6);
+}
 
 SProgramVersion CDevice::MainVersion() const {
     const SVersionRecord main = Record(24);
@@ -126,18 +130,25 @@ std::string CDevice::DeviceName() const {
     return Format("%s (%s)", type_.substr(0, type_.find(' ')).c_str(), serials_[0].c_str());
 }
 
-std::string CDevice::HardwareVersionText() const { return Format("%d", HardwareVersion()); }
+std::string CDevice::HardwareVersionText() const {
+    return Format("%d", HardwareVersion());
+}
 
 namespace {
 std::string BootloaderText(const CDevice::SVersionRecord& v) {
     std::string text = Format("%2d.%02d", v.major, v.minor);
-    if (v.buildPresent != 0) text += Format(".%02d", v.build);
+    if (v.buildPresent != 0)
+        text += Format(".%02d", v.build);
     return text;
 }
 }  // namespace
 
-std::string CDevice::PrBLVersionText() const { return BootloaderText(PrBLVersion()); }
-std::string CDevice::SeBLVersionText() const { return BootloaderText(SeBLVersion()); }
+std::string CDevice::PrBLVersionText() const {
+    return BootloaderText(PrBLVersion());
+}
+std::string CDevice::SeBLVersionText() const {
+    return BootloaderText(SeBLVersion());
+}
 
 std::string CDevice::MainVersionText() const {
     const SProgramVersion v = MainVersion();
@@ -149,21 +160,25 @@ std::string CDevice::DMXVersionText() const {
 }
 
 void CDevice::SetDMXAddress(int address) {
-    if (address != dmxAddress_) dmxChanged_ = true;
+    if (address != dmxAddress_)
+        dmxChanged_ = true;
     dmxAddress_ = address;
 }
 
 void CDevice::SetDMXModeIndex(int index) {
-    if (index != dmxMode_) dmxChanged_ = true;
+    if (index != dmxMode_)
+        dmxChanged_ = true;
     dmxMode_ = index;
 }
 
 void CDevice::SetSignalLossModeIndex(int index) {
-    if (index != signalLossMode_) dmxChanged_ = true;
+    if (index != signalLossMode_)
+        dmxChanged_ = true;
     signalLossMode_ = index;
 }
 
 void CDevice::SetFanModeIndex(int index) {
-    if (index != fanMode_) fanChanged_ = true;
+    if (index != fanMode_)
+        fanChanged_ = true;
     fanMode_ = index;
 }

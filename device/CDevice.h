@@ -24,7 +24,7 @@ struct SDeviceTimings {
 // One connected fixture: its bridge, everything read from it, its capabilities and its
 // DMX and fan settings. Each operation opens the port if needed and closes it again.
 class CDevice {
-public:
+  public:
     struct SDMXMode {
         std::string name;  // "%2d - %s" of the 1-based index and the fixture's name
         int footprint = 0;
@@ -118,10 +118,10 @@ public:
     const SDeviceTimings& Timings() const { return timings_; }
     CKVCommKV1000* Protocol() { return protocol_.get(); }
 
-protected:
+  protected:
     SCoreContext& context_;
 
-private:
+  private:
     // Runs body between Open and Close, so nested operations share one opening.
     int WithOpenPort(const std::function<int()>& body);
     SVersionRecord Record(std::size_t offset) const;

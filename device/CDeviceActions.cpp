@@ -14,7 +14,9 @@ constexpr uint16_t kOldIdentifyEndValue = 8;
 constexpr int kOldIdentifyRounds = 3;
 constexpr std::size_t kErrorLogRuleLength = 112;
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 const char* LogTypeName(int logType) {
     switch (logType) {
@@ -29,9 +31,12 @@ const char* LogTypeName(int logType) {
 
 // DMX implementation version of main programs that cannot tell it themselves.
 uint16_t DMXVersionByMainProgram(const SProgramVersion& main) {
-    if (main.AtLeast(1, 66, 8)) return 0x0301;
-    if (main.AtLeast(1, 66, 0)) return 0x0300;
-    if (main.AtLeast(1, 64, 3)) return 0x0202;
+    if (main.AtLeast(1, 66, 8))
+        return 0x0301;
+    if (main.AtLeast(1, 66, 0))
+        return 0x0300;
+    if (main.AtLeast(1, 64, 3))
+        return 0x0202;
     return 0x0201;
 }
 }  // namespace
@@ -39,13 +44,15 @@ uint16_t DMXVersionByMainProgram(const SProgramVersion& main) {
 int CDevice::WithOpenPort(const std::function<int()>& body) {
     bool wasOpen = false;
     int rc = Open(wasOpen);
-    if (rc == err::kSuccess) rc = body();
+    if (rc == err::kSuccess)
+        rc = body();
     const int closed = Close(wasOpen);
     return rc != err::kSuccess ? rc : closed;
 }
 
 int CDevice::ReadDMXSettings() {
-    if (!capabilities_.dmxCommands) return err::kUnknownCommand;
+    if (!capabilities_.dmxCommands)
+        return err::kUnknownCommand;
     return WithOpenPort([&] {
         int result = err::kSuccess;
         if (capabilities_.dmxVersionCommand)
@@ -53,36 +60,46 @@ int CDevice::ReadDMXSettings() {
         else
             dmxVersion_ = DMXVersionByMainProgram(MainVersion());
         uint16_t address = 0;
-        if (result == err::kSuccess) result = protocol_->ReadDMXAddress(address);
-        if (result == err::kSuccess) dmxAddress_ = address;
+        if (result == err::kSuccess)
+            result = protocol_->ReadDMXAddress(address);
+        if (result == err::kSuccess)
+            dmxAddress_ = address;
         uint8_t mode = 0;
         std::string name;
         int footprint = 0;
-        if (result == err::kSuccess) result = protocol_->ReadDMXMode(mode, name, footprint);
-        if (result == err::kSuccess) dmxMode_ = mode;
+        if (result == err::kSuccess)
+            result = protocol_->ReadDMXMode(mode, name, footprint);
+        if (result == err::kSuccess)
+            dmxMode_ = mode;
         if (result == err::kSuccess && capabilities_.signalLossModes) {
             result = protocol_->ReadSignalLossMode(mode, name);
-            if (result == err::kSuccess) signalLossMode_ = mode;
+            if (result == err::kSuccess)
+                signalLossMode_ = mode;
         }
-        if (result == err::kSuccess) dmxChanged_ = false;
+        if (result == err::kSuccess)
+            dmxChanged_ = false;
         return result;
     });
 }
 
 int CDevice::WriteDMXSettings() {
-    if (!capabilities_.dmxCommands) return err::kUnknownCommand;
+    if (!capabilities_.dmxCommands)
+        return err::kUnknownCommand;
     return WithOpenPort([&] {
         int result = protocol_->WriteDMXAddress(static_cast<uint16_t>(dmxAddress_));
-        if (result == err::kSuccess) result = protocol_->WriteDMXMode(static_cast<uint8_t>(dmxMode_));
+        if (result == err::kSuccess)
+            result = protocol_->WriteDMXMode(static_cast<uint8_t>(dmxMode_));
         if (result == err::kSuccess && capabilities_.signalLossModes)
             result = protocol_->WriteSignalLossMode(static_cast<uint8_t>(signalLossMode_));
-        if (result == err::kSuccess) dmxChanged_ = false;
+        if (result == err::kSuccess)
+            dmxChanged_ = false;
         return result;
     });
 }
 
 int CDevice::ReadFanMode() {
-    if (!capabilities_.fanModes) return err::kUnknownCommand;
+    if (!capabilities_.fanModes)
+        return err::kUnknownCommand;
     return WithOpenPort([&] {
         uint8_t mode = 0;
         std::string name;
@@ -96,10 +113,12 @@ int CDevice::ReadFanMode() {
 }
 
 int CDevice::WriteFanMode() {
-    if (!capabilities_.fanModes) return err::kUnknownCommand;
+    if (!capabilities_.fanModes)
+        return err::kUnknownCommand;
     return WithOpenPort([&] {
         const int result = protocol_->WriteFanMode(static_cast<uint8_t>(fanMode_));
-        if (result == err::kSuccess) fanChanged_ = false;
+        if (result == err::kSuccess)
+            fanChanged_ = false;
         return result;
     });
 }
@@ -114,7 +133,8 @@ int CDevice::Identify() {
         }
         for (int round = 0; round < kOldIdentifyRounds; ++round) {
             int result = protocol_->SetLightOutput(kIdentifyLightOutput, 1.0f);
-            if (result != err::kSuccess) return result;
+            if (result != err::kSuccess)
+                return result;
             SleepMs(timings_.oldIdentifyStepMs);
             if (round + 1 < kOldIdentifyRounds) {
                 if ((result = protocol_->SetLightOutput(kIdentifyLightOutput, 0.0f)) !=
@@ -124,7 +144,8 @@ int CDevice::Identify() {
             }
         }
         const int result = protocol_->SetLightOutput(kIdentifyLightOutput, 0.0f);
-        if (result != err::kSuccess) return result;
+        if (result != err::kSuccess)
+            return result;
         return protocol_->EndOldIdentify(kOldIdentifyEndValue);
     });
 }
@@ -136,7 +157,8 @@ int CDevice::SetFactoryDefaults() {
 int CDevice::Restart() {
     return WithOpenPort([&] {
         const int result = port_->RestartPulse();
-        if (result != err::kSuccess) return result;
+        if (result != err::kSuccess)
+            return result;
         SleepMs(timings_.restartWaitMs);
         return ReadDeviceData();
     });
@@ -150,10 +172,12 @@ int CDevice::ReadErrorLogText(std::string& text) {
     std::string entries;
     const int rc = capabilities_.newErrorLog ? protocol_->ReadErrorLog(entries)
                                              : protocol_->ReadOldErrorLog(entries);
-    if (rc != err::kSuccess) return rc;
+    if (rc != err::kSuccess)
+        return rc;
     const std::string rule(kErrorLogRuleLength, '-');
-    const std::string now =
-        QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
+    const std::string now = QLocale::system()
+                                .toString(QDateTime::currentDateTime(), QLocale::ShortFormat)
+                                .toStdString();
     text = rule + "\r\n" + "Error Log of Fixture " + DeviceName() + "\r\n" + "Date/Time: " + now +
            "\r\n" + rule + "\r\n" + entries + "\r\n" + rule + "\r\n";
     return rc;
@@ -162,8 +186,10 @@ int CDevice::ReadErrorLogText(std::string& text) {
 int CDevice::ReadLog(std::string& text, int logType) {
     text.clear();
     const int rc = WithOpenPort([&] {
-        if (logType == kLogService) return protocol_->ReadServiceLog(0, text);
-        if (logType == kLogDebug) return protocol_->ReadDebugLog(0, text);
+        if (logType == kLogService)
+            return protocol_->ReadServiceLog(0, text);
+        if (logType == kLogDebug)
+            return protocol_->ReadDebugLog(0, text);
         return ReadErrorLogText(text);
     });
     if (rc != err::kSuccess) {

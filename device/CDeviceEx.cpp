@@ -18,7 +18,9 @@ constexpr SErrorText kDeviceExErrors[] = {
 
 CDeviceEx::CDeviceEx(const SKnownFixture& entry, SCoreContext& context) : CDevice(entry, context) {}
 
-CDeviceEx::~CDeviceEx() { WaitForThreads(); }
+CDeviceEx::~CDeviceEx() {
+    WaitForThreads();
+}
 
 bool CDeviceEx::GetErrorDescription(int code, std::string& text) const {
     const char* found = nullptr;
@@ -26,9 +28,11 @@ bool CDeviceEx::GetErrorDescription(int code, std::string& text) const {
         text = found;
         return true;
     }
-    if (CDevice::GetErrorDescription(code, text)) return true;
+    if (CDevice::GetErrorDescription(code, text))
+        return true;
     std::lock_guard lock(mutex_);
-    if (job_ && job_->GetErrorDescription(code, text)) return true;
+    if (job_ && job_->GetErrorDescription(code, text))
+        return true;
     text = kNoErrorDescription;
     return false;
 }
@@ -69,15 +73,18 @@ void CDeviceEx::ChangeBusy(int delta) {
 }
 
 int CDeviceEx::Busy(const char* status, const std::function<int()>& operation) {
+    std::string outer;
     {
         std::lock_guard lock(mutex_);
+        outer = status_;
         status_ = status;
     }
     ChangeBusy(+1);
     const int rc = operation();
     {
+        // A nested operation gives the status back to the one around it.
         std::lock_guard lock(mutex_);
-        status_.clear();
+        status_ = outer;
     }
     ChangeBusy(-1);
     return rc;
@@ -127,7 +134,8 @@ void CDeviceEx::StartJob(int jobKind, int replyKind) {
     {
         std::lock_guard lock(mutex_);
         // One job at a time; a job still ending is joined with the others.
-        if (job_) ended_.push_back(std::move(job_));
+        if (job_)
+            ended_.push_back(std::move(job_));
         job_ = std::move(thread);
     }
     started->Start();
@@ -146,7 +154,8 @@ void CDeviceEx::JobEnded(CThreadDevice& thread) {
     }
     ChangeBusy(-1);
     std::lock_guard lock(mutex_);
-    if (job_.get() == &thread) ended_.push_back(std::move(job_));
+    if (job_.get() == &thread)
+        ended_.push_back(std::move(job_));
 }
 
 void CDeviceEx::JoinEndedThreads() {
@@ -162,20 +171,25 @@ void CDeviceEx::JoinEndedThreads() {
             }
         }
     }
-    for (auto& thread : ended) thread->Join();
+    for (auto& thread : ended)
+        thread->Join();
 }
 
 void CDeviceEx::WaitForThreads() {
     std::vector<CThreadDevice*> running;
     {
         std::lock_guard lock(mutex_);
-        if (job_) running.push_back(job_.get());
-        for (auto& thread : ended_) running.push_back(thread.get());
+        if (job_)
+            running.push_back(job_.get());
+        for (auto& thread : ended_)
+            running.push_back(thread.get());
     }
-    for (CThreadDevice* thread : running) thread->Cancel();
+    for (CThreadDevice* thread : running)
+        thread->Cancel();
     auto allEnded = [&] {
         for (CThreadDevice* thread : running)
-            if (!thread->Ended()) return false;
+            if (!thread->Ended())
+                return false;
         return true;
     };
     while (!context_.queue->WaitUntil(allEnded, std::chrono::milliseconds(1000))) {
@@ -185,6 +199,7 @@ void CDeviceEx::WaitForThreads() {
         std::lock_guard lock(mutex_);
         job = std::move(job_);
     }
-    if (job) job->Join();
+    if (job)
+        job->Join();
     JoinEndedThreads();
 }

@@ -11,7 +11,7 @@
 // The device the front end creates per fixture: a busy counter that the front end hears of,
 // a status text, the diagnostics text and the job thread.
 class CDeviceEx : public CDevice {
-public:
+  public:
     enum EJobKind {
         kJobInit = 0,
         kJobRestart = 1,
@@ -61,7 +61,7 @@ public:
     SCoreContext& Context() { return context_; }
     void AppendDiagnosticsText(const std::string& text);
 
-private:
+  private:
     void ChangeBusy(int delta);
     int Busy(const char* status, const std::function<int()>& operation);
     void JobEnded(CThreadDevice& thread);  // main thread

@@ -19,7 +19,8 @@ std::string ModeName(int number, const std::string& name) {
 }  // namespace
 
 void CDevice::ClearReadData() {
-    for (auto& serial : serials_) serial.clear();
+    for (auto& serial : serials_)
+        serial.clear();
     type_.clear();
     manufacturer_.clear();
     calibrationDate_.clear();
@@ -33,7 +34,8 @@ int CDevice::ReadDeviceData() {
     bool wasOpen = false;
     int rc = Open(wasOpen);
     ClearReadData();
-    if (rc == err::kSuccess) rc = protocol_->ReadRunningPgmId(telegram::kNodeController, runningPgmId_);
+    if (rc == err::kSuccess)
+        rc = protocol_->ReadRunningPgmId(telegram::kNodeController, runningPgmId_);
     if (rc == err::kSuccess) {
         if (runningPgmId_ != pgm::kMainProgram) {
             serials_[kSerialFixture] = ftdiSerial_;
@@ -44,8 +46,10 @@ int CDevice::ReadDeviceData() {
     }
     const int closed = Close(wasOpen);
     if (rc != err::kSuccess) {
-        if (serials_[kSerialFixture].empty()) serials_[kSerialFixture] = ftdiSerial_;
-        if (type_.empty()) type_ = ftdiDescription_;
+        if (serials_[kSerialFixture].empty())
+            serials_[kSerialFixture] = ftdiSerial_;
+        if (type_.empty())
+            type_ = ftdiDescription_;
         return rc;
     }
     return closed;
@@ -54,10 +58,14 @@ int CDevice::ReadDeviceData() {
 // The main program runs: everything it tells, in order, up to the first failure.
 int CDevice::ReadIdentity() {
     int rc = protocol_->ReadSerialNumber(CKVComm::kSerialFixture, serials_[kSerialFixture]);
-    if (rc != err::kSuccess) return rc;
-    if (serials_[kSerialFixture].empty()) serials_[kSerialFixture] = ftdiSerial_;
-    if ((rc = protocol_->ReadDescription(type_)) != err::kSuccess) return rc;
-    if ((rc = protocol_->ReadManufacturer(manufacturer_)) != err::kSuccess) return rc;
+    if (rc != err::kSuccess)
+        return rc;
+    if (serials_[kSerialFixture].empty())
+        serials_[kSerialFixture] = ftdiSerial_;
+    if ((rc = protocol_->ReadDescription(type_)) != err::kSuccess)
+        return rc;
+    if ((rc = protocol_->ReadManufacturer(manufacturer_)) != err::kSuccess)
+        return rc;
 
     SVersionAnswer versions;
     if ((rc = protocol_->ReadVersions(telegram::kNodeController, versions)) != err::kSuccess)
@@ -72,9 +80,8 @@ int CDevice::ReadIdentity() {
         versionBlock_[7] = static_cast<uint8_t>(versions.hardware >> 8);
         SetRecord(kRecordPrBL, {static_cast<uint16_t>(versions.primaryBootloader >> 8),
                                 static_cast<uint16_t>(versions.primaryBootloader & 0xFF), 0, 0});
-        SetRecord(kRecordSeBL,
-                  {static_cast<uint16_t>(versions.secondaryBootloader >> 8),
-                   static_cast<uint16_t>(versions.secondaryBootloader & 0xFF), 0, 0});
+        SetRecord(kRecordSeBL, {static_cast<uint16_t>(versions.secondaryBootloader >> 8),
+                                static_cast<uint16_t>(versions.secondaryBootloader & 0xFF), 0, 0});
         SetRecord(kRecordMain, {versions.mainMajor, versions.mainMinor, versions.mainBuild, 0});
     }
     capabilities_ = SDeviceCapabilities::ForMainProgram(MainVersion());
@@ -82,7 +89,8 @@ int CDevice::ReadIdentity() {
     const int more[] = {CKVComm::kSerialController, CKVComm::kSerialControlPanel,
                         CKVComm::kSerialPowerSupply, CKVComm::kSerialLedEngine};
     for (int item : more)
-        if ((rc = protocol_->ReadSerialNumber(item, serials_[item])) != err::kSuccess) return rc;
+        if ((rc = protocol_->ReadSerialNumber(item, serials_[item])) != err::kSuccess)
+            return rc;
     if (capabilities_.fanSerial &&
         (rc = protocol_->ReadSerialNumber(CKVComm::kSerialFan, serials_[kSerialFan])) !=
             err::kSuccess)
@@ -90,16 +98,22 @@ int CDevice::ReadIdentity() {
 
     if (capabilities_.controlPanelProbe && (rc = ReadControlPanelPresence()) != err::kSuccess)
         return rc;
-    if ((rc = ReadCalibrationDate()) != err::kSuccess) return rc;
+    if ((rc = ReadCalibrationDate()) != err::kSuccess)
+        return rc;
     if (capabilities_.fanModes) {
-        if ((rc = ReadFanModeList()) != err::kSuccess) return rc;
-        if ((rc = ReadFanMode()) != err::kSuccess) return rc;
+        if ((rc = ReadFanModeList()) != err::kSuccess)
+            return rc;
+        if ((rc = ReadFanMode()) != err::kSuccess)
+            return rc;
     }
     if (capabilities_.dmxCommands) {
-        if ((rc = ReadDMXModeList()) != err::kSuccess) return rc;
-        if ((rc = ReadDMXSettings()) != err::kSuccess) return rc;
+        if ((rc = ReadDMXModeList()) != err::kSuccess)
+            return rc;
+        if ((rc = ReadDMXSettings()) != err::kSuccess)
+            return rc;
     }
-    if (capabilities_.signalLossModes) return ReadSignalLossModeList();
+    if (capabilities_.signalLossModes)
+        return ReadSignalLossModeList();
     return err::kSuccess;
 }
 
@@ -109,8 +123,10 @@ int CDevice::ReadControlPanelPresence() {
     SVersionAnswer panel;
     const int rc = protocol_->ReadVersions(telegram::kNodeControlPanel, panel);
     port_->SetTimeout(timeout);
-    if (rc == err::kPortTimeout) return err::kSuccess;  // no control panel answers
-    if (rc != err::kSuccess) return rc;
+    if (rc == err::kPortTimeout)
+        return err::kSuccess;  // no control panel answers
+    if (rc != err::kSuccess)
+        return rc;
     controlPanelPresent_ = panel.mainMajor != 0 || panel.mainMinor != 0;
     return err::kSuccess;
 }
@@ -118,7 +134,8 @@ int CDevice::ReadControlPanelPresence() {
 int CDevice::ReadCalibrationDate() {
     uint32_t seconds = 0;
     const int rc = protocol_->ReadCalibrationValue(seconds);
-    if (rc != err::kSuccess) return rc;
+    if (rc != err::kSuccess)
+        return rc;
     // Seconds since 1970 as they are, without a time zone.
     const QDateTime moment = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
     calibrationDate_ = QLocale::system().toString(moment, QLocale::ShortFormat).toStdString();
@@ -132,7 +149,8 @@ int CDevice::ReadFanModeList() {
     for (int index = 0; rc == err::kSuccess && index < count; ++index) {
         std::string name;
         rc = protocol_->ReadFanModeName(static_cast<uint8_t>(index), name);
-        if (rc == err::kSuccess) fanModes_.push_back(ModeName(index + 1, name));
+        if (rc == err::kSuccess)
+            fanModes_.push_back(ModeName(index + 1, name));
     }
     return rc;
 }
@@ -145,7 +163,8 @@ int CDevice::ReadDMXModeList() {
         std::string name;
         int footprint = 0;
         rc = protocol_->ReadDMXModeInfo(static_cast<uint8_t>(index), name, footprint);
-        if (rc == err::kSuccess) dmxModes_.push_back({ModeName(index, name), footprint});
+        if (rc == err::kSuccess)
+            dmxModes_.push_back({ModeName(index, name), footprint});
     }
     return rc;
 }
@@ -157,7 +176,8 @@ int CDevice::ReadSignalLossModeList() {
     for (int index = 1; rc == err::kSuccess && index <= count; ++index) {
         std::string name;
         rc = protocol_->ReadSignalLossModeName(static_cast<uint8_t>(index), name);
-        if (rc == err::kSuccess) signalLossModes_.push_back(ModeName(index, name));
+        if (rc == err::kSuccess)
+            signalLossModes_.push_back(ModeName(index, name));
     }
     return rc;
 }

@@ -16,12 +16,14 @@ bool CMainThreadQueue::Send(const std::function<void()>& task) {
     std::function<void()> wakeUp;
     {
         std::unique_lock lock(mutex_);
-        if (shutDown_) return false;
+        if (shutDown_)
+            return false;
         tasks_.push_back({task, &done});
         wakeUp = wakeUp_;
     }
     changed_.notify_all();
-    if (wakeUp) wakeUp();
+    if (wakeUp)
+        wakeUp();
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return done || shutDown_; });
     return done;
@@ -31,12 +33,14 @@ void CMainThreadQueue::Post(std::function<void()> task) {
     std::function<void()> wakeUp;
     {
         std::lock_guard lock(mutex_);
-        if (shutDown_) return;
+        if (shutDown_)
+            return;
         tasks_.push_back({std::move(task), nullptr});
         wakeUp = wakeUp_;
     }
     changed_.notify_all();
-    if (wakeUp) wakeUp();
+    if (wakeUp)
+        wakeUp();
 }
 
 int CMainThreadQueue::ProcessPending() {
@@ -45,7 +49,8 @@ int CMainThreadQueue::ProcessPending() {
         STask task;
         {
             std::lock_guard lock(mutex_);
-            if (tasks_.empty() || shutDown_) return ran;
+            if (tasks_.empty() || shutDown_)
+                return ran;
             task = std::move(tasks_.front());
             tasks_.pop_front();
         }
@@ -68,8 +73,10 @@ bool CMainThreadQueue::WaitUntil(const std::function<bool()>& done,
         ProcessPending();
         std::unique_lock lock(mutex_);
         // Checked under the lock: a Notify after the check is not lost.
-        if (done()) return true;
-        if (!tasks_.empty() && !shutDown_) continue;
+        if (done())
+            return true;
+        if (!tasks_.empty() && !shutDown_)
+            continue;
         if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
             lock.unlock();
             ProcessPending();

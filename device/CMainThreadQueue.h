@@ -11,7 +11,7 @@
 // the main thread runs the queue whenever it waits, so a worker blocked in Send can finish
 // while the main thread waits for that worker.
 class CMainThreadQueue {
-public:
+  public:
     CMainThreadQueue();  // the constructing thread is the main thread
 
     bool OnMainThread() const { return std::this_thread::get_id() == mainThread_; }
@@ -32,7 +32,7 @@ public:
     // Ends the queue: queued work is dropped and waiting senders return.
     void Shutdown();
 
-private:
+  private:
     struct STask {
         std::function<void()> run;
         bool* done = nullptr;  // set for Send

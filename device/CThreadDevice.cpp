@@ -24,7 +24,9 @@ CThreadDevice::~CThreadDevice() {
     Join();
 }
 
-void CThreadDevice::Start() { thread_ = std::thread([this] { Execute(); }); }
+void CThreadDevice::Start() {
+    thread_ = std::thread([this] { Execute(); });
+}
 
 void CThreadDevice::Cancel() {
     {
@@ -35,7 +37,8 @@ void CThreadDevice::Cancel() {
 }
 
 void CThreadDevice::Join() {
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
 }
 
 bool CThreadDevice::WaitCancellable(int ms) {
@@ -74,12 +77,16 @@ int CThreadDevice::RunInit() {
     bool wasOpen = false;
     int rc = err::kCommon;
     for (int attempt = 0; attempt < CDeviceEx::kInitOpenAttempts && !record_->cancel; ++attempt) {
-        if (attempt > 0 && WaitCancellable(device.Timings().openRetryWaitMs)) break;
+        if (attempt > 0 && WaitCancellable(device.Timings().openRetryWaitMs))
+            break;
         rc = device.Open(wasOpen);
-        if (rc == err::kSuccess) break;
+        if (rc == err::kSuccess)
+            break;
     }
-    if (rc != err::kSuccess) return rc;
-    if (!record_->cancel) rc = device.ReadDeviceData();
+    if (rc != err::kSuccess)
+        return rc;
+    if (!record_->cancel)
+        rc = device.ReadDeviceData();
     const int closed = device.Close(wasOpen);
     return rc != err::kSuccess ? rc : closed;
 }
@@ -94,7 +101,8 @@ int CThreadDevice::RunJob() {
         case CDeviceEx::kJobRestart:
             return device.Restart();
         case CDeviceEx::kJobServiceLog:
-            if (!device.Capabilities().serviceLog) return err::kUnknownCommand;
+            if (!device.Capabilities().serviceLog)
+                return err::kUnknownCommand;
             rc = device.ReadLog(text, CDevice::kLogService);
             device.AppendDiagnosticsText(text);
             return rc;

@@ -23,7 +23,7 @@ struct SJobRecord {
 // The thread that runs one job of a device. When the job has ended, onEnd runs on the
 // main thread (the device's terminate handling); the thread is joined later.
 class CThreadDevice {
-public:
+  public:
     CThreadDevice(std::unique_ptr<SJobRecord> record, std::function<void(CThreadDevice&)> onEnd);
     ~CThreadDevice();
 
@@ -39,7 +39,7 @@ public:
     std::string GetErrorText(int code) const;
     bool GetErrorDescription(int code, std::string& text) const;
 
-private:
+  private:
     void Execute();
     int RunJob();
     int RunInit();

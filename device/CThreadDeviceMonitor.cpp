@@ -17,12 +17,17 @@ CThreadDeviceMonitor::CThreadDeviceMonitor(SCoreContext& context,
                                            SMonitorTimings timings)
     : context_(context), supportedModels_(std::move(supportedModels)), timings_(timings) {}
 
-CThreadDeviceMonitor::~CThreadDeviceMonitor() { Stop(); }
+CThreadDeviceMonitor::~CThreadDeviceMonitor() {
+    Stop();
+}
 
-void CThreadDeviceMonitor::Start() { thread_ = std::thread([this] { Run(); }); }
+void CThreadDeviceMonitor::Start() {
+    thread_ = std::thread([this] { Run(); });
+}
 
 void CThreadDeviceMonitor::Stop() {
-    if (!thread_.joinable()) return;
+    if (!thread_.joinable())
+        return;
     SetTerminate();
     while (!context_.queue->WaitUntil([this] { return ended_.load(); },
                                       std::chrono::milliseconds(1000))) {
@@ -32,7 +37,8 @@ void CThreadDeviceMonitor::Stop() {
 
 bool CThreadDeviceMonitor::Wait(int ms) {
     std::unique_lock lock(waitMutex_);
-    return wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return terminate_.load(); });
+    return wake_.wait_for(lock, std::chrono::milliseconds(ms),
+                          [this] { return terminate_.load(); });
 }
 
 void CThreadDeviceMonitor::Log(const std::string& text, uint32_t colour) {
@@ -68,20 +74,24 @@ int CThreadDeviceMonitor::Loop() {
         uint32_t count = 0;
         if (context_.driver->CreateDeviceInfoList(count) != bridge::kOk)
             return kFtdiCreateListFailed;
-        if (terminate_) break;
+        if (terminate_)
+            break;
         nodes.clear();
         if (count != 0 && context_.driver->GetDeviceInfoList(nodes) != bridge::kOk)
             return kFtdiGetListFailed;
         lock.unlock();  // never held while the front end is told anything
 
         CheckNewFixtures(nodes);
-        if (terminate_) break;
+        if (terminate_)
+            break;
         CheckRemovedFixtures(nodes);
         ++cycles_;
         context_.queue->Notify();
-        if (Wait(timings_.cycleMs)) break;
+        if (Wait(timings_.cycleMs))
+            break;
         std::lock_guard known(knownMutex_);
-        for (auto& entry : known_) entry.ageMs += static_cast<uint32_t>(timings_.cycleMs);
+        for (auto& entry : known_)
+            entry.ageMs += static_cast<uint32_t>(timings_.cycleMs);
     }
     Log("DeviceMonitor: Stopped.");
     return 0;
@@ -89,19 +99,23 @@ int CThreadDeviceMonitor::Loop() {
 
 void CThreadDeviceMonitor::CheckNewFixtures(const std::vector<SBridgeDeviceInfo>& nodes) {
     for (const auto& node : nodes) {
-        if (terminate_) return;
-        if (!Supported(node.description)) continue;
+        if (terminate_)
+            return;
+        if (!Supported(node.description))
+            continue;
         {
             std::lock_guard lock(knownMutex_);
-            auto known = std::find_if(known_.begin(), known_.end(),
-                                      [&](const auto& entry) { return entry.serial == node.serial; });
+            auto known = std::find_if(known_.begin(), known_.end(), [&](const auto& entry) {
+                return entry.serial == node.serial;
+            });
             if (known != known_.end()) {
                 known->ageMs = 0;
                 continue;
             }
         }
         Log("DeviceMonitor: " + node.description + " found. FTDI serial '" + node.serial + "'.");
-        if (Wait(timings_.connectWaitMs)) return;
+        if (Wait(timings_.connectWaitMs))
+            return;
         SKnownFixture entry{node.serial.substr(0, SKnownFixture::kSerialSize - 1),
                             node.description.substr(0, SKnownFixture::kDescriptionSize - 1), 0};
         {
@@ -110,7 +124,8 @@ void CThreadDeviceMonitor::CheckNewFixtures(const std::vector<SBridgeDeviceInfo>
         }
         context_.Send([&entry](CCoreEvents& events) { events.DeviceConnected(entry); });
         std::lock_guard lock(knownMutex_);
-        for (auto& known : known_) known.ageMs = 0;
+        for (auto& known : known_)
+            known.ageMs = 0;
     }
 }
 
@@ -121,7 +136,8 @@ void CThreadDeviceMonitor::CheckRemovedFixtures(const std::vector<SBridgeDeviceI
         for (auto it = known_.begin(); it != known_.end();) {
             bool seen = false;
             for (const auto& node : nodes) {
-                if (node.flags & bridge::kFlagOpened) continue;
+                if (node.flags & bridge::kFlagOpened)
+                    continue;
                 if ((!Supported(node.description) && node.handle != 0) ||
                     node.serial == it->serial) {
                     seen = true;
@@ -149,11 +165,13 @@ int CThreadDeviceMonitor::RemoveFixture(const std::string& serial) {
         std::lock_guard lock(knownMutex_);
         auto known = std::find_if(known_.begin(), known_.end(),
                                   [&](const auto& e) { return e.serial == serial; });
-        if (known == known_.end()) return 0;
+        if (known == known_.end())
+            return 0;
         entry = *known;
         known_.erase(known);
     }
     Log("DeviceMonitor: " + entry.description + " removed. FTDI serial '" + entry.serial + "'.");
-    if (!terminate_) context_.Send([&entry](CCoreEvents& events) { events.DeviceDisconnected(entry); });
+    if (!terminate_)
+        context_.Send([&entry](CCoreEvents& events) { events.DeviceDisconnected(entry); });
     return 1;
 }

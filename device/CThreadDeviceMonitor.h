@@ -21,7 +21,7 @@ struct SMonitorTimings {
 // Finds fixtures as they are plugged in and notices when they are gone, by polling the
 // bridge list; reports both to the front end and waits until it has handled them.
 class CThreadDeviceMonitor {
-public:
+  public:
     static constexpr int kFtdiCreateListFailed = -83;
     static constexpr int kFtdiGetListFailed = -84;
 
@@ -45,7 +45,7 @@ public:
     // 1 when it was known, 0 when not.
     int RemoveFixture(const std::string& serial);
 
-private:
+  private:
     void Run();
     int Loop();
     // Waits ms or until terminated; true when terminated.

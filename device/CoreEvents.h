@@ -57,7 +57,7 @@ enum class EAnswer { kOk, kYes, kNo, kCancel };
 // What the core tells its front end. Every call arrives on the front end's main thread
 // (through CMainThreadQueue); the sender waits for it to return, except UpdateProgress.
 class CCoreEvents {
-public:
+  public:
     virtual ~CCoreEvents() = default;
 
     virtual void DeviceConnected(const SKnownFixture& entry) = 0;

@@ -22,7 +22,8 @@ std::string ModeText(const std::vector<std::string>& modes, int index) {
 
 void SReport::Append(const SReport& other) {
     lines.insert(lines.end(), other.lines.begin(), other.lines.end());
-    if (other.box) box = other.box;
+    if (other.box)
+        box = other.box;
 }
 
 std::string FormatText(const char* format, ...) {
@@ -35,7 +36,8 @@ std::string FormatText(const char* format, ...) {
 }
 
 SReport InitFailureReport(const CDevice& device, int result) {
-    if (result == 0) return {};
+    if (result == 0)
+        return {};
     return Failure(device, "Init of %s failed! Error %d: %s.", "Init Device", result);
 }
 
@@ -57,7 +59,8 @@ SReport CapabilityReport(const CDevice& device) {
             {c.fanSerial, "Main program V%s of %s does not handle Fan Serials!"},
         };
         for (const auto& m : missing)
-            if (!m.present) report.Add({FormatText(m.text, version.c_str(), name.c_str())});
+            if (!m.present)
+                report.Add({FormatText(m.text, version.c_str(), name.c_str())});
     } else {
         report.Add({FormatText("Main program of %s is not running! Currently in PgmId 0x%04x.",
                                name.c_str(), device.RunningPgmId()),
@@ -71,7 +74,8 @@ SReport CapabilityReport(const CDevice& device) {
 SReport RestartReport(const CDevice& device, int result) {
     SReport report = CapabilityReport(device);
     if (result != 0)
-        report.Append(Failure(device, "Restart of %s failed! Error %d: %s.", "Restart Device", result));
+        report.Append(
+            Failure(device, "Restart of %s failed! Error %d: %s.", "Restart Device", result));
     else
         report.Add({FormatText("%s restarted & data refreshed.", device.DeviceName().c_str())});
     return report;
@@ -80,14 +84,16 @@ SReport RestartReport(const CDevice& device, int result) {
 SReport RefreshReport(const CDevice& device, int result) {
     SReport report = CapabilityReport(device);
     if (result != 0)
-        report.Append(Failure(device, "Refresh of %s failed! Error %d: %s.", "Refresh Device", result));
+        report.Append(
+            Failure(device, "Refresh of %s failed! Error %d: %s.", "Refresh Device", result));
     else
         report.Add({FormatText("%s data refreshed.", device.DeviceName().c_str())});
     return report;
 }
 
 SReport LogReadReport(const CDevice& device, int logType, int result) {
-    if (result == 0) return {};
+    if (result == 0)
+        return {};
     return logType == CDevice::kLogService
                ? Failure(device, "Read Service Log of %s failed! Error %d: %s.", "Read Service Log",
                          result)
@@ -124,7 +130,8 @@ SReport FanWriteReport(const CDevice& device, int result) {
 }
 
 SReport FactoryResetReport(const CDevice& device, int result) {
-    if (result == 0) return {};
+    if (result == 0)
+        return {};
     return Failure(device, "Reset factory settings of %s failed with error %d: %s.",
                    "Reset factory settings", result);
 }

@@ -10,8 +10,8 @@ std::string ExceptionText(const std::exception& e) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(
         abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), std::free);
-    return std::string("Quantar Manager: ") + (status == 0 ? name.get() : typeid(e).name()) +
-           ": " + e.what();
+    return std::string("Quantar Manager: ") + (status == 0 ? name.get() : typeid(e).name()) + ": " +
+           e.what();
 }
 
 void RunGuarded(SCoreContext& context, const std::string& threadName,

@@ -10,7 +10,8 @@
 namespace {
 std::string Trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
+    if (first == std::string::npos)
+        return {};
     const auto last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
 }
@@ -23,7 +24,8 @@ bool SameName(const std::string& a, const std::string& b) {
 bool CIniFile::Load(const std::string& path) {
     sections_.clear();
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     std::stringstream text;
     text << in.rdbuf();
     Parse(text.str());
@@ -37,20 +39,23 @@ void CIniFile::Parse(const std::string& text) {
     SSection* current = nullptr;
     while (std::getline(lines, line)) {
         const std::string trimmed = Trim(line);
-        if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') continue;
+        if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#')
+            continue;
         if (trimmed.front() == '[') {
             const auto close = trimmed.find(']');
-            const std::string name = Trim(trimmed.substr(1, close == std::string::npos
-                                                                 ? std::string::npos
-                                                                 : close - 1));
+            const std::string name =
+                Trim(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1));
             current = nullptr;
             for (auto& [existing, section] : sections_)
-                if (SameName(existing, name)) current = &section;
-            if (!current) current = &sections_.emplace_back(name, SSection{}).second;
+                if (SameName(existing, name))
+                    current = &section;
+            if (!current)
+                current = &sections_.emplace_back(name, SSection{}).second;
             continue;
         }
         const auto equals = trimmed.find('=');
-        if (!current || equals == std::string::npos) continue;
+        if (!current || equals == std::string::npos)
+            continue;
         std::string value = Trim(trimmed.substr(equals + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
@@ -60,16 +65,19 @@ void CIniFile::Parse(const std::string& text) {
 
 const CIniFile::SSection* CIniFile::FindSection(const std::string& name) const {
     for (const auto& [existing, section] : sections_)
-        if (SameName(existing, name)) return &section;
+        if (SameName(existing, name))
+            return &section;
     return nullptr;
 }
 
 std::optional<std::string> CIniFile::Value(const std::string& section,
                                            const std::string& key) const {
     const SSection* found = FindSection(section);
-    if (!found) return std::nullopt;
+    if (!found)
+        return std::nullopt;
     for (const auto& [name, value] : found->entries)
-        if (SameName(name, key)) return value;
+        if (SameName(name, key))
+            return value;
     return std::nullopt;
 }
 
@@ -93,18 +101,21 @@ std::optional<long long> ParseIniInteger(const std::string& text) {
         base = 16;
         digits.erase(0, 2);
     }
-    if (digits.empty()) return std::nullopt;
+    if (digits.empty())
+        return std::nullopt;
     errno = 0;
     char* end = nullptr;
     const long long value = std::strtoll(digits.c_str(), &end, base);
-    if (errno != 0 || *end != '\0' || digits[0] == '-' || digits[0] == '+') return std::nullopt;
+    if (errno != 0 || *end != '\0' || digits[0] == '-' || digits[0] == '+')
+        return std::nullopt;
     return negative ? -value : value;
 }
 
 long long CIniFile::ReadInteger(const std::string& section, const std::string& key,
                                 long long defaultValue) const {
     const auto value = Value(section, key);
-    if (!value) return defaultValue;
+    if (!value)
+        return defaultValue;
     return ParseIniInteger(*value).value_or(defaultValue);
 }
 

@@ -9,7 +9,7 @@
 // regard to case, values are raw text (a comma or semicolon inside is part of the value),
 // and every read names its default.
 class CIniFile {
-public:
+  public:
     // False when the file cannot be read; the content is then empty.
     bool Load(const std::string& path);
     void Parse(const std::string& text);
@@ -22,7 +22,7 @@ public:
                           long long defaultValue) const;
     bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
 
-private:
+  private:
     struct SSection {
         std::vector<std::pair<std::string, std::string>> entries;  // key as written, value
     };

@@ -16,7 +16,8 @@ constexpr const char* kDataFolder = "quantar-manager";
 
 bool SProgramSettings::IsSupportedModel(const std::string& description) const {
     for (const auto& model : supportedModels)
-        if (strcasecmp(model.c_str(), description.c_str()) == 0) return true;
+        if (strcasecmp(model.c_str(), description.c_str()) == 0)
+            return true;
     return false;
 }
 
@@ -28,7 +29,8 @@ SProgramSettings ReadProgramSettings(const std::string& path) {
     for (long long i = 1; i <= count; ++i) {
         const std::string model =
             ini.ReadString(kSection, "Supported_Model_" + std::to_string(i), "");
-        if (!model.empty()) settings.supportedModels.push_back(model);
+        if (!model.empty())
+            settings.supportedModels.push_back(model);
     }
     settings.dmxModesFileMask = ini.ReadString(kSection, "DMX_Modes_Filemask", "");
     return settings;
@@ -37,12 +39,13 @@ SProgramSettings ReadProgramSettings(const std::string& path) {
 std::string FindProgramSettingsFile() {
     const QString fileName = QString::fromLatin1(kSettingsBaseName) + ".ini";
     const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
-    if (QFileInfo(besideProgram).isFile()) return besideProgram.toStdString();
+    if (QFileInfo(besideProgram).isFile())
+        return besideProgram.toStdString();
     // Installed programs live in bin/, their data in share/.
-    const QString installed =
-        QDir(QCoreApplication::applicationDirPath())
-            .filePath(QString("../share/%1/%2").arg(kDataFolder, fileName));
-    if (QFileInfo(installed).isFile()) return QDir::cleanPath(installed).toStdString();
+    const QString installed = QDir(QCoreApplication::applicationDirPath())
+                                  .filePath(QString("../share/%1/%2").arg(kDataFolder, fileName));
+    if (QFileInfo(installed).isFile())
+        return QDir::cleanPath(installed).toStdString();
     const QString located = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
                                                    QString("%1/%2").arg(kDataFolder, fileName));
     return located.toStdString();

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "comm/CommErrors.h"
+#include "device/ThreadGuard.h"
+#include "tests/comm/TestScenarios.h"
+#include "tests/support/CoreFixture.h"
+
+TEST(DeviceJobs, InitJobReportsItsEndAndTheBusyCount) {
+    SCoreFixture core;
+    const SSimScenario s = CurrentFixture();
+    core.simDriver->Plug(s);
+    auto device = core.MakeDevice(s);
+    device->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyConnect);
+    ASSERT_TRUE(core.WaitForJobs(1));
+    EXPECT_EQ(core.events.jobsDone[0].device, device.get());
+    EXPECT_EQ(core.events.jobsDone[0].replyKind, CDeviceEx::kReplyConnect);
+    EXPECT_EQ(core.events.jobsDone[0].result, 0);
+    core.queue.WaitUntil([&] { return device->BusyCount() == 0; }, std::chrono::seconds(5));
+    EXPECT_EQ(device->DeviceName(), "QL-Wash (F-1001)");
+
+    // The job raises the count, the read inside it again, and so do the fan and DMX reads
+    // within the read; all come down.
+    std::vector<int> counts;
+    for (const auto& [d, count] : core.events.refreshes)
+        counts.push_back(count);
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 2, 3, 2, 1, 0}));
+}
+
+TEST(DeviceJobs, InitOfAFixtureThatCannotBeOpenedGivesUpAfterTenAttempts) {
+    SCoreFixture core;
+    const SSimScenario s = CurrentFixture();  // never plugged in
+    auto device = core.MakeDevice(s);
+    device->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyRefresh);
+    ASSERT_TRUE(core.WaitForJobs(1));
+    EXPECT_EQ(core.events.jobsDone[0].result, err::kPortOpenFailed);
+    EXPECT_EQ(core.events.jobsDone[0].replyKind, CDeviceEx::kReplyRefresh);
+}
+
+TEST(DeviceJobs, LogJobsAppendToTheDiagnosticsText) {
+    SCoreFixture core;
+    const SSimScenario s = CurrentFixture();
+    core.simDriver->Plug(s);
+    auto device = core.MakeDevice(s);
+    device->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyConnect);
+    ASSERT_TRUE(core.WaitForJobs(1));
+    device->StartJob(CDeviceEx::kJobServiceLog, CDeviceEx::kReplyServiceLog);
+    ASSERT_TRUE(core.WaitForJobs(2));
+    device->StartJob(CDeviceEx::kJobServiceLog, CDeviceEx::kReplyServiceLog);
+    ASSERT_TRUE(core.WaitForJobs(3));
+    EXPECT_EQ(device->DiagnosticsText(),
+              "boot ok\r\nlamp hours 12\r\nboot ok\r\nlamp hours 12\r\n");
+    device->ClearDiagnosticsText();
+    EXPECT_EQ(device->DiagnosticsText(), "");
+}
+
+TEST(DeviceJobs, DeletingADeviceWaitsForItsJob) {
+    SCoreFixture core;
+    const SSimScenario s = CurrentFixture();
+    auto fixture = core.simDriver->Plug(s);
+    auto device = core.MakeDevice(s);
+    SDeviceTimings slow = SCoreFixture::kQuickTimings;
+    slow.newIdentifyMs = 300;
+    device->SetTimings(slow);
+    device->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyConnect);
+    ASSERT_TRUE(core.WaitForJobs(1));
+    device->StartJob(CDeviceEx::kJobIdentify, CDeviceEx::kReplyIdentify);
+    core.PollUntil([&] { return fixture->IdentifyOn(); });
+    ASSERT_TRUE(fixture->IdentifyOn());
+    device.reset();
+    EXPECT_FALSE(fixture->IdentifyOn()) << "the job ran to its end before the device went";
+    EXPECT_EQ(core.events.jobsDone.size(), 2u);
+}
+
+TEST(DeviceJobs, ErrorTextsAndExceptionTexts) {
+    SCoreFixture core;
+    auto device = core.MakeDevice(CurrentFixture());
+    EXPECT_EQ(device->GetErrorText(-200), "File not found");
+    EXPECT_EQ(device->GetErrorText(-201), "Unable to access ini file");
+    EXPECT_EQ(device->GetErrorText(-61),
+              "Ownership of the mutex is granted and its state is set to nonsignaled");
+    EXPECT_EQ(device->GetErrorText(-60), "Wait for mutex failed or timeout");
+    EXPECT_EQ(device->GetErrorText(-999), "No error description available");
+
+    EXPECT_EQ(ExceptionText(std::runtime_error("boom")),
+              "Quantar Manager: std::runtime_error: boom");
+    RunGuarded(core.context, "ThreadDevice", [] { throw 42; });
+    ASSERT_EQ(core.events.questions.size(), 1u);
+    EXPECT_EQ(core.events.questions[0].text, "ThreadDevice: Unknown exception!");
+}
