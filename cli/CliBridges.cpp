@@ -2,7 +2,9 @@
 
 #include <QFileInfo>
 
+#include "bridge/CLibFtdiBridgeDriver.h"
 #include "bridge/CSimBridgeDriver.h"
+#include "bridge/CTtyBridgeDriver.h"
 #include "sim/SSimScenario.h"
 
 namespace {
@@ -27,6 +29,20 @@ std::shared_ptr<CBridgeDriver> MakeSimulatedBridges(const std::vector<std::strin
     }
     return driver;
 }
+
+std::shared_ptr<CBridgeDriver> MakeTtyBridges(const std::vector<std::string>& specs,
+                                              std::string& error) {
+    STtyDriverOptions options;
+    for (const std::string& spec : specs) {
+        STtyExplicitPort port;
+        if (!ParseTtyPortSpec(spec, port)) {
+            error = "--tty '" + spec + "': expected PATH[,SERIAL[,DESCRIPTION]]";
+            return nullptr;
+        }
+        options.ports.push_back(port);
+    }
+    return std::make_shared<CTtyBridgeDriver>(std::move(options));
+}
 }  // namespace
 
 void AddBridgeOptions(CLI::App& app, SBridgeOptions& options) {
@@ -44,14 +60,58 @@ void AddBridgeOptions(CLI::App& app, SBridgeOptions& options) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false)
         ->default_str("");
+    app.add_option("--driver", options.driver,
+                   "Bridge driver: libftdi (USB through libusb; restart pulse and port cycle "
+                   "work), tty (the kernel's ttyUSB ports and --tty ports), sim (as --simulate), "
+                   "or auto: libftdi where the USB bus can be opened, else tty")
+        ->check(CLI::IsMember({"auto", "libftdi", "tty", "sim"}))
+        ->capture_default_str();
+    app.add_option("--tty", options.ttyPorts,
+                   "A serial port that stands for a fixture, e.g. a pseudo-terminal of "
+                   "quantar-sim: PATH[,SERIAL[,DESCRIPTION]] (serial defaults to the path's base "
+                   "name, description to 'Serial port'); repeatable; implies the tty driver")
+        ->allow_extra_args(false);
 }
 
 std::shared_ptr<CBridgeDriver> MakeBridgeDriver(const SBridgeOptions& options, std::string& note,
                                                 std::string& error) {
+    std::string driver = options.driver;
     if (options.simulate) {
+        if (driver != "auto" && driver != "sim") {
+            error = "--simulate works only with the sim driver, not --driver " + driver + ".";
+            return nullptr;
+        }
+        driver = "sim";
+    }
+    if (!options.ttyPorts.empty()) {
+        if (driver != "auto" && driver != "tty") {
+            error = "--tty works only with the tty driver, not --driver " + driver + ".";
+            return nullptr;
+        }
+        driver = "tty";
+    }
+    if (driver == "sim") {
         note = "Simulated fixtures";
         return MakeSimulatedBridges(options.scenarios, error);
     }
-    error = "No USB bridge driver is built in yet; use --simulate.";
-    return nullptr;
+    if (driver == "tty") {
+        note =
+            options.ttyPorts.empty()
+                ? "Bridge driver: tty (the kernel's ttyUSB ports)"
+                : "Bridge driver: tty (the ports given with --tty and the kernel's ttyUSB ports)";
+        return MakeTtyBridges(options.ttyPorts, error);
+    }
+    std::string why;
+    auto libftdi = MakeLibFtdiBridgeDriver(why);
+    if (libftdi) {
+        note = driver == "auto" ? "Bridge driver: libftdi (auto: the USB bus can be opened)"
+                                : "Bridge driver: libftdi";
+        return libftdi;
+    }
+    if (driver == "libftdi") {
+        error = "The libftdi driver cannot open the USB bus: " + why;
+        return nullptr;
+    }
+    note = "Bridge driver: tty (auto: libftdi cannot open the USB bus: " + why + ")";
+    return MakeTtyBridges({}, error);
 }

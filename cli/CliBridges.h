@@ -11,7 +11,9 @@
 struct SBridgeOptions {
     bool simulate = false;  // simulated fixtures instead of hardware
     std::vector<std::string>
-        scenarios;  // with simulate: scenario names or files; none: all built-in
+        scenarios;                // with simulate: scenario names or files; none: all built-in
+    std::string driver = "auto";  // auto, libftdi, tty or sim
+    std::vector<std::string> ttyPorts;  // PATH[,SERIAL[,DESCRIPTION]]
 };
 
 void AddBridgeOptions(CLI::App& app, SBridgeOptions& options);

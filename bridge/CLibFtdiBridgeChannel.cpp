@@ -1,0 +1,217 @@
+#include "bridge/CLibFtdiBridgeChannel.h"
+
+#include <libusb.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMinUsbTimeoutMs = 50;
+}  // namespace
+
+CLibFtdiBridgeChannel::CLibFtdiBridgeChannel(ftdi_context* ftdi, std::string name, uintptr_t handle,
+                                             BridgeLog log, std::function<void()> onClose)
+    : m_ftdi(ftdi),
+      m_name(std::move(name)),
+      m_handle(handle),
+      m_log(std::move(log)),
+      m_onClose(std::move(onClose)) {
+    (void)SetLatencyTimer(1);  // best effort: answers then come within a millisecond
+}
+
+CLibFtdiBridgeChannel::~CLibFtdiBridgeChannel() {
+    ftdi_usb_close(m_ftdi);  // releasing the interface lets ftdi_sio take the bridge again
+    ftdi_free(m_ftdi);
+    if (m_onClose)
+        m_onClose();
+}
+
+int CLibFtdiBridgeChannel::Result(int rc, const char* what) {
+    if (rc >= 0)
+        return bridge::kOk;
+    WriteBridgeLog(m_log, "libftdi driver: " + m_name + ": " + what + " failed (" +
+                              ftdi_get_error_string(m_ftdi) + ")");
+    return bridge::kIoError;
+}
+
+int CLibFtdiBridgeChannel::ResetDevice() {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    return Result(ftdi_usb_reset(m_ftdi), "reset");
+}
+
+// libftdi multiplies the rate by 4 while its bit-bang flag is set, and CBUS mode sets that
+// flag although CBUS bit-bang leaves the UART's clock alone. So the flag is set only for the
+// modes that really clock the data pins while the rate is computed.
+int CLibFtdiBridgeChannel::SetBaudRate(uint32_t baud) {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    if (baud == 0 || baud > 12000000)
+        return bridge::kInvalidParameter;
+    const unsigned char flag = m_ftdi->bitbang_enabled;
+    m_ftdi->bitbang_enabled = m_bitMode == BITMODE_BITBANG || m_bitMode == BITMODE_SYNCBB;
+    const int rc = ftdi_set_baudrate(m_ftdi, static_cast<int>(baud));
+    m_ftdi->bitbang_enabled = flag;
+    return rc == -1 ? bridge::kInvalidParameter : Result(rc, "baud rate");
+}
+
+int CLibFtdiBridgeChannel::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits,
+                                                  uint8_t parity) {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    // FTDI's numbering of stop bits and parity is libftdi's too.
+    if ((wordLength != 7 && wordLength != 8) || stopBits > 2 || parity > 4)
+        return bridge::kInvalidParameter;
+    return Result(ftdi_set_line_property(m_ftdi, static_cast<ftdi_bits_type>(wordLength),
+                                         static_cast<ftdi_stopbits_type>(stopBits),
+                                         static_cast<ftdi_parity_type>(parity)),
+                  "line properties");
+}
+
+int CLibFtdiBridgeChannel::SetFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    switch (mode) {
+        case SIO_DISABLE_FLOW_CTRL:
+        case SIO_RTS_CTS_HS:
+        case SIO_DTR_DSR_HS:
+            return Result(ftdi_setflowctrl(m_ftdi, mode), "flow control");
+        case SIO_XON_XOFF_HS:
+            return Result(ftdi_setflowctrl_xonxoff(m_ftdi, xon, xoff), "flow control");
+        default:
+            return bridge::kInvalidParameter;
+    }
+}
+
+int CLibFtdiBridgeChannel::SetChars(uint8_t eventChar, uint8_t eventEnabled, uint8_t errorChar,
+                                    uint8_t errorEnabled) {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    if (const int rc = Result(ftdi_set_event_char(m_ftdi, eventChar, eventEnabled), "event char");
+        rc != bridge::kOk)
+        return rc;
+    return Result(ftdi_set_error_char(m_ftdi, errorChar, errorEnabled), "error char");
+}
+
+int CLibFtdiBridgeChannel::SetEventNotification(uint32_t mask) {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    return mask == 0 ? bridge::kOk : bridge::kNotSupported;
+}
+
+int CLibFtdiBridgeChannel::ClearDtr() {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    return Result(ftdi_setdtr(m_ftdi, 0), "DTR");
+}
+
+int CLibFtdiBridgeChannel::ClearRts() {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    return Result(ftdi_setrts(m_ftdi, 0), "RTS");
+}
+
+// A single USB transfer never waits longer than the read time-out (with a floor so a short
+// time-out cannot starve it).
+int CLibFtdiBridgeChannel::SetTimeouts(uint32_t readMs, uint32_t writeMs) {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    m_readTimeoutMs = readMs;
+    m_ftdi->usb_read_timeout = std::max<int>(static_cast<int>(readMs), kMinUsbTimeoutMs);
+    m_ftdi->usb_write_timeout = std::max<int>(static_cast<int>(writeMs), kMinUsbTimeoutMs);
+    return bridge::kOk;
+}
+
+int CLibFtdiBridgeChannel::Purge(uint32_t mask) {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    if (mask & bridge::kPurgeRx) {
+        if (const int rc = Result(ftdi_tciflush(m_ftdi), "purge"); rc != bridge::kOk)
+            return rc;
+    }
+    if (mask & bridge::kPurgeTx)
+        return Result(ftdi_tcoflush(m_ftdi), "purge");
+    return bridge::kOk;
+}
+
+// libftdi's read returns 0 after about one latency period when nothing came, so this reads
+// on until the deadline. Each round is one USB transfer that the bridge ends after its
+// latency time: the loop waits on the bus, it does not spin.
+int CLibFtdiBridgeChannel::Read(uint8_t* buffer, uint32_t count, uint32_t& received) {
+    received = 0;
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_readTimeoutMs);
+    while (received < count) {
+        int n = ftdi_read_data(m_ftdi, buffer + received, static_cast<int>(count - received));
+        if (n == LIBUSB_ERROR_TIMEOUT)
+            n = 0;  // nothing within one transfer; the deadline decides
+        if (n < 0)
+            return Result(n, "read");
+        received += static_cast<uint32_t>(n);
+        if (received < count && Clock::now() >= deadline)
+            break;
+    }
+    return bridge::kOk;
+}
+
+int CLibFtdiBridgeChannel::Write(const uint8_t* buffer, uint32_t count, uint32_t& written) {
+    written = 0;
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    const int n = ftdi_write_data(m_ftdi, buffer, static_cast<int>(count));
+    if (n < 0)
+        return Result(n, "write");
+    written = static_cast<uint32_t>(n);
+    return bridge::kOk;
+}
+
+// The chip has no queue query; what libftdi buffered is the receive queue, and reading the
+// modem status tells whether the bridge is still there.
+int CLibFtdiBridgeChannel::GetStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t& events) {
+    rxQueue = txQueue = events = 0;
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    unsigned short modem = 0;
+    if (ftdi_poll_modem_status(m_ftdi, &modem) < 0) {
+        // The bridge no longer answers: unplugged. The port closes and opens it anew.
+        WriteBridgeLog(m_log, "libftdi driver: " + m_name + " is gone");
+        m_gone = true;
+        return bridge::kIoError;
+    }
+    rxQueue = m_ftdi->readbuffer_remaining;
+    return bridge::kOk;
+}
+
+int CLibFtdiBridgeChannel::SetBitMode(uint8_t mask, uint8_t mode) {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    if (const int rc = Result(ftdi_set_bitmode(m_ftdi, mask, mode), "bit mode"); rc != bridge::kOk)
+        return rc;
+    m_bitMode = mode;
+    return bridge::kOk;
+}
+
+// A USB reset: the bridge enumerates again and this handle is dead; the port opens anew.
+int CLibFtdiBridgeChannel::CyclePort() {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    const int rc = libusb_reset_device(m_ftdi->usb_dev);
+    if (rc != 0 && rc != LIBUSB_ERROR_NOT_FOUND) {
+        WriteBridgeLog(m_log, "libftdi driver: " + m_name + ": USB reset failed (" +
+                                  libusb_error_name(rc) + ")");
+        return bridge::kIoError;
+    }
+    m_gone = true;
+    return bridge::kOk;
+}
+
+int CLibFtdiBridgeChannel::SetLatencyTimer(uint8_t ms) {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    if (ms == 0)
+        return bridge::kInvalidParameter;
+    return Result(ftdi_set_latency_timer(m_ftdi, ms), "latency timer");
+}

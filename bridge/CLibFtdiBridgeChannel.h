@@ -1,0 +1,53 @@
+#pragma once
+
+#include <ftdi.h>
+
+#include <functional>
+#include <string>
+
+#include "bridge/BridgeLog.h"
+#include "bridge/CBridgeDriver.h"
+
+// A bridge opened through libftdi. Once the bridge is gone (unplugged or its port cycled)
+// every call fails; destroying the channel closes it and gives the bridge back to ftdi_sio.
+class CLibFtdiBridgeChannel : public CBridgeChannel {
+  public:
+    // Takes an opened context; onClose runs when the channel goes.
+    CLibFtdiBridgeChannel(ftdi_context* ftdi, std::string name, uintptr_t handle, BridgeLog log,
+                          std::function<void()> onClose);
+    ~CLibFtdiBridgeChannel() override;
+
+    int ResetDevice() override;
+    int SetBaudRate(uint32_t baud) override;
+    int SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity) override;
+    int SetFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) override;
+    int SetChars(uint8_t eventChar, uint8_t eventEnabled, uint8_t errorChar,
+                 uint8_t errorEnabled) override;
+    int SetEventNotification(uint32_t mask) override;
+    int ClearDtr() override;
+    int ClearRts() override;
+    int SetTimeouts(uint32_t readMs, uint32_t writeMs) override;
+    int Purge(uint32_t mask) override;
+    int Read(uint8_t* buffer, uint32_t count, uint32_t& received) override;
+    int Write(const uint8_t* buffer, uint32_t count, uint32_t& written) override;
+    int GetStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t& events) override;
+    int SetBitMode(uint8_t mask, uint8_t mode) override;
+    int CyclePort() override;
+    int SetLatencyTimer(uint8_t ms) override;
+
+    uintptr_t Handle() const override { return m_handle; }
+
+  private:
+    int Alive() const { return m_gone ? bridge::kIoError : bridge::kOk; }
+    // A libftdi result as a status; a failure is logged with libftdi's reason.
+    int Result(int rc, const char* what);
+
+    ftdi_context* const m_ftdi;
+    const std::string m_name;
+    const uintptr_t m_handle;
+    const BridgeLog m_log;
+    const std::function<void()> m_onClose;
+    bool m_gone = false;
+    uint8_t m_bitMode = BITMODE_RESET;
+    uint32_t m_readTimeoutMs = 0;
+};

@@ -1,0 +1,168 @@
+#include "bridge/CLibFtdiBridgeDriver.h"
+
+#include <ftdi.h>
+
+#include <cstdio>
+
+#include "bridge/CLibFtdiBridgeChannel.h"
+
+namespace {
+constexpr const char* kRightsHint =
+    "install the udev rule (dist/udev/99-quantar.rules) and join the plugdev group, or use "
+    "--driver tty";
+
+uint16_t Key(const SUsbBridge& bridge) {
+    return static_cast<uint16_t>(bridge.bus << 8 | bridge.address);
+}
+
+std::string BusName(const SUsbBridge& bridge) {
+    char text[40];
+    std::snprintf(text, sizeof text, "USB %03u/%03u", bridge.bus, bridge.address);
+    return text;
+}
+}  // namespace
+
+std::shared_ptr<CLibFtdiBridgeDriver> CLibFtdiBridgeDriver::Create(SLibFtdiOptions options,
+                                                                   std::string& why) {
+    libusb_context* context = nullptr;
+    if (const int rc = libusb_init(&context); rc != 0) {
+        why = std::string("libusb cannot start (") + libusb_error_name(rc) +
+              "): the USB bus (/dev/bus/usb) is missing or not readable; " + kRightsHint;
+        return nullptr;
+    }
+    libusb_device** list = nullptr;
+    const ssize_t count = libusb_get_device_list(context, &list);
+    if (count < 0) {
+        why = std::string("the USB device list cannot be read (") +
+              libusb_error_name(static_cast<int>(count)) + "); " + kRightsHint;
+        libusb_exit(context);
+        return nullptr;
+    }
+    libusb_free_device_list(list, 1);
+    return std::shared_ptr<CLibFtdiBridgeDriver>(
+        new CLibFtdiBridgeDriver(std::move(options), context));
+}
+
+CLibFtdiBridgeDriver::CLibFtdiBridgeDriver(SLibFtdiOptions options, libusb_context* context)
+    : m_options(std::move(options)), m_context(context) {}
+
+CLibFtdiBridgeDriver::~CLibFtdiBridgeDriver() {
+    libusb_exit(m_context);  // channels have contexts of their own
+}
+
+int CLibFtdiBridgeDriver::CreateDeviceInfoList(uint32_t& count) {
+    std::vector<SUsbBridge> bridges;
+    const int rc = ListUsbBridges(m_context, m_options.sysfsRoot, bridges);
+    std::lock_guard lock(m_mutex);
+    if (rc != bridge::kOk)
+        return rc;
+    m_snapshot = std::move(bridges);
+    m_haveSnapshot = true;
+    count = static_cast<uint32_t>(m_snapshot.size());
+    return bridge::kOk;
+}
+
+int CLibFtdiBridgeDriver::GetDeviceInfoList(std::vector<SBridgeDeviceInfo>& nodes) {
+    std::lock_guard lock(m_mutex);
+    std::lock_guard openLock(m_open->mutex);
+    nodes.clear();
+    for (const SUsbBridge& bridge : m_snapshot) {
+        SBridgeDeviceInfo node;
+        node.id = bridge.id;
+        node.serial = bridge.serial;
+        node.description = bridge.description;
+        if (const auto held = m_open->handles.find(Key(bridge)); held != m_open->handles.end()) {
+            node.flags |= bridge::kFlagOpened;
+            node.handle = held->second;
+        }
+        nodes.push_back(std::move(node));
+    }
+    return bridge::kOk;
+}
+
+bool CLibFtdiBridgeDriver::MissedStrings() const {
+    std::lock_guard lock(m_mutex);
+    for (const SUsbBridge& bridge : m_snapshot) {
+        if (bridge.serial.empty() && bridge.description.empty())
+            return true;
+    }
+    return false;
+}
+
+int CLibFtdiBridgeDriver::OpenByIndex(uint32_t index, std::unique_ptr<CBridgeChannel>& channel) {
+    SUsbBridge bridge;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_haveSnapshot) {
+            if (ListUsbBridges(m_context, m_options.sysfsRoot, m_snapshot) != bridge::kOk)
+                return bridge::kIoError;
+            m_haveSnapshot = true;
+        }
+        if (index >= m_snapshot.size())
+            return bridge::kDeviceNotFound;
+        bridge = m_snapshot[index];
+    }
+    return Open(bridge, channel);
+}
+
+int CLibFtdiBridgeDriver::OpenBySerial(const std::string& serial,
+                                       std::unique_ptr<CBridgeChannel>& channel) {
+    std::vector<SUsbBridge> bridges;
+    if (ListUsbBridges(m_context, m_options.sysfsRoot, bridges) != bridge::kOk)
+        return bridge::kIoError;
+    for (const SUsbBridge& bridge : bridges) {
+        if (!serial.empty() && bridge.serial == serial)
+            return Open(bridge, channel);
+    }
+    return bridge::kDeviceNotFound;
+}
+
+int CLibFtdiBridgeDriver::Open(const SUsbBridge& bridge, std::unique_ptr<CBridgeChannel>& channel) {
+    channel.reset();
+    {
+        std::lock_guard lock(m_open->mutex);
+        if (m_open->handles.count(Key(bridge)))
+            return bridge::kDeviceNotOpened;
+    }
+    ftdi_context* ftdi = ftdi_new();
+    if (!ftdi)
+        return bridge::kOtherError;
+    // Gives the bridge back to ftdi_sio on close; the default would keep it detached.
+    ftdi->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
+    ftdi_set_interface(ftdi, INTERFACE_A);
+    // The open resets the bridge to 9600 baud; the port configures it right after.
+    const int rc = ftdi_usb_open_bus_addr(ftdi, bridge.bus, bridge.address);
+    if (rc < 0) {
+        const std::string reason = ftdi_get_error_string(ftdi);
+        ftdi_free(ftdi);
+        if (rc == -3)
+            return bridge::kDeviceNotFound;
+        WriteBridgeLog(m_options.log, "libftdi driver: cannot open " + BusName(bridge) + " (" +
+                                          reason + ")" +
+                                          (rc == -8 ? std::string("; ") + kRightsHint : ""));
+        return bridge::kDeviceNotOpened;
+    }
+    uintptr_t handle = 0;
+    {
+        std::lock_guard lock(m_open->mutex);
+        handle = m_open->next++;
+        m_open->handles[Key(bridge)] = handle;
+    }
+    std::weak_ptr<SOpenBridges> open = m_open;
+    const uint16_t key = Key(bridge);
+    channel = std::make_unique<CLibFtdiBridgeChannel>(
+        ftdi, bridge.serial.empty() ? BusName(bridge) : bridge.serial, handle, m_options.log,
+        [open, key] {
+            if (auto bridges = open.lock()) {
+                std::lock_guard lock(bridges->mutex);
+                bridges->handles.erase(key);
+            }
+        });
+    return bridge::kOk;
+}
+
+std::shared_ptr<CBridgeDriver> MakeLibFtdiBridgeDriver(std::string& why, BridgeLog log) {
+    SLibFtdiOptions options;
+    options.log = std::move(log);
+    return CLibFtdiBridgeDriver::Create(std::move(options), why);
+}

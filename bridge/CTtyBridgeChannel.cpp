@@ -1,0 +1,366 @@
+#include "bridge/CTtyBridgeChannel.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <linux/usbdevice_fs.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "bridge/SysfsText.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kDefaultWriteTimeoutMs = 1000;  // a write time-out of 0 would mean forever
+
+speed_t SpeedOf(uint32_t baud) {
+    switch (baud) {
+        case 1200:
+            return B1200;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        case 230400:
+            return B230400;
+        case 460800:
+            return B460800;
+        case 500000:
+            return B500000;
+        case 921600:
+            return B921600;
+        case 1000000:
+            return B1000000;
+        case 2000000:
+            return B2000000;
+        case 3000000:
+            return B3000000;
+        default:
+            return B0;
+    }
+}
+
+// Milliseconds left until deadline, rounded up so poll never wakes early; 0 once passed.
+int RemainingMs(Clock::time_point deadline) {
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero())
+        return 0;
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+std::string Errno() {
+    return std::strerror(errno);
+}
+}  // namespace
+
+CTtyBridgeChannel::CTtyBridgeChannel(int fd, STtyPort port, uintptr_t handle, BridgeLog log,
+                                     std::function<void()> onClose)
+    : m_fd(fd),
+      m_port(std::move(port)),
+      m_handle(handle),
+      m_log(std::move(log)),
+      m_onClose(std::move(onClose)) {
+    (void)SetLatencyTimer(1);  // best effort: answers then come within a millisecond
+}
+
+CTtyBridgeChannel::~CTtyBridgeChannel() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_onClose)
+        m_onClose();
+}
+
+void CTtyBridgeChannel::MakeRaw(termios& settings) {
+    ::cfmakeraw(&settings);
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS | CSIZE);
+    settings.c_cflag |= CS8 | CLOCAL | CREAD;
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    settings.c_cc[VMIN] = 1;  // with O_NONBLOCK: no data is EAGAIN, and 0 means hung up
+    settings.c_cc[VTIME] = 0;
+    ::cfsetispeed(&settings, B115200);
+    ::cfsetospeed(&settings, B115200);
+}
+
+int CTtyBridgeChannel::HangUp(const char* what) {
+    if (!m_hungUp)
+        WriteBridgeLog(m_log, "tty driver: " + m_port.path + " is gone (" + what + ")");
+    m_hungUp = true;
+    return bridge::kIoError;
+}
+
+int CTtyBridgeChannel::Apply(const termios& settings) {
+    if (::tcsetattr(m_fd, TCSANOW, &settings) != 0)
+        return errno == EIO ? HangUp("set attributes") : bridge::kIoError;
+    return bridge::kOk;
+}
+
+int CTtyBridgeChannel::ResetDevice() {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    termios settings{};
+    if (::tcgetattr(m_fd, &settings) != 0)
+        return HangUp("get attributes");
+    MakeRaw(settings);
+    ::tcflush(m_fd, TCIOFLUSH);
+    return Apply(settings);
+}
+
+int CTtyBridgeChannel::SetBaudRate(uint32_t baud) {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    const speed_t speed = SpeedOf(baud);
+    termios settings{};
+    if (speed == B0)
+        return bridge::kInvalidParameter;
+    if (::tcgetattr(m_fd, &settings) != 0)
+        return HangUp("get attributes");
+    ::cfsetispeed(&settings, speed);
+    ::cfsetospeed(&settings, speed);
+    return Apply(settings);
+}
+
+int CTtyBridgeChannel::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits,
+                                              uint8_t parity) {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    // Stop bits and parity are numbered as FTDI's library numbers them.
+    if (wordLength < 5 || wordLength > 8 || (stopBits != 0 && stopBits != 2) || parity > 4)
+        return bridge::kInvalidParameter;
+    termios settings{};
+    if (::tcgetattr(m_fd, &settings) != 0)
+        return HangUp("get attributes");
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
+    settings.c_cflag |= kSizes[wordLength - 5];
+    if (stopBits == 2)
+        settings.c_cflag |= CSTOPB;
+    switch (parity) {
+        case 1:
+            settings.c_cflag |= PARENB | PARODD;
+            break;  // odd
+        case 2:
+            settings.c_cflag |= PARENB;
+            break;  // even
+        case 3:
+            settings.c_cflag |= PARENB | PARODD | CMSPAR;
+            break;  // mark
+        case 4:
+            settings.c_cflag |= PARENB | CMSPAR;
+            break;  // space
+        default:
+            break;
+    }
+    return Apply(settings);
+}
+
+int CTtyBridgeChannel::SetFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    constexpr uint16_t kNone = 0x0000, kRtsCts = 0x0100, kXonXoff = 0x0400;
+    if (mode != kNone && mode != kRtsCts && mode != kXonXoff)
+        return bridge::kNotSupported;
+    termios settings{};
+    if (::tcgetattr(m_fd, &settings) != 0)
+        return HangUp("get attributes");
+    settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    if (mode == kRtsCts)
+        settings.c_cflag |= CRTSCTS;
+    if (mode == kXonXoff) {
+        settings.c_iflag |= IXON | IXOFF;
+        settings.c_cc[VSTART] = xon;
+        settings.c_cc[VSTOP] = xoff;
+    }
+    return Apply(settings);
+}
+
+// The kernel has no event or error character; switching them off is all there is to do.
+int CTtyBridgeChannel::SetChars(uint8_t, uint8_t eventEnabled, uint8_t, uint8_t errorEnabled) {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    return eventEnabled || errorEnabled ? bridge::kNotSupported : bridge::kOk;
+}
+
+int CTtyBridgeChannel::SetEventNotification(uint32_t mask) {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    return mask == 0 ? bridge::kOk : bridge::kNotSupported;
+}
+
+// A pseudo-terminal has no modem lines, so this fails there; the port ignores it.
+int CTtyBridgeChannel::ClearModemLine(int line) {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    return ::ioctl(m_fd, TIOCMBIC, &line) == 0 ? bridge::kOk : bridge::kNotSupported;
+}
+
+int CTtyBridgeChannel::ClearDtr() {
+    return ClearModemLine(TIOCM_DTR);
+}
+
+int CTtyBridgeChannel::ClearRts() {
+    return ClearModemLine(TIOCM_RTS);
+}
+
+int CTtyBridgeChannel::SetTimeouts(uint32_t readMs, uint32_t writeMs) {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    m_readTimeoutMs = readMs;
+    m_writeTimeoutMs = writeMs;
+    return bridge::kOk;
+}
+
+int CTtyBridgeChannel::Purge(uint32_t mask) {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    const bool rx = mask & bridge::kPurgeRx, tx = mask & bridge::kPurgeTx;
+    if (!rx && !tx)
+        return bridge::kOk;
+    const int queue = rx && tx ? TCIOFLUSH : rx ? TCIFLUSH : TCOFLUSH;
+    return ::tcflush(m_fd, queue) == 0 ? bridge::kOk : HangUp("flush");
+}
+
+int CTtyBridgeChannel::Read(uint8_t* buffer, uint32_t count, uint32_t& received) {
+    received = 0;
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_readTimeoutMs);
+    while (received < count) {
+        const ssize_t n = ::read(m_fd, buffer + received, count - received);
+        if (n > 0) {
+            received += static_cast<uint32_t>(n);
+            continue;
+        }
+        if (n == 0)
+            return HangUp("end of file");
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+            return HangUp(std::strerror(errno));
+        const int waitMs = RemainingMs(deadline);
+        if (waitMs == 0)
+            return bridge::kOk;
+        pollfd p{m_fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, waitMs);
+        if (ready < 0 && errno != EINTR)
+            return HangUp("poll");
+        if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
+            return HangUp("hang-up");
+    }
+    return bridge::kOk;
+}
+
+int CTtyBridgeChannel::Write(const uint8_t* buffer, uint32_t count, uint32_t& written) {
+    written = 0;
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    const uint32_t limitMs = m_writeTimeoutMs != 0 ? m_writeTimeoutMs : kDefaultWriteTimeoutMs;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    while (written < count) {
+        const ssize_t n = ::write(m_fd, buffer + written, count - written);
+        if (n > 0) {
+            written += static_cast<uint32_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return HangUp(std::strerror(errno));
+        const int waitMs = RemainingMs(deadline);
+        if (waitMs == 0)
+            return bridge::kOk;
+        pollfd p{m_fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, waitMs);
+        if (ready < 0 && errno != EINTR)
+            return HangUp("poll");
+        if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return HangUp("hang-up");
+    }
+    return bridge::kOk;
+}
+
+int CTtyBridgeChannel::GetStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t& events) {
+    rxQueue = txQueue = events = 0;
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    pollfd p{m_fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return HangUp("hang-up");
+    int rx = 0, tx = 0;
+    if (::ioctl(m_fd, FIONREAD, &rx) != 0 || ::ioctl(m_fd, TIOCOUTQ, &tx) != 0)
+        return HangUp("queue status");
+    rxQueue = static_cast<uint32_t>(rx);
+    txQueue = static_cast<uint32_t>(tx);
+    return bridge::kOk;
+}
+
+// The kernel's serial driver cannot drive CBUS pins; the fixture's reset line stays as it is.
+int CTtyBridgeChannel::SetBitMode(uint8_t, uint8_t mode) {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    if (mode == bridge::kBitModeReset)
+        return bridge::kOk;
+    WriteBridgeLog(m_log, "tty driver: " + m_port.path +
+                              " cannot pulse the fixture's reset line (CBUS bit-bang needs "
+                              "the libftdi driver: --driver libftdi)");
+    return bridge::kNotSupported;
+}
+
+// A USB reset through usbfs; needs write access to the bridge's node in /dev/bus/usb.
+int CTtyBridgeChannel::CyclePort() {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    const auto bus = sysfs::ReadDecimal(m_port.sysfsDevice + "/busnum");
+    const auto device = sysfs::ReadDecimal(m_port.sysfsDevice + "/devnum");
+    if (m_port.sysfsDevice.empty() || !bus || !device || *bus > 999 || *device > 999) {
+        WriteBridgeLog(m_log, "tty driver: " + m_port.path +
+                                  " is no USB device that can be reset; port not cycled");
+        return bridge::kNotSupported;
+    }
+    char node[32];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", *bus, *device);
+    const int usb = ::open(node, O_WRONLY | O_CLOEXEC);
+    if (usb < 0 || ::ioctl(usb, USBDEVFS_RESET, 0) != 0) {
+        WriteBridgeLog(m_log, std::string("tty driver: cannot reset ") + node + " (" + Errno() +
+                                  "); port not cycled. Write access to it comes with the "
+                                  "udev rule, or use --driver libftdi");
+        if (usb >= 0)
+            ::close(usb);
+        return bridge::kNotSupported;
+    }
+    ::close(usb);
+    m_hungUp = true;  // the bridge enumerates again; this descriptor is dead
+    return bridge::kOk;
+}
+
+// ftdi_sio takes the low-latency flag as 1 ms; other values go through sysfs where writable.
+int CTtyBridgeChannel::SetLatencyTimer(uint8_t ms) {
+    if (const int alive = Alive(); alive != bridge::kOk)
+        return alive;
+    if (!m_port.sysfsPort.empty() &&
+        sysfs::WriteAttribute(m_port.sysfsPort + "/latency_timer", std::to_string(ms)))
+        return bridge::kOk;
+    serial_struct serial{};
+    if (ms <= 1 && ::ioctl(m_fd, TIOCGSERIAL, &serial) == 0) {
+        serial.flags |= ASYNC_LOW_LATENCY;
+        if (::ioctl(m_fd, TIOCSSERIAL, &serial) == 0)
+            return bridge::kOk;
+    }
+    return bridge::kNotSupported;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <termios.h>
+
+#include <functional>
+#include <string>
+
+#include "bridge/BridgeLog.h"
+#include "bridge/CBridgeDriver.h"
+#include "bridge/TtyPortList.h"
+
+// An opened kernel serial port (a ttyUSB of ftdi_sio, or any tty such as a pseudo-terminal).
+// Once the port hangs up (unplugged, or the other end of a pseudo-terminal closed) every call
+// fails; destroying the channel closes the port.
+class CTtyBridgeChannel : public CBridgeChannel {
+  public:
+    // Takes an open, locked descriptor of a terminal; onClose runs when the channel goes.
+    CTtyBridgeChannel(int fd, STtyPort port, uintptr_t handle, BridgeLog log,
+                      std::function<void()> onClose);
+    ~CTtyBridgeChannel() override;
+
+    int ResetDevice() override;
+    int SetBaudRate(uint32_t baud) override;
+    int SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity) override;
+    int SetFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) override;
+    int SetChars(uint8_t eventChar, uint8_t eventEnabled, uint8_t errorChar,
+                 uint8_t errorEnabled) override;
+    int SetEventNotification(uint32_t mask) override;
+    int ClearDtr() override;
+    int ClearRts() override;
+    int SetTimeouts(uint32_t readMs, uint32_t writeMs) override;
+    int Purge(uint32_t mask) override;
+    int Read(uint8_t* buffer, uint32_t count, uint32_t& received) override;
+    int Write(const uint8_t* buffer, uint32_t count, uint32_t& written) override;
+    int GetStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t& events) override;
+    int SetBitMode(uint8_t mask, uint8_t mode) override;
+    int CyclePort() override;
+    int SetLatencyTimer(uint8_t ms) override;
+
+    uintptr_t Handle() const override { return m_handle; }
+
+    // Raw 115200 8N1, no flow control, reads that block until one byte (used with poll).
+    static void MakeRaw(termios& settings);
+
+  private:
+    int Alive() const { return m_fd >= 0 && !m_hungUp ? bridge::kOk : bridge::kIoError; }
+    int Apply(const termios& settings);
+    int HangUp(const char* what);
+    int ClearModemLine(int line);
+
+    int m_fd;
+    const STtyPort m_port;
+    const uintptr_t m_handle;
+    const BridgeLog m_log;
+    const std::function<void()> m_onClose;
+    bool m_hungUp = false;
+    uint32_t m_readTimeoutMs = 0;
+    uint32_t m_writeTimeoutMs = 0;
+};

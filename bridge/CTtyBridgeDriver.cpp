@@ -1,0 +1,127 @@
+#include "bridge/CTtyBridgeDriver.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "bridge/CTtyBridgeChannel.h"
+
+CTtyBridgeDriver::CTtyBridgeDriver(STtyDriverOptions options) : m_options(std::move(options)) {}
+
+std::vector<STtyPort> CTtyBridgeDriver::Scan() const {
+    std::vector<STtyPort> ports;
+    for (const STtyExplicitPort& given : m_options.ports)
+        ports.push_back(DescribeExplicitPort(given, m_options.sysfsRoot));
+    if (m_options.scanSysfs) {
+        for (STtyPort& found : ListFtdiTtyPorts(m_options.sysfsRoot, m_options.devRoot)) {
+            bool named = false;  // an explicit port may name the same node
+            for (const STtyPort& known : ports)
+                named = named || known.path == found.path;
+            if (!named)
+                ports.push_back(std::move(found));
+        }
+    }
+    return ports;
+}
+
+int CTtyBridgeDriver::CreateDeviceInfoList(uint32_t& count) {
+    std::vector<STtyPort> ports = Scan();
+    std::lock_guard lock(m_mutex);
+    m_snapshot = std::move(ports);
+    m_haveSnapshot = true;
+    count = static_cast<uint32_t>(m_snapshot.size());
+    return bridge::kOk;
+}
+
+int CTtyBridgeDriver::GetDeviceInfoList(std::vector<SBridgeDeviceInfo>& nodes) {
+    std::lock_guard lock(m_mutex);
+    std::lock_guard openLock(m_open->mutex);
+    nodes.clear();
+    for (const STtyPort& port : m_snapshot) {
+        SBridgeDeviceInfo node;
+        node.id = port.id;
+        node.serial = port.serial;
+        node.description = port.description;
+        if (const auto held = m_open->handles.find(port.path); held != m_open->handles.end()) {
+            node.flags |= bridge::kFlagOpened;
+            node.handle = held->second;
+        }
+        nodes.push_back(std::move(node));
+    }
+    return bridge::kOk;
+}
+
+int CTtyBridgeDriver::OpenByIndex(uint32_t index, std::unique_ptr<CBridgeChannel>& channel) {
+    STtyPort port;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_haveSnapshot) {
+            m_snapshot = Scan();
+            m_haveSnapshot = true;
+        }
+        if (index >= m_snapshot.size())
+            return bridge::kDeviceNotFound;
+        port = m_snapshot[index];
+    }
+    return Open(port, channel);
+}
+
+int CTtyBridgeDriver::OpenBySerial(const std::string& serial,
+                                   std::unique_ptr<CBridgeChannel>& channel) {
+    for (const STtyPort& port : Scan()) {
+        if (port.serial == serial)
+            return Open(port, channel);
+    }
+    return bridge::kDeviceNotFound;
+}
+
+int CTtyBridgeDriver::Open(const STtyPort& port, std::unique_ptr<CBridgeChannel>& channel) {
+    channel.reset();
+    const int fd = ::open(port.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EACCES)
+            WriteBridgeLog(m_options.log, "tty driver: no rights to open " + port.path +
+                                              ": join the group that owns it (dialout or "
+                                              "plugdev) or install the udev rule");
+        return errno == ENOENT || errno == ENXIO || errno == ENODEV ? bridge::kDeviceNotFound
+                                                                    : bridge::kDeviceNotOpened;
+    }
+    termios settings{};
+    if (!::isatty(fd) || ::tcgetattr(fd, &settings) != 0) {
+        ::close(fd);
+        return bridge::kDeviceNotOpened;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        WriteBridgeLog(m_options.log, "tty driver: " + port.path + " is in use by another program");
+        ::close(fd);
+        return bridge::kDeviceNotOpened;
+    }
+    CTtyBridgeChannel::MakeRaw(settings);
+    if (::tcsetattr(fd, TCSANOW, &settings) != 0) {
+        ::close(fd);
+        return bridge::kDeviceNotOpened;
+    }
+    uintptr_t handle = 0;
+    {
+        std::lock_guard lock(m_open->mutex);
+        if (m_open->handles.count(port.path)) {
+            ::close(fd);  // flock is per open file, so this process's own hold shows here
+            return bridge::kDeviceNotOpened;
+        }
+        handle = m_open->next++;
+        m_open->handles[port.path] = handle;
+    }
+    std::weak_ptr<SOpenPorts> open = m_open;
+    const std::string path = port.path;
+    channel = std::make_unique<CTtyBridgeChannel>(fd, port, handle, m_options.log, [open, path] {
+        if (auto ports = open.lock()) {
+            std::lock_guard lock(ports->mutex);
+            ports->handles.erase(path);
+        }
+    });
+    return bridge::kOk;
+}

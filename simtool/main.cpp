@@ -1,0 +1,74 @@
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <iostream>
+
+#include "sim/SSimScenario.h"
+#include "simtool/CPtyFixtureServer.h"
+
+namespace {
+bool LoadScenario(const std::string& source, SSimScenario& scenario, std::string& error) {
+    const QString name = QString::fromStdString(source);
+    if (QFileInfo(name).isFile() || name.startsWith(":/"))
+        return LoadSimScenarioFile(name, scenario, error);
+    return LoadBuiltInSimScenario(name, scenario, error);
+}
+
+// SIGINT, SIGTERM and SIGHUP arrive as a readable descriptor, so the loop can poll for them.
+int StopSignals() {
+    sigset_t stopSet;
+    sigemptyset(&stopSet);
+    sigaddset(&stopSet, SIGINT);
+    sigaddset(&stopSet, SIGTERM);
+    sigaddset(&stopSet, SIGHUP);
+    sigprocmask(SIG_BLOCK, &stopSet, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    return signalfd(-1, &stopSet, SFD_CLOEXEC);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);  // the built-in scenarios are Qt resources
+    CLI::App cli{"Quantar fixture simulator: one simulated fixture on a pseudo-terminal."};
+    bool pty = false;
+    std::string scenarioName = "current";
+    SPtyServerOptions options;
+    cli.add_flag("--pty", pty, "Serve the fixture on a pseudo-terminal; prints its path first")
+        ->required();
+    cli.add_option("--scenario", scenarioName,
+                   "Built-in scenario (current, old, bootloader) or a JSON scenario file")
+        ->capture_default_str();
+    cli.add_option("--link", options.linkPath,
+                   "Keep a symbolic link at this path pointing at the current pseudo-terminal");
+    cli.add_option("--replug-ms", options.replugMs,
+                   "After an unplug fault, plug the fixture in again after this many ms on a "
+                   "new pseudo-terminal (its path is printed as a new line)");
+    cli.add_option("--images", options.imageDir,
+                   "On exit, write each programmed image to this folder as <pgmid>.bin")
+        ->check(CLI::ExistingDirectory);
+    cli.add_flag("--exit-on-stdin-eof", options.exitOnStdinEof, "Stop when standard input closes");
+    CLI11_PARSE(cli, argc, argv);
+
+    SSimScenario scenario;
+    std::string error;
+    if (!LoadScenario(scenarioName, scenario, error)) {
+        std::cerr << "Scenario '" << scenarioName << "': " << error << "\n";
+        return 2;
+    }
+    const int stopFd = StopSignals();
+    if (stopFd < 0) {
+        std::cerr << "signalfd failed\n";
+        return 1;
+    }
+    CPtyFixtureServer server(std::make_shared<CSimFixture>(std::move(scenario)), options,
+                             std::cout);
+    const int code = server.Run(stopFd, error);
+    if (!error.empty())
+        std::cerr << error << "\n";
+    close(stopFd);
+    return code;
+}
