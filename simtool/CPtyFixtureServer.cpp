@@ -148,10 +148,10 @@ int CPtyFixtureServer::Run(int stopFd, std::string& error) {
             code = error.empty() ? 0 : 1;
             break;
         }
-        // Unplugged: the host's open port hangs up, the path vanishes.
-        ClosePty();
+        // Unplugged: the path vanishes, then the host's open port hangs up.
         if (!m_options.linkPath.empty())
             ::unlink(m_options.linkPath.c_str());
+        ClosePty();
         if (m_options.replugMs < 0)
             break;
         pollfd stop{stopFd, POLLIN, 0};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// quantar-sim --pty run as a child process for a test. Its standard input is a pipe held by
+// the test, so it ends with the test even when the test dies; the destructor stops it.
+class CPtySimProcess {
+  public:
+    explicit CPtySimProcess(std::vector<std::string> arguments);
+    ~CPtySimProcess();
+    CPtySimProcess(const CPtySimProcess&) = delete;
+    CPtySimProcess& operator=(const CPtySimProcess&) = delete;
+
+    bool Started() const { return !m_path.empty(); }
+    // The pseudo-terminal's path from the first line.
+    const std::string& Path() const { return m_path; }
+    // The next line the simulator prints, or empty after timeoutMs.
+    std::string NextLine(int timeoutMs);
+    // Stops it (SIGTERM) and waits; its exit code, or -1.
+    int Stop();
+
+  private:
+    pid_t m_pid = -1;
+    int m_stdin = -1;
+    int m_stdout = -1;
+    std::string m_buffer;
+    std::string m_path;
+};

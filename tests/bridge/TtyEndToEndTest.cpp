@@ -1,0 +1,284 @@
+// The tty driver through the kernel: quantar-sim serves a fixture on a pseudo-terminal and the
+// protocol runs over the FTDI port over the tty driver, as the tool does with a real bridge.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "comm/CommErrors.h"
+#include "sim/SSimScenario.h"
+#include "support/ProgramIds.h"
+#include "tests/bridge/CPtySimProcess.h"
+#include "tests/bridge/TtyConnection.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+SSimScenario Current() {
+    SSimScenario scenario;
+    std::string error;
+    EXPECT_TRUE(LoadBuiltInSimScenario("current", scenario, error)) << error;
+    return scenario;
+}
+
+// A fresh folder for one test's files.
+fs::path TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "quantar-tty-XXXXXX").string();
+    const char* made = ::mkdtemp(pattern.data());
+    EXPECT_NE(made, nullptr);
+    return made ? fs::path(made) : fs::path();
+}
+
+struct STempFolder {
+    fs::path path = TempFolder();
+    ~STempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A program image as the fixture stores it: its own version block first, then code.
+std::vector<uint8_t> MakeImage(uint16_t pgmId, std::size_t codeBytes) {
+    SVersionInfoBlock block;
+    block.SetWord(SVersionInfoBlock::kPgmIdOffset, pgmId);
+    block.SetWord(SVersionInfoBlock::kMajorOffset, 1);
+    block.SetWord(SVersionInfoBlock::kPart2Offset, 80);
+    block.SetWord(SVersionInfoBlock::kPart3Offset, 2);
+    block.SetWord(SVersionInfoBlock::kPart4Offset, 1);
+    block.SetText(SVersionInfoBlock::kDateOffset, SVersionInfoBlock::kDateSize, "Jun 01 2026");
+    block.SetText(SVersionInfoBlock::kTimeOffset, SVersionInfoBlock::kTimeSize, "07:30:00");
+    std::vector<uint8_t> image(block.bytes.begin(), block.bytes.end());
+    for (std::size_t i = 0; i < codeBytes; ++i)
+        image.push_back(static_cast<uint8_t>(i * 13 + 5));
+    return image;
+}
+
+// The bootloader's next answer; a time-out only means it is still busy.
+int Wait(CKVComm& comm, EProgrammingStep& step, uint8_t& value) {
+    for (int tries = 0; tries < 100; ++tries) {
+        const int rc = comm.PollProgrammingStatus(step, value);
+        if (rc != err::kPortTimeout)
+            return rc;
+    }
+    return err::kPortTimeout;
+}
+
+// Erase, 128-byte blocks with the bootloader's tokens, the empty last block, the end answer.
+int Program(CKVComm& comm, uint16_t pgmId, const std::vector<uint8_t>& image, int& blocks) {
+    EProgrammingStep step;
+    uint8_t token = 0;
+    int rc = comm.PrepareProgramming(pgmId);
+    if (rc == 0)
+        rc = Wait(comm, step, token);
+    std::size_t position = 0;
+    blocks = 0;
+    while (rc == 0 && step == EProgrammingStep::kGoesOn) {
+        const std::size_t length = std::min<std::size_t>(128, image.size() - position);
+        rc = comm.SendProgramBlock(token, image.data() + position, length);
+        ++blocks;
+        position += length;
+        if (rc == 0)
+            rc = Wait(comm, step, token);
+    }
+    return rc;
+}
+}  // namespace
+
+TEST(TtyEndToEnd, IdentityVersionsAndSerialsComeThroughTheKernel) {
+    const SSimScenario s = Current();
+    CPtySimProcess sim({"--scenario", "current"});
+    ASSERT_TRUE(sim.Started());
+    STtyConnection c(sim.Path(), s.ftdiSerial, s.ftdiDescription);
+
+    uint32_t count = 0;
+    std::vector<SBridgeDeviceInfo> nodes;
+    ASSERT_EQ(c.driver->CreateDeviceInfoList(count), bridge::kOk);
+    ASSERT_EQ(c.driver->GetDeviceInfoList(nodes), bridge::kOk);
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].serial, s.ftdiSerial);
+    EXPECT_EQ(nodes[0].description, s.ftdiDescription);
+    EXPECT_EQ(nodes[0].flags & bridge::kFlagOpened, 0u);
+
+    ASSERT_EQ(c.comm->Open(), 0) << "DTR and RTS fail on a pseudo-terminal; configure goes on";
+    ASSERT_EQ(c.driver->GetDeviceInfoList(nodes), bridge::kOk);
+    EXPECT_EQ(nodes[0].flags & bridge::kFlagOpened, bridge::kFlagOpened);
+    EXPECT_NE(nodes[0].handle, 0u);
+
+    uint16_t running = 0;
+    ASSERT_EQ(c.comm->ReadRunningPgmId(telegram::kNodeController, running), 0);
+    EXPECT_EQ(running, pgm::kMainProgram);
+    std::string text;
+    ASSERT_EQ(c.comm->ReadDescription(text), 0);
+    EXPECT_EQ(text, s.description);
+    ASSERT_EQ(c.comm->ReadManufacturer(text), 0);
+    EXPECT_EQ(text, s.manufacturer);
+    for (int item = CKVComm::kSerialFixture; item <= CKVComm::kSerialFan; ++item) {
+        ASSERT_EQ(c.comm->ReadSerialNumber(item, text), 0) << item;
+        EXPECT_EQ(text, s.serials[static_cast<std::size_t>(item)].value_or("")) << item;
+    }
+    SVersionAnswer versions;
+    ASSERT_EQ(c.comm->ReadVersions(telegram::kNodeController, versions), 0);
+    EXPECT_EQ(versions.hardware, s.hardwareVersion);
+    EXPECT_EQ(std::make_tuple(versions.mainMajor, versions.mainMinor, versions.mainBuild),
+              std::make_tuple(s.mainProgram.major, s.mainProgram.minor, s.mainProgram.build));
+    SVersionInfoBlock block;
+    ASSERT_EQ(c.comm->ReadVersionInfo(pgm::kSecondaryBootloader, block), 0);
+    EXPECT_EQ(block.Part(2), s.secondaryBootloader.minor);
+    EXPECT_EQ(block.DateText(), s.secondaryBootloader.date);
+}
+
+TEST(TtyEndToEnd, DmxSettingsWrittenAreReadBackAfterReopening) {
+    const SSimScenario s = Current();
+    CPtySimProcess sim({"--scenario", "current"});
+    ASSERT_TRUE(sim.Started());
+    STtyConnection c(sim.Path(), s.ftdiSerial);
+    ASSERT_EQ(c.comm->Open(), 0);
+    ASSERT_EQ(c.comm->WriteDMXAddress(431), 0);
+    ASSERT_EQ(c.comm->WriteDMXMode(2), 0);
+    ASSERT_EQ(c.comm->WriteSignalLossMode(3), 0);
+    ASSERT_EQ(c.comm->Interface().Close(), 0);
+
+    ASSERT_EQ(c.comm->Open(), 0);
+    uint16_t address = 0;
+    ASSERT_EQ(c.comm->ReadDMXAddress(address), 0);
+    EXPECT_EQ(address, 431);
+    uint8_t mode = 0;
+    std::string name;
+    int footprint = 0;
+    ASSERT_EQ(c.comm->ReadDMXMode(mode, name, footprint), 0);
+    EXPECT_EQ(std::make_tuple(int{mode}, name, footprint), std::make_tuple(2, "Extended", 24));
+    ASSERT_EQ(c.comm->ReadSignalLossMode(mode, name), 0);
+    EXPECT_EQ(std::make_tuple(int{mode}, name), std::make_tuple(3, "Fade out"));
+}
+
+TEST(TtyEndToEnd, LogsAreRead) {
+    const SSimScenario s = Current();
+    CPtySimProcess sim({"--scenario", "current"});
+    ASSERT_TRUE(sim.Started());
+    STtyConnection c(sim.Path(), s.ftdiSerial);
+    ASSERT_EQ(c.comm->Open(), 0);
+    std::string text;
+    ASSERT_EQ(c.comm->ReadServiceLog(0, text), 0);
+    EXPECT_EQ(text, "Operating hours: 1234\r\nLamp starts: 5678\r\nLast service: 2025-01-15\r\n");
+    ASSERT_EQ(c.comm->ReadErrorLog(text), 0);
+    EXPECT_EQ(text,
+              "2025-02-01 08:15 E12 LED engine over temperature\r\n"
+              "2025-02-03 19:40 E07 fan stalled\r\n");
+}
+
+TEST(TtyEndToEnd, MainProgramUpdateArrivesByteForByte) {
+    const SSimScenario s = Current();
+    STempFolder images;
+    CPtySimProcess sim({"--scenario", "current", "--images", images.path.string()});
+    ASSERT_TRUE(sim.Started());
+    STtyConnection c(sim.Path(), s.ftdiSerial);
+    ASSERT_EQ(c.comm->Open(), 0);
+
+    uint16_t pgmId = 0;
+    ASSERT_EQ(c.comm->JumpFromMainToPrimaryBootloader(pgmId), 0);
+    EXPECT_EQ(pgmId, pgm::kPrimaryBootloader);
+    ASSERT_EQ(c.comm->JumpToSecondaryBootloader(pgmId), 0);
+    EXPECT_EQ(pgmId, pgm::kSecondaryBootloader);
+    const std::vector<uint8_t> image = MakeImage(pgm::kMainProgram, 1000);
+    int blocks = 0;
+    ASSERT_EQ(Program(*c.comm, pgm::kMainProgram, image, blocks), 0);
+    EXPECT_EQ(blocks, 10) << "eight full blocks, one of 40 bytes, the empty last one";
+    ASSERT_EQ(c.comm->StartMainProgram(pgmId), 0);
+    EXPECT_EQ(pgmId, pgm::kMainProgram);
+    SVersionInfoBlock installed;
+    ASSERT_EQ(c.comm->ReadVersionInfo(pgm::kMainProgram, installed), 0);
+    EXPECT_EQ(std::make_tuple(installed.Part(1), installed.Part(2), installed.Part(3)),
+              std::make_tuple(1, 80, 2));
+
+    ASSERT_EQ(sim.Stop(), 0);
+    EXPECT_EQ(ReadBytes(images.path / "9083.bin"), image);
+}
+
+TEST(TtyEndToEnd, VanishedPortFailsClosesAndReopensOnceBack) {
+    STempFolder folder;
+    const fs::path scenario = folder.path / "unplug.json";
+    const fs::path link = folder.path / "fixture";
+    WriteFile(scenario, R"({"ftdiSerial": "QSIM0002", "faults": {"unplugAfterTelegrams": 3}})");
+    CPtySimProcess sim(
+        {"--scenario", scenario.string(), "--link", link.string(), "--replug-ms", "300"});
+    ASSERT_TRUE(sim.Started());
+    STtyConnection c(link.string(), "QSIM0002");
+    ASSERT_EQ(c.comm->Open(), 0);
+
+    uint16_t before = 0;
+    ASSERT_EQ(c.comm->ReadRunningPgmId(telegram::kNodeController, before), 0);
+    uint16_t pgmId = 0;
+    int rc = 0;
+    int answered = 1;
+    for (; answered < 10; ++answered) {
+        rc = c.comm->ReadRunningPgmId(telegram::kNodeController, pgmId);
+        if (rc != 0)
+            break;
+    }
+    EXPECT_EQ(rc, err::kPortReadFailed) << "after " << answered << " answers";
+    EXPECT_FALSE(c.port->IsOpen()) << "a port whose status fails is closed";
+    EXPECT_EQ(c.comm->ReadRunningPgmId(telegram::kNodeController, pgmId), err::kPortNotOpen);
+    EXPECT_EQ(c.comm->Open(), err::kPortOpenFailed) << "the fixture is not back yet";
+
+    ASSERT_FALSE(sim.NextLine(5000).empty()) << "the simulator plugs the fixture in again";
+    ASSERT_EQ(c.comm->Open(), 0);
+    EXPECT_EQ(c.comm->ReadRunningPgmId(telegram::kNodeController, pgmId), 0);
+    EXPECT_EQ(pgmId, before) << "the fixture runs on where it was";
+}
+
+TEST(TtyEndToEnd, WhatTheKernelPathCannotDoFailsWithItsCodeAndTheRestGoesOn) {
+    CPtySimProcess sim({"--scenario", "current"});
+    ASSERT_TRUE(sim.Started());
+    STtyConnection c(sim.Path(), "QW25030001");
+    ASSERT_EQ(c.comm->Open(), 0);
+    EXPECT_EQ(c.port->RestartPulse(), err::kFtdiSetBitModeFailed);
+    EXPECT_EQ(c.port->CyclePort(), err::kFtdiCyclePortFailed);
+    ASSERT_EQ(c.log->size(), 2u);
+    EXPECT_NE((*c.log)[0].find("reset line"), std::string::npos) << (*c.log)[0];
+    EXPECT_NE((*c.log)[1].find("not cycled"), std::string::npos) << (*c.log)[1];
+    uint16_t pgmId = 0;
+    EXPECT_EQ(c.comm->ReadRunningPgmId(telegram::kNodeController, pgmId), 0);
+}
+
+TEST(TtyEndToEnd, SilentFixtureTimesOutAndNoiseIsSkipped) {
+    STempFolder folder;
+    struct SCase {
+        const char* faults;
+        int expected;
+    };
+    const SCase cases[] = {
+        {R"({"silent": true})", err::kPortTimeout},
+        {R"({"noiseBytes": 40, "faultCount": 1})", 0},
+        {R"({"badChecksum": true})", err::kPortChecksum},
+    };
+    for (const SCase& test : cases) {
+        const fs::path scenario = folder.path / "faults.json";
+        WriteFile(scenario, std::string(R"({"faults": )") + test.faults + "}");
+        CPtySimProcess sim({"--scenario", scenario.string()});
+        ASSERT_TRUE(sim.Started()) << test.faults;
+        STtyConnection c(sim.Path(), "QSIM0001");
+        ASSERT_EQ(c.comm->Open(), 0);
+        uint16_t pgmId = 0;
+        EXPECT_EQ(c.comm->ReadRunningPgmId(telegram::kNodeController, pgmId), test.expected)
+            << test.faults;
+        EXPECT_TRUE(c.port->IsOpen()) << test.faults;
+    }
+}
+
+TEST(TtyEndToEnd, MissingPathFailsToOpen) {
+    STtyConnection c("/dev/quantar-no-such-port", "NOPE");
+    EXPECT_EQ(c.comm->Open(), err::kPortOpenFailed);
+    STtyConnection notATerminal("/dev/null", "NULL");
+    EXPECT_EQ(notATerminal.comm->Open(), err::kPortOpenFailed);
+}
