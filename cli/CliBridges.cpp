@@ -103,15 +103,23 @@ std::shared_ptr<CBridgeDriver> MakeBridgeDriver(const SBridgeOptions& options, s
     }
     std::string why;
     auto libftdi = MakeLibFtdiBridgeDriver(why);
-    if (libftdi) {
-        note = driver == "auto" ? "Bridge driver: libftdi (auto: the USB bus can be opened)"
-                                : "Bridge driver: libftdi";
+    if (libftdi && driver == "libftdi") {
+        if (const std::string problem = libftdi->AccessProblem(); !problem.empty())
+            WriteBridgeLog({}, "libftdi driver: " + problem);
+        note = "Bridge driver: libftdi";
         return libftdi;
     }
     if (driver == "libftdi") {
         error = "The libftdi driver cannot open the USB bus: " + why;
         return nullptr;
     }
-    note = "Bridge driver: tty (auto: libftdi cannot open the USB bus: " + why + ")";
+    if (libftdi) {
+        why = libftdi->AccessProblem();
+        if (why.empty()) {
+            note = "Bridge driver: libftdi (auto: the USB bus can be opened)";
+            return libftdi;
+        }
+    }
+    note = "Bridge driver: tty (auto: " + why + ")";
     return MakeTtyBridges({}, error);
 }

@@ -2,36 +2,103 @@
 #include <QCoreApplication>
 #include <iostream>
 
+#include "cli/CCliSession.h"
 #include "cli/CliBridges.h"
-#include "cli/CliInfo.h"
+#include "cli/CliCommands.h"
+#include "support/ProgramSettings.h"
+
+namespace {
+// A value for an optional that CLI11 fills only when the option is given.
+template <typename T>
+CLI::Option* AddOptional(CLI::App* app, const char* name, std::optional<T>& value,
+                         const char* help) {
+    return app->add_option_function<T>(
+        name, [&value](const T& v) { value = v; }, help);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);  // Qt resources and file access need an instance
-    CLI::App cli{"Quantar Manager command line: finds Quantar fixtures and reads them."};
+    QCoreApplication app(argc, argv);
+    CLI::App cli{"quantar: finds Quantar fixtures on USB, reads and sets them."};
     cli.require_subcommand(1);
+    cli.fallthrough();  // global options may also follow the command
 
     SBridgeOptions bridges;
     AddBridgeOptions(cli, bridges);
-    SCliTraceOptions trace;
-    cli.add_option("--trace", trace.fileName, "Append every telegram to this trace file");
+    SCliOptions options;
+    cli.add_option("--device", options.device,
+                   "FTDI serial of the fixture to act on; needed when several are found");
+    cli.add_flag("--json", options.json, "Print the result as JSON");
+    cli.add_flag("--yes", options.yes, "Answer Yes to every question");
+    cli.add_option("--trace", options.traceFile, "Append every telegram to this file");
+    cli.add_flag("--messages", options.systemMessages, "Print every system message, with its time");
 
     auto* list = cli.add_subcommand("list", "List the USB bridges");
-    std::string serial;
-    auto* info = cli.add_subcommand("info", "Read identity and versions of the fixtures");
-    info->add_option("--serial", serial, "Only the fixture with this FTDI serial");
+    auto* info = cli.add_subcommand("info", "Identity and versions of the fixture");
+    auto* dmx = cli.add_subcommand("dmx", "Show the DMX settings, or set them and show them");
+    SDmxRequest dmxRequest;
+    AddOptional(dmx, "--address", dmxRequest.address, "DMX start address, 1 to 512");
+    AddOptional(dmx, "--mode", dmxRequest.mode, "DMX mode, counted from 1");
+    AddOptional(dmx, "--signal-loss", dmxRequest.signalLoss,
+                "Behaviour on loss of the DMX signal, counted from 1");
+    auto* fan = cli.add_subcommand("fan", "Show the fan mode, or set it and show it");
+    std::optional<int> fanMode;
+    AddOptional(fan, "--mode", fanMode, "Fan mode, counted from 0");
+    auto* log = cli.add_subcommand("log", "Read the service or the error log");
+    std::string logKind, logOutput;
+    log->add_option("kind", logKind, "service or error")
+        ->required()
+        ->check(CLI::IsMember({"service", "error"}));
+    log->add_option("--output", logOutput, "Write the log into this file");
+    auto* identify = cli.add_subcommand("identify", "Make the fixture show itself");
+    auto* restart = cli.add_subcommand("restart", "Restart the fixture and read it again");
+    auto* reconnect = cli.add_subcommand("reconnect", "Let the USB bridge enumerate again");
+    auto* factoryReset =
+        cli.add_subcommand("factory-reset", "Reset the fixture to its factory settings");
+    auto* monitor =
+        cli.add_subcommand("monitor", "Print the system messages as fixtures come and go");
 
     CLI11_PARSE(cli, argc, argv);
 
-    std::string error, note;
+    std::string note, error;
     auto driver = MakeBridgeDriver(bridges, note, error);
     if (!driver) {
-        std::cerr << error << "\n";
+        std::cerr << error << std::endl;
         return 2;
     }
-    int rc = 0;
+    const std::string settingsFile = FindProgramSettingsFile();
+    const SProgramSettings settings = ReadProgramSettings(settingsFile);
     if (list->parsed())
-        rc = PrintBridgeList(*driver, std::cout);
+        return RunList(*driver, settings, options.json, std::cout, std::cerr);
+
+    if (monitor->parsed())
+        options.systemMessages = true;
+    CCliSession session(driver, settings, options, std::cerr);
+    if (!note.empty())
+        session.Log({note});
+    if (settings.supportedModels.empty())
+        session.Message(settingsFile.empty()
+                            ? "No program settings file found: no fixture model is supported."
+                            : "No supported fixture model in " + settingsFile + ".",
+                        logcolour::kRed);
+
     if (info->parsed())
-        rc = PrintFixtureInfo(driver, serial, trace, std::cout, std::cerr);
-    return rc == 0 ? 0 : 1;
+        return RunInfo(session, std::cout);
+    if (dmx->parsed())
+        return RunDmx(session, dmxRequest, std::cout);
+    if (fan->parsed())
+        return RunFan(session, fanMode, std::cout);
+    if (log->parsed())
+        return RunLog(session, logKind, logOutput, std::cout);
+    if (identify->parsed())
+        return RunIdentify(session);
+    if (restart->parsed())
+        return RunRestart(session);
+    if (reconnect->parsed())
+        return RunReconnect(session);
+    if (factoryReset->parsed())
+        return RunFactoryReset(session);
+    if (monitor->parsed())
+        return RunMonitor(session);
+    return 2;
 }

@@ -1,0 +1,191 @@
+#include "CCliSession.h"
+
+#include <unistd.h>
+
+#include <QTime>
+#include <algorithm>
+#include <iostream>
+
+#include "comm/CommErrors.h"
+
+CCliSession::CCliSession(std::shared_ptr<CBridgeDriver> driver, SProgramSettings settings,
+                         SCliOptions options, std::ostream& messages)
+    : settings_(std::move(settings)), options_(std::move(options)), messages_(messages) {
+    context_.driver = std::move(driver);
+    context_.queue = &queue_;
+    context_.events = this;
+    context_.traceFileName = options_.traceFile;
+    monitor_ = std::make_unique<CThreadDeviceMonitor>(context_, settings_.supportedModels,
+                                                      options_.monitorTimings);
+}
+
+CCliSession::~CCliSession() {
+    context_.terminating = true;
+    monitor_->Stop();
+    for (auto& device : devices_)
+        device->WaitForThreads();
+    for (auto& device : removed_)
+        device->WaitForThreads();
+    devices_.clear();
+    removed_.clear();
+    queue_.Shutdown();
+}
+
+void CCliSession::Start() {
+    monitor_->Start();
+}
+
+bool CCliSession::WaitForFixtures(std::chrono::milliseconds timeout) {
+    return WaitUntil(
+        [this] {
+            if (monitor_->Cycles() < 1)
+                return false;
+            return std::all_of(devices_.begin(), devices_.end(),
+                               [this](const auto& device) { return InitResult(*device) != 1; });
+        },
+        timeout);
+}
+
+bool CCliSession::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    return queue_.WaitUntil(done, timeout);
+}
+
+// 1 while the init job still runs.
+int CCliSession::InitResult(const CDeviceEx& device) const {
+    for (const auto& end : jobEnds_)
+        if (end.device == &device && end.replyKind == CDeviceEx::kReplyConnect)
+            return end.result;
+    return 1;
+}
+
+CDeviceEx* CCliSession::SelectDevice(std::string& error) {
+    if (!options_.device.empty()) {
+        for (const auto& device : devices_)
+            if (device->IsFTDISerial(options_.device))
+                return device.get();
+        error = "No fixture with FTDI serial '" + options_.device + "' found.";
+        return nullptr;
+    }
+    if (devices_.empty()) {
+        error = "No fixture found.";
+        return nullptr;
+    }
+    if (devices_.size() > 1) {
+        std::string serials;
+        for (const auto& device : devices_)
+            serials += (serials.empty() ? "" : ", ") + device->GetFTDISerial();
+        error = "Several fixtures found (" + serials + "); choose one with --device SERIAL.";
+        return nullptr;
+    }
+    return devices_.front().get();
+}
+
+int CCliSession::RunJob(CDeviceEx& device, int jobKind, int replyKind) {
+    const std::size_t before = jobEnds_.size();
+    device.StartJob(jobKind, replyKind);
+    // A job ends by itself; the wait only stops for a device that vanished.
+    while (!WaitUntil([&] { return jobEnds_.size() > before; }, std::chrono::seconds(60))) {
+    }
+    return jobEnds_.back().result;
+}
+
+void CCliSession::Print(const SLogLine& line) {
+    std::string text = line.text;
+    if (options_.systemMessages)
+        text = QTime::currentTime().toString("HH:mm:ss").toStdString() + " " + text;
+    messages_ << text << std::endl;
+    lastPrinted_ = line.text;
+}
+
+void CCliSession::Message(const std::string& text, uint32_t colour) {
+    Print({text, colour, logstyle::kNone});
+}
+
+void CCliSession::Report(const SReport& report) {
+    for (const auto& line : report.lines)
+        Print(line);
+    if (report.box)
+        Ask(*report.box);
+}
+
+void CCliSession::Log(const SLogLine& line) {
+    // Errors always; the rest when the user asked for the system messages.
+    if (options_.systemMessages || line.colour == logcolour::kRed)
+        Print(line);
+}
+
+EAnswer CCliSession::Ask(const SQuestion& question) {
+    if (question.buttons == SQuestion::kOk) {
+        if (question.text != lastPrinted_)
+            Message(question.text);
+        return EAnswer::kOk;
+    }
+    if (options_.yes)
+        return EAnswer::kYes;
+    if (!isatty(STDIN_FILENO)) {
+        Message(question.text);
+        Message("No answer possible here; give --yes to answer Yes.");
+        return question.buttons == SQuestion::kYesNoCancel ? EAnswer::kCancel : EAnswer::kNo;
+    }
+    messages_ << question.text << " [y/N] " << std::flush;
+    std::string answer;
+    std::getline(std::cin, answer);
+    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y') ? EAnswer::kYes : EAnswer::kNo;
+}
+
+void CCliSession::DeviceConnected(const SKnownFixture& entry) {
+    auto device = std::make_unique<CDeviceEx>(entry, context_);
+    CDeviceEx* started = device.get();
+    devices_.push_back(std::move(device));
+    started->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyConnect);
+}
+
+void CCliSession::DeviceDisconnected(const SKnownFixture& entry) {
+    auto found = std::find_if(devices_.begin(), devices_.end(), [&](const auto& device) {
+        return device->IsFTDISerial(entry.serial);
+    });
+    if (found == devices_.end())
+        return;
+    Log({FormatText("Disconnected: %s.", (*found)->DeviceName().c_str())});
+    (*found)->WaitForThreads();
+    removed_.push_back(std::move(*found));
+    devices_.erase(found);
+}
+
+void CCliSession::VersionsChecked(CDeviceEx&, int) {}
+void CCliSession::RefreshView(CDeviceEx&, int) {}
+void CCliSession::UpdateProgress(CDeviceEx&) {}
+void CCliSession::UpdateFinished(CDeviceEx&, int) {}
+
+void CCliSession::JobDone(const SJobDone& job) {
+    jobEnds_.push_back({job.device, job.replyKind, job.result});
+    const CDeviceEx& device = *job.device;
+    switch (job.replyKind) {
+        case CDeviceEx::kReplyConnect: {
+            SReport report = InitFailureReport(device, job.result);
+            report.Append(CapabilityReport(device));
+            if (job.result == err::kSuccess)
+                report.Add({FormatText("Connected: %s.", device.DeviceName().c_str())});
+            // System messages: the user did not ask for this read.
+            for (const auto& line : report.lines)
+                Log(line);
+            if (report.box)
+                Ask(*report.box);
+            break;
+        }
+        case CDeviceEx::kReplyRestart:
+            Report(RestartReport(device, job.result));
+            break;
+        case CDeviceEx::kReplyRefresh:
+            Report(RefreshReport(device, job.result));
+            break;
+        case CDeviceEx::kReplyServiceLog:
+            Report(LogReadReport(device, CDevice::kLogService, job.result));
+            break;
+        case CDeviceEx::kReplyErrorLog:
+            Report(LogReadReport(device, CDevice::kLogError, job.result));
+            break;
+        default:
+            break;
+    }
+}

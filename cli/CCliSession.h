@@ -1,0 +1,86 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/CDeviceEx.h"
+#include "device/CThreadDeviceMonitor.h"
+#include "device/CoreEvents.h"
+#include "device/DeviceReports.h"
+#include "device/SCoreContext.h"
+#include "support/ProgramSettings.h"
+
+struct SCliOptions {
+    bool json = false;
+    bool yes = false;             // answers every question with Yes
+    bool systemMessages = false;  // print every system message, with its time
+    std::string device;           // FTDI serial of the fixture to act on
+    std::string traceFile;
+    SMonitorTimings monitorTimings;
+};
+
+// The core as the command line runs it: the monitor finds the fixtures, each gets a device
+// that reads it, and the command waits on the main-thread queue for what it needs.
+class CCliSession : public CCoreEvents {
+  public:
+    CCliSession(std::shared_ptr<CBridgeDriver> driver, SProgramSettings settings,
+                SCliOptions options, std::ostream& messages);
+    ~CCliSession() override;
+
+    void Start();
+    // Until the monitor has looked once and every fixture it found has been read.
+    bool WaitForFixtures(std::chrono::milliseconds timeout);
+    // The fixture the command acts on: the one of --device, or the only one there is.
+    CDeviceEx* SelectDevice(std::string& error);
+    // Runs a job of the device and waits for its end; its result.
+    int RunJob(CDeviceEx& device, int jobKind, int replyKind);
+    // Init result of a device, once its init job has ended.
+    int InitResult(const CDeviceEx& device) const;
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+    void Report(const SReport& report);
+    void Message(const std::string& text, uint32_t colour = logcolour::kDefault);
+
+    const SCliOptions& Options() const { return options_; }
+    SCoreContext& Context() { return context_; }
+    CThreadDeviceMonitor& Monitor() { return *monitor_; }
+    CMainThreadQueue& Queue() { return queue_; }
+    const SProgramSettings& Settings() const { return settings_; }
+    const std::vector<std::unique_ptr<CDeviceEx>>& Devices() const { return devices_; }
+
+    // Core events.
+    void DeviceConnected(const SKnownFixture& entry) override;
+    void DeviceDisconnected(const SKnownFixture& entry) override;
+    void VersionsChecked(CDeviceEx& device, int result) override;
+    void RefreshView(CDeviceEx& device, int busyCount) override;
+    void UpdateProgress(CDeviceEx& device) override;
+    void UpdateFinished(CDeviceEx& device, int result) override;
+    void JobDone(const SJobDone& job) override;
+    void Log(const SLogLine& line) override;
+    EAnswer Ask(const SQuestion& question) override;
+
+  private:
+    struct SJobEnd {
+        const CDeviceEx* device;
+        int replyKind;
+        int result;
+    };
+
+    void Print(const SLogLine& line);
+    void RetireDevices();
+
+    SProgramSettings settings_;
+    SCliOptions options_;
+    std::ostream& messages_;
+    CMainThreadQueue queue_;
+    SCoreContext context_;
+    std::unique_ptr<CThreadDeviceMonitor> monitor_;
+    std::vector<std::unique_ptr<CDeviceEx>> devices_;
+    std::vector<std::unique_ptr<CDeviceEx>> removed_;
+    std::vector<SJobEnd> jobEnds_;
+    std::string lastPrinted_;
+};

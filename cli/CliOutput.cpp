@@ -1,0 +1,173 @@
+#include "CliOutput.h"
+
+#include <QJsonDocument>
+#include <cstdio>
+
+namespace {
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string FirmwareText(const CDevice& device) {
+    return device.MainVersionText() + "  (PrBL: " + device.PrBLVersionText() +
+           ", SeBL: " + device.SeBLVersionText() + ")";
+}
+
+std::string TrimLeft(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+std::string OrNa(const std::string& text) {
+    return text.empty() ? "n/a" : text;
+}
+
+std::string PgmIdText(uint16_t pgmId) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04x", pgmId);
+    return text;
+}
+
+void Line(std::ostream& out, const char* caption, const std::string& value) {
+    char head[40];
+    std::snprintf(head, sizeof head, "%-30s", caption);
+    out << head << value << "\n";
+}
+
+std::string ModeText(const std::vector<std::string>& modes, int index) {
+    return index >= 0 && index < static_cast<int>(modes.size()) ? modes[index] : "not available";
+}
+}  // namespace
+
+QJsonObject InfoJson(const CDevice& device) {
+    QJsonArray serials;
+    for (int i = 0; i < CDevice::kSerialCount; ++i)
+        serials.append(Q(device.SerialNumber(i)));
+    const SDeviceCapabilities& c = device.Capabilities();
+    const QJsonObject capabilities{
+        {"dmxCommands", c.dmxCommands},
+        {"serviceLog", c.serviceLog},
+        {"dmxVersionCommand", c.dmxVersionCommand},
+        {"factoryReset", c.factoryReset},
+        {"versionCheckOnConnect", c.versionCheckOnConnect},
+        {"controlPanelProbe", c.controlPanelProbe},
+        {"fanModes", c.fanModes},
+        {"newIdentify", c.newIdentify},
+        {"newErrorLog", c.newErrorLog},
+        {"fanSerial", c.fanSerial},
+        {"signalLossModes", c.signalLossModes},
+        {"updateLogEntries", c.updateLogEntries},
+    };
+    return {
+        {"ftdiSerial", Q(device.GetFTDISerial())},
+        {"ftdiDescription", Q(device.GetFTDIDescription())},
+        {"name", Q(device.DeviceName())},
+        {"type", Q(device.TypeText().substr(0, device.TypeText().find(' ')))},
+        {"manufacturer", Q(device.Manufacturer())},
+        {"serials", serials},
+        {"hardwareVersion", Q(device.HardwareVersionText())},
+        {"firmwareVersion", Q(device.MainVersionText())},
+        {"primaryBootloaderVersion", Q(TrimLeft(device.PrBLVersionText()))},
+        {"secondaryBootloaderVersion", Q(TrimLeft(device.SeBLVersionText()))},
+        {"calibrationDate", Q(device.CalibrationDateText())},
+        {"pgmId", device.RunningPgmId()},
+        {"controlPanel", device.ControlPanelPresent()},
+        {"capabilities", capabilities},
+    };
+}
+
+QJsonObject DmxJson(const CDevice& device) {
+    QJsonArray modes;
+    for (const auto& mode : device.DMXModes())
+        modes.append(QJsonObject{{"name", Q(mode.name)}, {"footprint", mode.footprint}});
+    QJsonArray signalLossModes;
+    for (const auto& mode : device.SignalLossModes())
+        signalLossModes.append(Q(mode));
+    return {
+        {"version", Q(device.DMXVersionText())},
+        {"address", device.DMXAddress()},
+        {"mode", device.DMXModeIndex()},
+        {"modes", modes},
+        {"signalLoss", device.SignalLossModeIndex()},
+        {"signalLossModes", signalLossModes},
+    };
+}
+
+QJsonObject FanJson(const CDevice& device) {
+    QJsonArray modes;
+    for (const auto& mode : device.FanModes())
+        modes.append(Q(mode));
+    return {{"mode", device.FanModeIndex()}, {"modes", modes}};
+}
+
+QJsonArray ListJson(const std::vector<SBridgeDeviceInfo>& nodes, const SProgramSettings& settings) {
+    QJsonArray list;
+    for (const auto& node : nodes)
+        list.append(QJsonObject{{"ftdiSerial", Q(node.serial)},
+                                {"ftdiDescription", Q(node.description)},
+                                {"supported", settings.IsSupportedModel(node.description)}});
+    return list;
+}
+
+void PrintInfo(const CDevice& device, std::ostream& out) {
+    Line(out, "Name:", device.DeviceName());
+    Line(out, "FTDI Serial / Description:",
+         device.GetFTDISerial() + " / " + device.GetFTDIDescription());
+    Line(out, "Type:", device.TypeText().substr(0, device.TypeText().find(' ')));
+    Line(out, "Serial Number:", device.SerialNumber(0));
+    Line(out, "Manufacturer:", device.Manufacturer());
+    Line(out, "Controller Serial Number:", OrNa(device.SerialNumber(1)));
+    Line(out, "Control Panel Serial Number:", OrNa(device.SerialNumber(2)));
+    Line(out, "Power Supply Serial Number:", OrNa(device.SerialNumber(3)));
+    Line(out, "LedEngine Serial Number:", OrNa(device.SerialNumber(4)));
+    if (device.Capabilities().fanSerial)
+        Line(out, "Fan Serial Number:", OrNa(device.SerialNumber(5)));
+    Line(out, "Hardware Version:", device.HardwareVersionText());
+    Line(out, "Firmware Version:", FirmwareText(device));
+    Line(out, "Calibration Date:", device.CalibrationDateText());
+    Line(out, "Running Program:", PgmIdText(device.RunningPgmId()));
+    Line(out, "Control Panel:", device.ControlPanelPresent() ? "present" : "none");
+}
+
+void PrintDmx(const CDevice& device, std::ostream& out) {
+    Line(out, "DMX Implementation:", "V" + device.DMXVersionText());
+    Line(out, "DMX Address:", std::to_string(device.DMXAddress()));
+    const int mode = device.DMXModeIndex() - 1;
+    const auto& modes = device.DMXModes();
+    Line(out, "DMX Mode:",
+         mode >= 0 && mode < static_cast<int>(modes.size()) ? modes[mode].name : "none");
+    for (const auto& m : modes)
+        out << "    " << m.name << "  (" << m.footprint << " channels)\n";
+    Line(out, "Signal Loss:", ModeText(device.SignalLossModes(), device.SignalLossModeIndex() - 1));
+    for (const auto& m : device.SignalLossModes())
+        out << "    " << m << "\n";
+}
+
+void PrintFan(const CDevice& device, std::ostream& out) {
+    Line(out, "FAN Mode:",
+         std::to_string(device.FanModeIndex()) + "  " +
+             ModeText(device.FanModes(), device.FanModeIndex()));
+    const auto& modes = device.FanModes();
+    for (std::size_t i = 0; i < modes.size(); ++i)
+        out << "    " << i << "  " << modes[i] << "\n";
+}
+
+void PrintList(const std::vector<SBridgeDeviceInfo>& nodes, const SProgramSettings& settings,
+               std::ostream& out) {
+    for (const auto& node : nodes) {
+        out << node.serial << "  " << node.description;
+        if (!settings.IsSupportedModel(node.description))
+            out << "  (not a supported model)";
+        if (node.flags & bridge::kFlagOpened)
+            out << "  (open)";
+        out << "\n";
+    }
+}
+
+void PrintJson(const QJsonObject& object, std::ostream& out) {
+    out << QJsonDocument(object).toJson(QJsonDocument::Indented).toStdString();
+}
+
+void PrintJson(const QJsonArray& array, std::ostream& out) {
+    out << QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString();
+}

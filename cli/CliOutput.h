@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "bridge/CBridgeDriver.h"
+#include "device/CDevice.h"
+#include "support/ProgramSettings.h"
+
+// What the commands print: a JSON object for --json, else lines of text.
+QJsonObject InfoJson(const CDevice& device);
+QJsonObject DmxJson(const CDevice& device);
+QJsonObject FanJson(const CDevice& device);
+QJsonArray ListJson(const std::vector<SBridgeDeviceInfo>& nodes, const SProgramSettings& settings);
+
+void PrintInfo(const CDevice& device, std::ostream& out);
+void PrintDmx(const CDevice& device, std::ostream& out);
+void PrintFan(const CDevice& device, std::ostream& out);
+void PrintList(const std::vector<SBridgeDeviceInfo>& nodes, const SProgramSettings& settings,
+               std::ostream& out);
+void PrintJson(const QJsonObject& object, std::ostream& out);
+void PrintJson(const QJsonArray& array, std::ostream& out);
