@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+struct SRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the command line as a user would, with stdin not a terminal.
+SRun Quantar(const QStringList& arguments) {
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QUANTAR_CLI, arguments);
+    SRun run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QJsonObject Json(const SRun& run) {
+    return QJsonDocument::fromJson(run.out.toUtf8()).object();
+}
+}  // namespace
+
+TEST(CommandLine, InfoAsJson) {
+    const SRun run = Quantar({"--simulate", "current", "info", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject info = Json(run);
+    EXPECT_EQ(info["ftdiSerial"].toString(), "QW25030001");
+    EXPECT_EQ(info["name"].toString(), "QL-Wash (QLW-250314-0001)");
+    EXPECT_EQ(info["type"].toString(), "QL-Wash");
+    EXPECT_EQ(info["serials"].toArray().size(), 6);
+    EXPECT_EQ(info["pgmId"].toInt(), 0x9083);
+    EXPECT_EQ(info["firmwareVersion"].toString(), "1.74.05");
+    EXPECT_TRUE(info["controlPanel"].toBool());
+    EXPECT_TRUE(info["capabilities"].toObject()["signalLossModes"].toBool());
+}
+
+TEST(CommandLine, ListShowsEveryBridge) {
+    const SRun run = Quantar({"--simulate", "--json", "list"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonArray list = QJsonDocument::fromJson(run.out.toUtf8()).array();
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_TRUE(list[0].toObject()["supported"].toBool());
+}
+
+TEST(CommandLine, DmxSetThenShow) {
+    const SRun run =
+        Quantar({"--simulate", "current", "--json", "dmx", "--address", "100", "--mode", "3"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject dmx = Json(run);
+    EXPECT_EQ(dmx["address"].toInt(), 100);
+    EXPECT_EQ(dmx["mode"].toInt(), 3);
+    EXPECT_TRUE(
+        run.err.contains("Write DMX settings to QL-Wash (QLW-250314-0001). DMX address: 100, DMX "
+                         "mode:  3 - Basic."));
+}
+
+TEST(CommandLine, BadInputIsRefusedWithAReason) {
+    struct Case {
+        QStringList arguments;
+        const char* message;
+    } cases[] = {
+        {{"--simulate", "--device", "NOPE", "info"}, "No fixture with FTDI serial 'NOPE' found."},
+        {{"--simulate", "info"}, "Several fixtures found"},
+        {{"--simulate", "current", "dmx", "--address", "600"},
+         "DMX address 600 is not possible with this DMX mode; choose 1 to 497."},
+        {{"--simulate", "current", "dmx", "--mode", "9"}, "DMX mode 9 does not exist"},
+        {{"--simulate", "old", "fan"}, "provides no FAN Mode commands!"},
+        {{"--simulate", "current", "factory-reset"}, "give --yes to answer Yes"},
+    };
+    for (const auto& c : cases) {
+        const SRun run = Quantar(c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(c.message))
+            << c.arguments.join(' ').toStdString() << ": " << run.err.toStdString();
+    }
+}
+
+TEST(CommandLine, FixtureThatDoesNotAnswer) {
+    QTemporaryDir dir;
+    const QString scenario = dir.filePath("silent.json");
+    QFile file(scenario);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"ftdiSerial": "QSILENT1", "ftdiDescription": "Quantar QL-Wash",
+                   "faults": {"silent": true}})");
+    file.close();
+    const SRun run = Quantar({"--simulate", scenario, "info"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(
+        run.err.contains("Init of Quantar (QSILENT1) failed! Error -15: Timeout while "
+                         "read/write to interface port."))
+        << run.err.toStdString();
+}
+
+TEST(CommandLine, ActionsOnTheShippedFixture) {
+    for (const QStringList& command :
+         {QStringList{"factory-reset", "--yes"}, QStringList{"identify"}, QStringList{"restart"},
+          QStringList{"log", "service"}}) {
+        const SRun run = Quantar(QStringList{"--simulate", "current"} + command);
+        EXPECT_EQ(run.exitCode, 0) << command.join(' ').toStdString() << run.err.toStdString();
+    }
+    const SRun log = Quantar({"--simulate", "current", "log", "service"});
+    EXPECT_TRUE(log.out.startsWith("Operating hours: 1234\r\n")) << log.out.toStdString();
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
