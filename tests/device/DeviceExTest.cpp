@@ -5,6 +5,7 @@
 #include "comm/CommErrors.h"
 #include "device/ThreadGuard.h"
 #include "tests/comm/TestScenarios.h"
+#include "tests/support/CFakeBridge.h"
 #include "tests/support/CoreFixture.h"
 
 TEST(DeviceJobs, InitJobReportsItsEndAndTheBusyCount) {
@@ -30,12 +31,15 @@ TEST(DeviceJobs, InitJobReportsItsEndAndTheBusyCount) {
 
 TEST(DeviceJobs, InitOfAFixtureThatCannotBeOpenedGivesUpAfterTenAttempts) {
     SCoreFixture core;
-    const SSimScenario s = CurrentFixture();  // never plugged in
-    auto device = core.MakeDevice(s);
+    auto fake = std::make_shared<CFakeBridgeDriver>();
+    fake->state->failing = {"Open"};
+    core.context.driver = fake;
+    auto device = core.MakeDevice(CurrentFixture());
     device->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyRefresh);
     ASSERT_TRUE(core.WaitForJobs(1));
     EXPECT_EQ(core.events.jobsDone[0].result, err::kPortOpenFailed);
     EXPECT_EQ(core.events.jobsDone[0].replyKind, CDeviceEx::kReplyRefresh);
+    EXPECT_EQ(fake->state->openAttempts, 10);
 }
 
 TEST(DeviceJobs, LogJobsAppendToTheDiagnosticsText) {

@@ -79,6 +79,7 @@ int CFakeBridgeDriver::GetDeviceInfoList(std::vector<SBridgeDeviceInfo>& nodes) 
 }
 
 int CFakeBridgeDriver::OpenByIndex(uint32_t index, std::unique_ptr<CBridgeChannel>& channel) {
+    ++state->openAttempts;
     if (index != 0 || state->failing.count("Open"))
         return bridge::kDeviceNotFound;
     ++state->opens;
@@ -89,6 +90,7 @@ int CFakeBridgeDriver::OpenByIndex(uint32_t index, std::unique_ptr<CBridgeChanne
 
 int CFakeBridgeDriver::OpenBySerial(const std::string& serial,
                                     std::unique_ptr<CBridgeChannel>& channel) {
+    ++state->openAttempts;
     if (state->failing.count("Open"))
         return bridge::kDeviceNotFound;
     ++state->opens;

@@ -17,6 +17,7 @@ struct SFakeBridgeState {
     std::vector<uint8_t> tx;         // bytes written
     uint32_t writeLimit = ~0u;       // a write takes at most this many bytes
     int opens = 0;
+    int openAttempts = 0;
     std::string openedSerial;
     bool open = false;
 };
