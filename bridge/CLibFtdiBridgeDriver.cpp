@@ -2,6 +2,9 @@
 
 #include <ftdi.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "bridge/CLibFtdiBridgeChannel.h"
@@ -13,6 +16,17 @@ constexpr const char* kRightsHint =
 
 uint16_t Key(const SUsbBridge& bridge) {
     return static_cast<uint16_t>(bridge.bus << 8 | bridge.address);
+}
+
+std::string UsbNode(const std::string& devRoot, const SUsbBridge& bridge) {
+    char node[32];
+    std::snprintf(node, sizeof node, "/bus/usb/%03u/%03u", bridge.bus, bridge.address);
+    return devRoot + node;
+}
+
+// libftdi reports a refused open like any other, so the rights are looked at directly.
+bool MayOpen(const std::string& devRoot, const SUsbBridge& bridge) {
+    return ::access(UsbNode(devRoot, bridge).c_str(), R_OK | W_OK) == 0;
 }
 
 std::string BusName(const SUsbBridge& bridge) {
@@ -80,13 +94,26 @@ int CLibFtdiBridgeDriver::GetDeviceInfoList(std::vector<SBridgeDeviceInfo>& node
     return bridge::kOk;
 }
 
-bool CLibFtdiBridgeDriver::MissedStrings() const {
+std::string CLibFtdiBridgeDriver::AccessProblem() {
+    const std::string bus = m_options.devRoot + "/bus/usb";
+    if (::access(bus.c_str(), R_OK | X_OK) != 0) {
+        if (errno == ENOENT)
+            return bus +
+                   " is missing: no USB bus is visible here (in a container, pass the "
+                   "host's /dev/bus/usb through), so libftdi cannot open a bridge; or use "
+                   "--driver tty";
+        return bus + " is not readable: libftdi cannot open a bridge; " + kRightsHint;
+    }
+    uint32_t count = 0;
+    if (CreateDeviceInfoList(count) != bridge::kOk)
+        return "the USB device list cannot be read; " + std::string(kRightsHint);
     std::lock_guard lock(m_mutex);
     for (const SUsbBridge& bridge : m_snapshot) {
-        if (bridge.serial.empty() && bridge.description.empty())
-            return true;
+        if (!MayOpen(m_options.devRoot, bridge))
+            return "no rights to open the bridge " + bridge.serial + " (" +
+                   UsbNode(m_options.devRoot, bridge) + "); " + kRightsHint;
     }
-    return false;
+    return {};
 }
 
 int CLibFtdiBridgeDriver::OpenByIndex(uint32_t index, std::unique_ptr<CBridgeChannel>& channel) {
@@ -137,9 +164,11 @@ int CLibFtdiBridgeDriver::Open(const SUsbBridge& bridge, std::unique_ptr<CBridge
         ftdi_free(ftdi);
         if (rc == -3)
             return bridge::kDeviceNotFound;
-        WriteBridgeLog(m_options.log, "libftdi driver: cannot open " + BusName(bridge) + " (" +
-                                          reason + ")" +
-                                          (rc == -8 ? std::string("; ") + kRightsHint : ""));
+        WriteBridgeLog(
+            m_options.log,
+            "libftdi driver: cannot open " + BusName(bridge) + " (" + reason + ")" +
+                (rc == -8 || !MayOpen(m_options.devRoot, bridge) ? std::string("; ") + kRightsHint
+                                                                 : ""));
         return bridge::kDeviceNotOpened;
     }
     uintptr_t handle = 0;
@@ -161,7 +190,7 @@ int CLibFtdiBridgeDriver::Open(const SUsbBridge& bridge, std::unique_ptr<CBridge
     return bridge::kOk;
 }
 
-std::shared_ptr<CBridgeDriver> MakeLibFtdiBridgeDriver(std::string& why, BridgeLog log) {
+std::shared_ptr<CLibFtdiBridgeDriver> MakeLibFtdiBridgeDriver(std::string& why, BridgeLog log) {
     SLibFtdiOptions options;
     options.log = std::move(log);
     return CLibFtdiBridgeDriver::Create(std::move(options), why);

@@ -14,6 +14,7 @@
 
 struct SLibFtdiOptions {
     std::string sysfsRoot = "/sys";
+    std::string devRoot = "/dev";  // where bus/usb/BBB/DDD are
     BridgeLog log;
 };
 
@@ -32,8 +33,9 @@ class CLibFtdiBridgeDriver : public CBridgeDriver {
     int OpenByIndex(uint32_t index, std::unique_ptr<CBridgeChannel>& channel) override;
     int OpenBySerial(const std::string& serial, std::unique_ptr<CBridgeChannel>& channel) override;
 
-    // Bridges listed without strings because sysfs had none and they could not be opened.
-    bool MissedStrings() const;
+    // Why this user cannot open bridges here (no /dev/bus/usb, or no rights to a listed
+    // bridge's node) with what to do about it; empty when nothing is in the way.
+    std::string AccessProblem();
 
   private:
     struct SOpenBridges {
@@ -54,4 +56,4 @@ class CLibFtdiBridgeDriver : public CBridgeDriver {
 };
 
 // The driver for the command line and the window; empty with a reason that says what to do.
-std::shared_ptr<CBridgeDriver> MakeLibFtdiBridgeDriver(std::string& why, BridgeLog log = {});
+std::shared_ptr<CLibFtdiBridgeDriver> MakeLibFtdiBridgeDriver(std::string& why, BridgeLog log = {});
