@@ -134,6 +134,7 @@ EAnswer CCliSession::Ask(const SQuestion& question) {
 }
 
 void CCliSession::DeviceConnected(const SKnownFixture& entry) {
+    if (context_.terminating) return;  // the command is done; no new reads
     auto device = std::make_unique<CDeviceEx>(entry, context_);
     CDeviceEx* started = device.get();
     devices_.push_back(std::move(device));

@@ -26,6 +26,7 @@ void CDevice::ClearReadData() {
     calibrationDate_.clear();
     versionBlock_.fill(0);
     extendedVersion_ = false;
+    runningPgmId_ = 0;  // a fixture that cannot be asked runs nothing we know of
     controlPanelPresent_ = false;
     capabilities_ = {};
 }
