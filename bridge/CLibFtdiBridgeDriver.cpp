@@ -11,7 +11,7 @@
 
 namespace {
 constexpr const char* kRightsHint =
-    "install the udev rule (dist/udev/99-quantar.rules) and join the plugdev group, or use "
+    "install the udev rule (dist/udev/70-quantar.rules) and join the plugdev group, or use "
     "--driver tty";
 
 uint16_t Key(const SUsbBridge& bridge) {
