@@ -12,6 +12,7 @@
 #include "support/ProgramIds.h"
 #include "tests/bridge/CPtySimProcess.h"
 #include "tests/bridge/TtyConnection.h"
+#include "tests/support/ProgrammingExchange.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -48,51 +49,6 @@ std::vector<uint8_t> ReadBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A program image as the fixture stores it: its own version block first, then code.
-std::vector<uint8_t> MakeImage(uint16_t pgmId, std::size_t codeBytes) {
-    SVersionInfoBlock block;
-    block.SetWord(SVersionInfoBlock::kPgmIdOffset, pgmId);
-    block.SetWord(SVersionInfoBlock::kMajorOffset, 1);
-    block.SetWord(SVersionInfoBlock::kPart2Offset, 80);
-    block.SetWord(SVersionInfoBlock::kPart3Offset, 2);
-    block.SetWord(SVersionInfoBlock::kPart4Offset, 1);
-    block.SetText(SVersionInfoBlock::kDateOffset, SVersionInfoBlock::kDateSize, "Jun 01 2026");
-    block.SetText(SVersionInfoBlock::kTimeOffset, SVersionInfoBlock::kTimeSize, "07:30:00");
-    std::vector<uint8_t> image(block.bytes.begin(), block.bytes.end());
-    for (std::size_t i = 0; i < codeBytes; ++i)
-        image.push_back(static_cast<uint8_t>(i * 13 + 5));
-    return image;
-}
-
-// The bootloader's next answer; a time-out only means it is still busy.
-int Wait(CKVComm& comm, EProgrammingStep& step, uint8_t& value) {
-    for (int tries = 0; tries < 100; ++tries) {
-        const int rc = comm.PollProgrammingStatus(step, value);
-        if (rc != err::kPortTimeout)
-            return rc;
-    }
-    return err::kPortTimeout;
-}
-
-// Erase, 128-byte blocks with the bootloader's tokens, the empty last block, the end answer.
-int Program(CKVComm& comm, uint16_t pgmId, const std::vector<uint8_t>& image, int& blocks) {
-    EProgrammingStep step;
-    uint8_t token = 0;
-    int rc = comm.PrepareProgramming(pgmId);
-    if (rc == 0)
-        rc = Wait(comm, step, token);
-    std::size_t position = 0;
-    blocks = 0;
-    while (rc == 0 && step == EProgrammingStep::kGoesOn) {
-        const std::size_t length = std::min<std::size_t>(128, image.size() - position);
-        rc = comm.SendProgramBlock(token, image.data() + position, length);
-        ++blocks;
-        position += length;
-        if (rc == 0)
-            rc = Wait(comm, step, token);
-    }
-    return rc;
-}
 }  // namespace
 
 TEST(TtyEndToEnd, IdentityVersionsAndSerialsComeThroughTheKernel) {
@@ -190,9 +146,9 @@ TEST(TtyEndToEnd, MainProgramUpdateArrivesByteForByte) {
     EXPECT_EQ(pgmId, pgm::kPrimaryBootloader);
     ASSERT_EQ(c.comm->JumpToSecondaryBootloader(pgmId), 0);
     EXPECT_EQ(pgmId, pgm::kSecondaryBootloader);
-    const std::vector<uint8_t> image = MakeImage(pgm::kMainProgram, 1000);
+    const std::vector<uint8_t> image = MakeProgramImage(pgm::kMainProgram, 1, 80, 2, 1000);
     int blocks = 0;
-    ASSERT_EQ(Program(*c.comm, pgm::kMainProgram, image, blocks), 0);
+    ASSERT_EQ(ProgramImage(*c.comm, pgm::kMainProgram, image, 128, blocks), 0);
     EXPECT_EQ(blocks, 10) << "eight full blocks, one of 40 bytes, the empty last one";
     ASSERT_EQ(c.comm->StartMainProgram(pgmId), 0);
     EXPECT_EQ(pgmId, pgm::kMainProgram);
