@@ -1,20 +1,81 @@
 #include "CDeviceEx.h"
 
+#include <pthread.h>
+
 #include <chrono>
 
 #include "comm/CommErrors.h"
+#include "device/ThreadGuard.h"
 
 namespace {
 constexpr int kFileNotFound = -200;
 constexpr int kIniNotAccessible = -201;
+constexpr int kInvalidPgmIdKey = -204;
 
 constexpr SErrorText kDeviceExErrors[] = {
     {err::kSuccess, "Success"},
     {err::kCommon, "Common error"},
     {kFileNotFound, "File not found"},
     {kIniNotAccessible, "Unable to access ini file"},
+    {kInvalidPgmIdKey, "Invalid PgmId in update description file"},
+};
+
+constexpr SErrorText kWorkerErrors[] = {
+    {err::kSuccess, "Success"},
+    {err::kCommon, "Common error"},
 };
 }  // namespace
+
+CDeviceWorker::CDeviceWorker(std::string name, CDeviceEx& device)
+    : device_(device), name_(std::move(name)) {}
+
+CDeviceWorker::~CDeviceWorker() {
+    Cancel();
+    Join();
+}
+
+void CDeviceWorker::Start(std::function<void(CDeviceWorker&)> onEnd) {
+    onEnd_ = std::move(onEnd);
+    thread_ = std::thread([this] { Execute(); });
+}
+
+void CDeviceWorker::Execute() {
+    pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
+    SCoreContext& context = device_.Context();
+    RunGuarded(context, name_, [this] { result_ = Run(); });
+    context.queue->Send([this] { onEnd_(*this); });
+    ended_ = true;
+    context.queue->Notify();
+}
+
+void CDeviceWorker::Cancel() {
+    {
+        std::lock_guard lock(mutex_);
+        cancel_ = true;
+    }
+    cancelled_.notify_all();
+}
+
+void CDeviceWorker::Join() {
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
+}
+
+bool CDeviceWorker::WaitCancellable(int ms) {
+    std::unique_lock lock(mutex_);
+    return cancelled_.wait_for(lock, std::chrono::milliseconds(ms),
+                               [this] { return cancel_.load(); });
+}
+
+bool CDeviceWorker::GetErrorDescription(int code, std::string& text) const {
+    const char* found = nullptr;
+    if (LookupErrorText(kWorkerErrors, code, found)) {
+        text = found;
+        return true;
+    }
+    text = kNoErrorDescription;
+    return false;
+}
 
 CDeviceEx::CDeviceEx(const SKnownFixture& entry, SCoreContext& context) : CDevice(entry, context) {}
 
@@ -31,6 +92,8 @@ bool CDeviceEx::GetErrorDescription(int code, std::string& text) const {
     if (CDevice::GetErrorDescription(code, text))
         return true;
     std::lock_guard lock(mutex_);
+    if (update_ && update_->GetErrorDescription(code, text))
+        return true;
     if (job_ && job_->GetErrorDescription(code, text))
         return true;
     text = kNoErrorDescription;
@@ -50,6 +113,17 @@ std::string CDeviceEx::StatusText() const {
 std::string CDeviceEx::DiagnosticsText() const {
     std::lock_guard lock(mutex_);
     return diagnostics_;
+}
+
+void CDeviceEx::SetStatusText(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    status_ = text;
+}
+
+void CDeviceEx::SetUpdateFolder(const std::string& folder) {
+    updateFolder_ = folder;
+    if (!updateFolder_.empty() && updateFolder_.back() != '/')
+        updateFolder_ += '/';
 }
 
 void CDeviceEx::ClearDiagnosticsText() {
@@ -173,21 +247,109 @@ void CDeviceEx::JoinEndedThreads() {
     }
     for (auto& thread : ended)
         thread->Join();
+    std::vector<std::unique_ptr<CDeviceWorker>> workers;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = endedWorkers_.begin(); it != endedWorkers_.end();) {
+            if ((*it)->Ended()) {
+                workers.push_back(std::move(*it));
+                it = endedWorkers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    workers.clear();  // joins
+}
+
+void CDeviceEx::StartWorker(std::unique_ptr<CDeviceWorker>& slot,
+                            std::unique_ptr<CDeviceWorker> thread, const char* status,
+                            std::function<void(CDeviceWorker&)> onEnd) {
+    JoinEndedThreads();
+    SetStatusText(status);
+    ChangeBusy(+1);
+    CDeviceWorker* started = thread.get();
+    {
+        std::lock_guard lock(mutex_);
+        if (slot)
+            endedWorkers_.push_back(std::move(slot));
+        slot = std::move(thread);
+    }
+    started->Start(std::move(onEnd));
+}
+
+void CDeviceEx::StartVersionCheck(std::unique_ptr<CDeviceWorker> thread) {
+    StartWorker(versionCheck_, std::move(thread), "Check firmware versions...",
+                [this](CDeviceWorker& ended) { VersionCheckTerminated(ended); });
+}
+
+void CDeviceEx::StartUpdate(std::unique_ptr<CDeviceWorker> thread) {
+    StartWorker(update_, std::move(thread), "Start firmware update...",
+                [this](CDeviceWorker& ended) { UpdateTerminated(ended); });
+}
+
+void CDeviceEx::CancelUpdate() {
+    std::lock_guard lock(mutex_);
+    if (update_ && !update_->Ended())
+        update_->Cancel();
+}
+
+bool CDeviceEx::VersionCheckRunning() const {
+    std::lock_guard lock(mutex_);
+    return versionCheck_ != nullptr;
+}
+
+bool CDeviceEx::UpdateRunning() const {
+    std::lock_guard lock(mutex_);
+    return update_ != nullptr;
+}
+
+void CDeviceEx::VersionCheckTerminated(CDeviceWorker& thread) {
+    if (!context_.terminating)
+        context_.events->VersionsChecked(*this, thread.Result());
+    SetStatusText("");
+    ChangeBusy(-1);
+    WorkerEnded(versionCheck_, thread);
+}
+
+void CDeviceEx::UpdateTerminated(CDeviceWorker& thread) {
+    if (!context_.terminating)
+        context_.events->UpdateFinished(*this, thread.Result());
+    SetStatusText("");
+    ChangeBusy(-1);
+    WorkerEnded(update_, thread);
+}
+
+void CDeviceEx::WorkerEnded(std::unique_ptr<CDeviceWorker>& slot, CDeviceWorker& thread) {
+    std::lock_guard lock(mutex_);
+    if (slot.get() == &thread)
+        endedWorkers_.push_back(std::move(slot));
 }
 
 void CDeviceEx::WaitForThreads() {
     std::vector<CThreadDevice*> running;
+    std::vector<CDeviceWorker*> workers;
     {
         std::lock_guard lock(mutex_);
         if (job_)
             running.push_back(job_.get());
         for (auto& thread : ended_)
             running.push_back(thread.get());
+        for (auto* slot : {&versionCheck_, &update_})
+            if (*slot)
+                workers.push_back(slot->get());
+        for (auto& thread : endedWorkers_)
+            workers.push_back(thread.get());
     }
+    for (CDeviceWorker* thread : workers)
+        thread->Cancel();
     for (CThreadDevice* thread : running)
         thread->Cancel();
     auto allEnded = [&] {
         for (CThreadDevice* thread : running)
+            if (!thread->Ended())
+                return false;
+        for (CDeviceWorker* thread : workers)
             if (!thread->Ended())
                 return false;
         return true;
@@ -201,5 +363,13 @@ void CDeviceEx::WaitForThreads() {
     }
     if (job)
         job->Join();
+    std::vector<std::unique_ptr<CDeviceWorker>> ended;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto* slot : {&versionCheck_, &update_})
+            if (*slot)
+                ended.push_back(std::move(*slot));
+    }
+    ended.clear();  // joins
     JoinEndedThreads();
 }

@@ -1,12 +1,60 @@
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/CDevice.h"
 #include "device/CThreadDevice.h"
+
+class CDeviceEx;
+
+// A thread of a device besides its job thread: the firmware version check and the update.
+// When Run has returned, onEnd runs on the main thread; the thread is joined later.
+class CDeviceWorker {
+  public:
+    CDeviceWorker(std::string name, CDeviceEx& device);
+    virtual ~CDeviceWorker();
+    CDeviceWorker(const CDeviceWorker&) = delete;
+    CDeviceWorker& operator=(const CDeviceWorker&) = delete;
+
+    void Start(std::function<void(CDeviceWorker&)> onEnd);
+    virtual void Cancel();
+    bool Cancelled() const { return cancel_; }
+    bool Ended() const { return ended_; }
+    void Join();
+    int Result() const { return result_; }
+    const std::string& Name() const { return name_; }
+    CDeviceEx& Device() { return device_; }
+
+    // Waits up to ms or until cancelled; true when cancelled.
+    bool WaitCancellable(int ms);
+    virtual bool GetErrorDescription(int code, std::string& text) const;
+
+  protected:
+    virtual int Run() = 0;
+
+    CDeviceEx& device_;
+
+  private:
+    void Execute();
+
+    const std::string name_;
+    std::function<void(CDeviceWorker&)> onEnd_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cancelled_;
+    std::atomic<bool> cancel_{false};
+    std::atomic<bool> ended_{false};
+    std::atomic<int> result_{0};
+};
 
 // The device the front end creates per fixture: a busy counter that the front end hears of,
 // a status text, the diagnostics text and the job thread.
@@ -28,6 +76,32 @@ class CDeviceEx : public CDevice {
         kReplyIdentify = 5,
     };
     static constexpr int kInitOpenAttempts = 10;
+    static constexpr int kProgressMutexWaitMs = 10000;
+
+    // One program component offered for the update, with what the fixture has installed.
+    struct SUpdateListEntry {
+        enum EInstalledState { kUnknown = 0, kInstalled = 1, kNotInstalled = 2, kNoInfo = 3 };
+        std::string description;
+        uint16_t pgmId = 0;
+        std::string fileName;  // without the folder; empty when no file was found
+        std::array<uint16_t, 4> updateVersion{};
+        std::string updateDate;
+        std::string updateTime;
+        bool optional = false;
+        int installedState = kUnknown;
+        std::array<uint16_t, 4> installedVersion{};
+        std::string installedDate;
+        std::string installedTime;
+        bool selected = false;
+    };
+    // Guarded by the context's progress mutex.
+    struct SUpdateProgress {
+        bool updating = false;
+        bool cancelAllowed = true;
+        int totalProgress = 0;    // 0 to 1000
+        int fileProgress = 0;     // 0 to 1000
+        std::string pendingText;  // update log text the front end has not shown yet
+    };
 
     CDeviceEx(const SKnownFixture& entry, SCoreContext& context);
     ~CDeviceEx() override;
@@ -49,8 +123,28 @@ class CDeviceEx : public CDevice {
     std::string StatusText() const;
     std::string DiagnosticsText() const;
     void ClearDiagnosticsText();
+    void SetStatusText(const std::string& text);
+    // Always ends with a "/".
     const std::string& UpdateFolder() const { return updateFolder_; }
-    void SetUpdateFolder(const std::string& folder) { updateFolder_ = folder; }
+    void SetUpdateFolder(const std::string& folder);
+    const std::string& FileWildcards() const { return fileWildcards_; }
+    void SetFileWildcards(const std::string& wildcards) { fileWildcards_ = wildcards; }
+
+    // The update list belongs to the main thread, and to the check or update thread while
+    // one runs (the device is busy then).
+    std::vector<SUpdateListEntry>& UpdateList() { return updateList_; }
+    const std::vector<SUpdateListEntry>& UpdateList() const { return updateList_; }
+    // Progress record and the whole update log; the caller holds the context's progress mutex.
+    SUpdateProgress& UpdateProgressRecord() { return progress_; }
+    std::string& UpdateLogText() { return updateLog_; }
+
+    // Starts the installed-version check; the front end hears of its end by VersionsChecked.
+    void StartVersionCheck(std::unique_ptr<CDeviceWorker> thread);
+    // Starts the update; the front end hears of its end by UpdateFinished.
+    void StartUpdate(std::unique_ptr<CDeviceWorker> thread);
+    void CancelUpdate();
+    bool VersionCheckRunning() const;
+    bool UpdateRunning() const;
 
     // Starts a job on the device's thread; the front end hears of its end by JobDone.
     void StartJob(int jobKind, int replyKind);
@@ -66,6 +160,11 @@ class CDeviceEx : public CDevice {
     int Busy(const char* status, const std::function<int()>& operation);
     void JobEnded(CThreadDevice& thread);  // main thread
     void JoinEndedThreads();
+    void StartWorker(std::unique_ptr<CDeviceWorker>& slot, std::unique_ptr<CDeviceWorker> thread,
+                     const char* status, std::function<void(CDeviceWorker&)> onEnd);
+    void VersionCheckTerminated(CDeviceWorker& thread);  // main thread
+    void UpdateTerminated(CDeviceWorker& thread);        // main thread
+    void WorkerEnded(std::unique_ptr<CDeviceWorker>& slot, CDeviceWorker& thread);
 
     mutable std::mutex mutex_;  // busy count, texts, threads
     int busy_ = 0;
@@ -74,4 +173,11 @@ class CDeviceEx : public CDevice {
     std::string updateFolder_;
     std::unique_ptr<CThreadDevice> job_;
     std::vector<std::unique_ptr<CThreadDevice>> ended_;  // to be joined
+    std::string fileWildcards_ = "*.hey";
+    std::vector<SUpdateListEntry> updateList_;
+    SUpdateProgress progress_;
+    std::string updateLog_;
+    std::unique_ptr<CDeviceWorker> versionCheck_;
+    std::unique_ptr<CDeviceWorker> update_;
+    std::vector<std::unique_ptr<CDeviceWorker>> endedWorkers_;  // to be joined
 };

@@ -1,0 +1,475 @@
+#include "CThreadUpdate.h"
+
+#include <chrono>
+#include <thread>
+
+#include "comm/CommErrors.h"
+#include "device/DeviceReports.h"
+#include "support/ProgramIds.h"
+
+namespace {
+constexpr SErrorText kUpdateErrors[] = {
+    {err::kSuccess, "Success"},
+    {err::kCommon, "Common error"},
+    {upderr::kFileOpenFailed, "Unable to open file"},
+    {upderr::kUnexpectedEndOfFile, "Unexpected end of file"},
+    {upderr::kUpdateNotPermitted, "Update not permitted"},
+    {upderr::kMissingSecondaryBootloader, "Missing secondary bootloader"},
+};
+
+// Part 1 below 2, but not an unversioned block (0.0).
+bool OldBootloader(const SVersionInfoBlock& block) {
+    return block.Part(1) < 2 && !(block.Part(1) == 0 && block.PackedVersion() == 0);
+}
+
+std::string PlainVersion(const std::array<uint16_t, 4>& v) {
+    return FormatText("%d.%d.%d", v[0], v[1], v[2]);
+}
+
+// Main program 1.70.3 or later keeps update entries in the fixture's log.
+bool KeepsUpdateEntries(const std::array<uint16_t, 4>& v) {
+    if (v[0] == 0)
+        return false;
+    if (v[0] == 1)
+        return v[1] > 70 || (v[1] == 70 && v[2] >= 3);
+    return true;
+}
+}  // namespace
+
+CThreadUpdate::CThreadUpdate(CDeviceEx& device, SUpdateTimings timings)
+    : CDeviceWorker("ThreadUpdate", device), timings_(timings) {}
+
+void CThreadUpdate::StartOn(CDeviceEx& device, SUpdateTimings timings) {
+    device.StartUpdate(std::make_unique<CThreadUpdate>(device, timings));
+}
+
+bool CThreadUpdate::GetErrorDescription(int code, std::string& text) const {
+    const char* found = nullptr;
+    if (LookupErrorText(kUpdateErrors, code, found)) {
+        text = found;
+        return true;
+    }
+    text = kNoErrorDescription;
+    return false;
+}
+
+std::string CThreadUpdate::ErrorText(int code) const {
+    std::string text;
+    if (GetErrorDescription(code, text))
+        return text;
+    return device_.GetErrorText(code);
+}
+
+void CThreadUpdate::LogLine(const std::string& text) {
+    SCoreContext& context = device_.Context();
+    std::unique_lock lock(context.progressMutex, std::defer_lock);
+    if (lock.try_lock_for(std::chrono::milliseconds(CDeviceEx::kProgressMutexWaitMs))) {
+        CDeviceEx::SUpdateProgress& progress = device_.UpdateProgressRecord();
+        progress.pendingText += text;
+        device_.UpdateLogText() += text;
+        progress.fileProgress =
+            fileSize_ > 0 ? static_cast<int>(1000 * filePosition_ / fileSize_) : 0;
+        if (filesBegun_ == 0 || selectedCount_ == 0) {
+            progress.totalProgress = 0;
+            device_.SetStatusText("Firmware update in progress...");
+        } else {
+            progress.totalProgress =
+                ((filesBegun_ - 1) * 1000 + progress.fileProgress) / selectedCount_;
+            device_.SetStatusText(FormatText("Firmware update in progress (%d%%, total %d%%)...",
+                                             progress.fileProgress / 10,
+                                             progress.totalProgress / 10));
+        }
+        lock.unlock();
+    }
+    if (!context.terminating) {
+        CDeviceEx* device = &device_;
+        CCoreEvents* events = context.events;
+        context.queue->Post([device, events] { events->UpdateProgress(*device); });
+    }
+}
+
+void CThreadUpdate::SetCancelAllowed(bool allowed) {
+    cancelAllowed_ = allowed;
+    std::unique_lock lock(device_.Context().progressMutex, std::defer_lock);
+    if (lock.try_lock_for(std::chrono::milliseconds(CDeviceEx::kProgressMutexWaitMs)))
+        device_.UpdateProgressRecord().cancelAllowed = allowed;
+}
+
+void CThreadUpdate::SetUpdating(bool updating) {
+    std::unique_lock lock(device_.Context().progressMutex, std::defer_lock);
+    if (lock.try_lock_for(std::chrono::milliseconds(CDeviceEx::kProgressMutexWaitMs)))
+        device_.UpdateProgressRecord().updating = updating;
+}
+
+int CThreadUpdate::ReadRunningPgmId() {
+    if (CancelNow())
+        return kCancelledStep;
+    const int rc = comm_->ReadRunningPgmId(telegram::kNodeController, running_);
+    if (rc != err::kSuccess)
+        LogLine(FormatText("Failed to receive currently running PgmId (error %d: %s)!\r\n", rc,
+                           ErrorText(rc).c_str()));
+    else
+        LogLine(FormatText("Currently running PgmId: 0x%04x\r\n", running_));
+    return rc;
+}
+
+int CThreadUpdate::ToPrimaryBootloader() {
+    if (CancelNow())
+        return kCancelledStep;
+    int rc = err::kSuccess;
+    if (running_ != pgm::kPrimaryBootloader) {
+        uint16_t now = 0;
+        if (running_ == pgm::kMainProgram) {
+            LogLine("Jump from Main to Primary Bootloader...");
+            rc = comm_->JumpFromMainToPrimaryBootloader(now, true);
+        } else {
+            LogLine("Jump to Primary Bootloader...");
+            rc = comm_->JumpToPrimaryBootloader(now, true);
+        }
+        running_ = now;
+        if (rc != err::kSuccess) {
+            LogLine(FormatText(" failed! Running PgmId: 0x%04x, error %d: %s\r\n", now, rc,
+                               ErrorText(rc).c_str()));
+            return rc;
+        }
+        LogLine(FormatText(" done!\r\nRunning PgmId: 0x%04x\r\n", now));
+    }
+    return SetBlockSize();
+}
+
+int CThreadUpdate::ToSecondaryBootloader() {
+    if (CancelNow())
+        return kCancelledStep;
+    if (running_ != pgm::kSecondaryBootloader) {
+        uint16_t now = 0;
+        LogLine("Jump to Secondary Bootloader...");
+        const int rc = comm_->JumpToSecondaryBootloader(now, true);
+        running_ = now;
+        if (rc != err::kSuccess) {
+            LogLine(FormatText(" failed! Running PgmId: 0x%04x, error %d: %s\r\n", now, rc,
+                               ErrorText(rc).c_str()));
+            return rc;
+        }
+        LogLine(FormatText(" done!\r\nRunning PgmId: 0x%04x\r\n", now));
+    }
+    return SetBlockSize();
+}
+
+int CThreadUpdate::ReadBlock(uint16_t pgmId, SVersionInfoBlock& block) {
+    return running_ == pgm::kMainProgram ? comm_->ReadVersionInfo(pgmId, block)
+                                         : comm_->ReadVersionInfoFromBootloader(pgmId, block);
+}
+
+int CThreadUpdate::Available(uint16_t pgmId, bool& available) {
+    available = false;
+    if (CancelNow())
+        return kCancelledStep;
+    SVersionInfoBlock block;
+    const int rc = ReadBlock(pgmId, block);
+    if (rc != err::kSuccess) {
+        LogLine(FormatText("Failed to check for availability of PgmId 0x%04x (error %d: %s)!\r\n",
+                           pgmId, rc, ErrorText(rc).c_str()));
+        return rc;
+    }
+    available = block.PgmId() == pgmId;
+    return rc;
+}
+
+int CThreadUpdate::ReadBack(SUpdateListEntry& entry) {
+    SVersionInfoBlock block;
+    const int rc = ReadBlock(entry.pgmId, block);
+    if (rc != err::kSuccess) {
+        LogLine(FormatText("Failed to receive infos of new installed version (error %d: %s)!\r\n",
+                           rc, ErrorText(rc).c_str()));
+        return rc;
+    }
+    if (block.PgmId() != entry.pgmId) {
+        LogLine(FormatText("PgmId mismatch: requested 0x%04x, received 0x%04x!\r\n", entry.pgmId,
+                           block.PgmId()));
+        return err::kInvalidPgmId;
+    }
+    bool any = false;
+    for (int part = 1; part <= 4; ++part) {
+        entry.installedVersion[part - 1] = block.Part(part);
+        any = any || block.Part(part) != 0;
+    }
+    entry.installedDate = block.DateText();
+    entry.installedTime = block.TimeText();
+    any = any || !entry.installedDate.empty() || !entry.installedTime.empty();
+    entry.installedState = any ? SUpdateListEntry::kInstalled : SUpdateListEntry::kNotInstalled;
+    return rc;
+}
+
+int CThreadUpdate::ProgramComponent(SUpdateListEntry& entry, const char* heading) {
+    if (CancelNow())
+        return kCancelledStep;
+    LogLine(heading);
+    entry.installedState = SUpdateListEntry::kNotInstalled;
+    const int rc = Transfer(entry);
+    if (rc != err::kSuccess)
+        return rc;
+    return ReadBack(entry);
+}
+
+SUpdateListEntry* CThreadUpdate::Selected(uint16_t pgmId) {
+    for (auto& entry : device_.UpdateList())
+        if (entry.pgmId == pgmId && entry.selected && !entry.fileName.empty())
+            return &entry;
+    return nullptr;
+}
+
+bool CThreadUpdate::IsSelected(uint16_t pgmId) const {
+    for (const auto& entry : device_.UpdateList())
+        if (entry.pgmId == pgmId && entry.selected)
+            return true;
+    return false;
+}
+
+int CThreadUpdate::CheckPreconditions() {
+    LogLine("Check update preconditions.\r\n");
+    int rc = ReadRunningPgmId();
+    if (rc != err::kSuccess)
+        return rc == kCancelledStep ? rc : upderr::kUpdateNotPermitted;
+    const bool mainAnswers =
+        running_ == pgm::kMainProgram && device_.Capabilities().versionCheckOnConnect;
+    if (!mainAnswers && running_ != pgm::kPrimaryBootloader &&
+        running_ != pgm::kSecondaryBootloader) {
+        rc = ToPrimaryBootloader();
+        if (rc != err::kSuccess)
+            return rc == kCancelledStep ? rc : upderr::kUpdateNotPermitted;
+    }
+
+    SVersionInfoBlock primary;
+    rc = ReadBlock(pgm::kPrimaryBootloader, primary);
+    if (rc != err::kSuccess) {
+        LogLine(
+            FormatText("Unable to receive Version Info Block of Primary Bootloader. Error %d: "
+                       "%s.\r\n",
+                       rc, ErrorText(rc).c_str()));
+        return upderr::kUpdateNotPermitted;
+    }
+    if (const SUpdateListEntry* e = Selected(pgm::kPrimaryBootloader);
+        e && OldBootloader(primary) && e->updateVersion[0] >= 3) {
+        LogLine(FormatText("Not possible to update Primary Bootloader directly to %s!\r\n",
+                           VersionText(*e, EVersionSide::kUpdate).c_str()));
+        return upderr::kUpdateNotPermitted;
+    }
+
+    SVersionInfoBlock secondary;
+    rc = ReadBlock(pgm::kSecondaryBootloader, secondary);
+    if (rc != err::kSuccess) {
+        LogLine(
+            FormatText("Unable to receive Version Info Block of Secondary Bootloader. Error "
+                       "%d.\r\n",
+                       rc));
+        return upderr::kUpdateNotPermitted;
+    }
+    const SUpdateListEntry* secondaryEntry = Selected(pgm::kSecondaryBootloader);
+    if (secondaryEntry && OldBootloader(secondary) && secondaryEntry->updateVersion[0] >= 3) {
+        LogLine(FormatText("Not possible to update Secondary Bootloader directly to %s!\r\n",
+                           VersionText(*secondaryEntry, EVersionSide::kUpdate).c_str()));
+        return upderr::kUpdateNotPermitted;
+    }
+
+    if (secondary.Part(1) == 1) {
+        if (Selected(pgm::kPwmProcessor) && !secondaryEntry) {
+            LogLine(
+                "Not possible to update PWM processor with currently installed "
+                "Bootloaders.\r\n");
+            return upderr::kUpdateNotPermitted;
+        }
+        if (Selected(pgm::kControlPanel) && !secondaryEntry) {
+            LogLine(IsSelected(pgm::kSecondaryBootloader)
+                        ? "Not possible to update Control Panel with currently Bootloaders\r\n"
+                        : "Not possible to update Control panel with currently installed "
+                          "Bootloaders\r\n");
+            return upderr::kUpdateNotPermitted;
+        }
+    }
+    return CancelNow() ? kCancelledStep : err::kSuccess;
+}
+
+int CThreadUpdate::MainSequence() {
+    if (device_.Capabilities().updateLogEntries) {
+        const int rc = WriteFixtureLog(EFixtureLog::kStart, 0);
+        if (rc != err::kSuccess)
+            return rc;
+    }
+    int rc = err::kSuccess;
+    if (running_ == pgm::kMainProgram && (rc = ToPrimaryBootloader()) != err::kSuccess)
+        return rc;
+
+    bool secondaryDone = false;
+    if (SUpdateListEntry* primary = Selected(pgm::kPrimaryBootloader)) {
+        bool available = false;
+        if ((rc = Available(pgm::kSecondaryBootloader, available)) != err::kSuccess)
+            return rc;
+        if (!available) {
+            if (SUpdateListEntry* secondary = Selected(pgm::kSecondaryBootloader)) {
+                rc = ProgramComponent(*secondary, "+++ Programming Secondary Bootloader +++\r\n");
+                if (rc != err::kSuccess)
+                    return rc;
+                available = secondaryDone = true;
+            }
+        }
+        if (!available) {
+            LogLine(
+                "No Secondary Bootloader available! Update of Primary Bootloader not "
+                "possible! Cancel...\r\n");
+            return upderr::kMissingSecondaryBootloader;
+        }
+        if ((rc = ToSecondaryBootloader()) != err::kSuccess)
+            return rc;
+        rc = ProgramComponent(*primary, "+++ Programming Primary Bootloader +++\r\n");
+        if (rc != err::kSuccess)
+            return rc;
+    }
+    if (SUpdateListEntry* secondary = Selected(pgm::kSecondaryBootloader);
+        secondary && !secondaryDone) {
+        if ((rc = ToPrimaryBootloader()) != err::kSuccess)
+            return rc;
+        rc = ProgramComponent(*secondary, "+++ Programming Secondary Bootloader +++\r\n");
+        if (rc != err::kSuccess)
+            return rc;
+    }
+
+    bool available = false;
+    if ((rc = Available(pgm::kSecondaryBootloader, available)) != err::kSuccess)
+        return rc;
+    if (!available) {
+        LogLine("Secondary Bootloader not available! Cancel...\r\n");
+        return upderr::kMissingSecondaryBootloader;
+    }
+    if ((rc = ToSecondaryBootloader()) != err::kSuccess)
+        return rc;
+
+    if (SUpdateListEntry* e = Selected(pgm::kMainProgram)) {
+        if ((rc = ProgramComponent(*e, "+++ Programming Main program +++\r\n")) != err::kSuccess)
+            return rc;
+    }
+    if (SUpdateListEntry* e = Selected(pgm::kPwmProcessor)) {
+        if ((rc = ProgramComponent(*e, "+++ Programming PWM processor +++\r\n")) != err::kSuccess)
+            return rc;
+    }
+    if (SUpdateListEntry* e = Selected(pgm::kControlPanel)) {
+        if (CancelNow())
+            return kCancelledStep;
+        LogLine("+++ Programming Control Panel +++\r\n");
+        e->installedState = SUpdateListEntry::kNotInstalled;
+        rc = Transfer(*e);
+        if (rc == err::kProgrammingNoResponse)
+            LogLine("Update done, but no response of component!\r\n");
+        if (rc != err::kSuccess && e->optional) {
+            LogLine(
+                "Note: A failure on optional components does not cancel the update "
+                "process.\r\n");
+            optionalError_ = rc;
+            rc = err::kSuccess;
+        }
+        if (rc != err::kSuccess)
+            return rc;
+        if ((rc = ReadBack(*e)) != err::kSuccess)
+            return rc;
+    }
+    LogLine("All updates done!\r\n");
+    return err::kSuccess;
+}
+
+int CThreadUpdate::Restart(int result) {
+    LogLine("Try to restart from Primary Bootloader...");
+    uint16_t now = 0;
+    const int restartError = comm_->JumpToPrimaryBootloader(now, false);
+    int readError = err::kSuccess;
+    if (restartError != err::kSuccess) {
+        LogLine(FormatText(" failed! Running PgmId: 0x%04x, error %d: %s\r\n", now, restartError,
+                           ErrorText(restartError).c_str()));
+    } else {
+        running_ = now;
+        LogLine(FormatText("\r\nRunning PgmId: 0x%04x\r\n", now));
+        LogLine("Wait for restart...\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(timings_.restartWaitMs));
+        // The restart happens whatever was asked before.
+        cancelAllowed_ = false;
+        readError = ReadRunningPgmId();
+        cancelAllowed_ = true;
+    }
+
+    bool endEntry = device_.Capabilities().updateLogEntries;
+    for (const auto& entry : device_.UpdateList())
+        if (entry.pgmId == pgm::kMainProgram && entry.selected)
+            endEntry = KeepsUpdateEntries(entry.installedVersion);
+    int logError = err::kSuccess;
+    if (endEntry) {
+        const int report = result != 0 ? result : restartError != 0 ? restartError : optionalError_;
+        logError = WriteFixtureLog(
+            startEntryWritten_ ? EFixtureLog::kEndOnly : EFixtureLog::kEndWithEntries, report);
+    }
+    // A bootloader stays where it is; the fixture is only usable again in its main program.
+    int mainError = err::kSuccess;
+    if (restartError == err::kSuccess && readError == err::kSuccess &&
+        running_ != pgm::kMainProgram) {
+        LogLine("Start Main program...");
+        uint16_t started = 0;
+        mainError = comm_->StartMainProgram(started);
+        if (mainError == err::kSuccess) {
+            running_ = started;
+            LogLine(" done!\r\n");
+        } else {
+            LogLine(
+                FormatText(" failed! Error %d: %s\r\n", mainError, ErrorText(mainError).c_str()));
+        }
+    }
+    for (int rc : {restartError, readError, logError})
+        if (rc != err::kSuccess)
+            return rc;
+    return mainError;
+}
+
+int CThreadUpdate::Run() {
+    auto& list = device_.UpdateList();
+    selectedCount_ = 0;
+    for (const auto& entry : list)
+        selectedCount_ += entry.selected ? 1 : 0;
+    fileSize_ = filePosition_ = 0;
+    filesBegun_ = 0;
+    for (const auto& entry : list)
+        installedTexts_.push_back(PlainVersion(entry.installedVersion));
+    SetUpdating(true);
+    SetCancelAllowed(true);
+    LogLine("+++ Initializing update process +++\r\n");
+
+    bool wasOpen = false;
+    int result = device_.Open(wasOpen);
+    comm_ = device_.Protocol();
+    if (result != err::kSuccess) {
+        LogLine(FormatText("Failed to connect to device (error %d: %s)!\r\n", result,
+                           ErrorText(result).c_str()));
+    } else {
+        result = CheckPreconditions();
+        if (result == err::kSuccess)
+            result = MainSequence();
+    }
+    if (result == kCancelledStep)
+        result = err::kSuccess;
+
+    // Restart: always reached, so every failure still sends the fixture home.
+    const int restartResult = comm_ ? Restart(result) : err::kSuccess;
+    const int closed = device_.Close(wasOpen);
+    int finalResult = result;
+    for (int rc : {restartResult, closed})
+        if (finalResult == err::kSuccess)
+            finalResult = rc;
+    if (finalResult != err::kSuccess)
+        LogLine(FormatText("Update process finally finished with error %d: %s\r\n", finalResult,
+                           ErrorText(finalResult).c_str()));
+    else if (Cancelled())
+        LogLine("Update process cancelled!");
+    else
+        LogLine("Update process finished successfully!\r\n");
+
+    fileSize_ = 0;
+    filesBegun_ = 0;
+    SetUpdating(false);
+    LogLine("");
+    return finalResult != err::kSuccess ? finalResult : optionalError_;
+}

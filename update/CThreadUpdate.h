@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "comm/AnswerDecoders.h"
+#include "device/CDeviceEx.h"
+#include "update/UpdateList.h"
+
+// How long the update waits; tests shorten them.
+struct SUpdateTimings {
+    int restartWaitMs = 1000;     // after the jump that restarts the fixture
+    int answerTimeoutMs = 30000;  // for one answer of the bootloader during a transfer
+};
+
+namespace upderr {
+constexpr int kFileOpenFailed = -202;
+constexpr int kUnexpectedEndOfFile = -203;
+constexpr int kUpdateNotPermitted = -300;
+constexpr int kMissingSecondaryBootloader = -301;
+}  // namespace upderr
+
+// Writes the selected components of one fixture in bootloader order, with progress in the
+// device's update log and entries in the fixture's own log. Whatever fails, the fixture is
+// sent back towards its primary bootloader and main program at the end.
+class CThreadUpdate : public CDeviceWorker {
+  public:
+    explicit CThreadUpdate(CDeviceEx& device, SUpdateTimings timings = {});
+
+    // Starts an update of the device's selected entries; its end arrives as UpdateFinished.
+    static void StartOn(CDeviceEx& device, SUpdateTimings timings = {});
+
+    bool GetErrorDescription(int code, std::string& text) const override;
+    // Own texts first, then the device's.
+    std::string ErrorText(int code) const;
+
+  protected:
+    int Run() override;
+
+  private:
+    enum class EFixtureLog { kStart, kEndWithEntries, kEndOnly };
+    // A step that stopped for a cancel; the result stays 0.
+    static constexpr int kCancelledStep = 1;
+
+    // Progress and log (CThreadUpdate.cpp).
+    void LogLine(const std::string& text);
+    void SetCancelAllowed(bool allowed);
+    void SetUpdating(bool updating);
+    bool CancelNow() const { return Cancelled() && cancelAllowed_; }
+
+    // Helpers (CThreadUpdate.cpp).
+    int ReadRunningPgmId();
+    int ToPrimaryBootloader();
+    int ToSecondaryBootloader();
+    int Available(uint16_t pgmId, bool& available);
+    int ReadBlock(uint16_t pgmId, SVersionInfoBlock& block);
+    int ReadBack(SUpdateListEntry& entry);
+    int ProgramComponent(SUpdateListEntry& entry, const char* heading);
+    SUpdateListEntry* Selected(uint16_t pgmId);  // selected with a file
+    bool IsSelected(uint16_t pgmId) const;       // ticked, file or not
+    int CheckPreconditions();
+    int MainSequence();
+    int Restart(int result);
+
+    // Fixture log (CThreadUpdateFixtureLog.cpp).
+    int WriteFixtureLog(EFixtureLog kind, int errorToReport);
+
+    // File transfer (CThreadUpdateTransfer.cpp).
+    int SetBlockSize();
+    int Transfer(const SUpdateListEntry& entry);
+    int WaitForAnswer(EProgrammingStep& step, uint8_t& token);
+
+    SUpdateTimings timings_;
+    CKVCommKV1000* comm_ = nullptr;
+    uint16_t running_ = 0;
+    int selectedCount_ = 0;
+    int filesBegun_ = 0;
+    int64_t fileSize_ = 0;
+    int64_t filePosition_ = 0;
+    bool cancelAllowed_ = true;
+    bool startEntryWritten_ = false;
+    int optionalError_ = 0;
+    std::vector<std::string> installedTexts_;  // per list entry, taken at the start
+};

@@ -1,0 +1,196 @@
+#include "UpdateList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+
+#include "support/CIniFile.h"
+#include "support/ProgramIds.h"
+#include "support/VersionInfoBlock.h"
+
+namespace {
+struct SDescriptionKey {
+    const char* key;
+};
+constexpr SDescriptionKey kKeys[] = {
+    {"pixPrBo"}, {"pixSeBo"}, {"pixMain"}, {"pixData"}, {"pixData2"}};
+
+// Others may go on reading and writing the file: QFile opens without locks.
+bool ReadBlock(const std::string& path, SVersionInfoBlock& block) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    block.Clear();
+    const qint64 got =
+        file.read(reinterpret_cast<char*>(block.bytes.data()), SVersionInfoBlock::kSize);
+    if (got < 0)
+        return false;
+    block.Normalise();
+    return true;
+}
+
+std::vector<std::string> SplitPatterns(const std::string& wildcards) {
+    std::vector<std::string> patterns;
+    for (const QString& p : QString::fromStdString(wildcards).split(';', Qt::SkipEmptyParts)) {
+        const QString trimmed = p.trimmed();
+        if (!trimmed.isEmpty())
+            patterns.push_back(trimmed.toStdString());
+    }
+    return patterns;
+}
+}  // namespace
+
+std::string UpdateModelName(const std::string& ftdiDescription) {
+    return ftdiDescription.substr(0, ftdiDescription.find('-'));
+}
+
+void FindFiles(std::vector<std::string>& result, const std::string& folder,
+               const std::string& wildcards, bool recursive, bool keepLast) {
+    std::string base = folder;
+    if (base.empty() || base.back() != '/')
+        base += '/';
+    const QDir dir(QString::fromStdString(base));
+    if (recursive) {
+        for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            FindFiles(result, base + sub.toStdString(), wildcards, recursive, keepLast);
+    }
+    for (const std::string& pattern : SplitPatterns(wildcards)) {
+        // Hidden entries, folders and anything that is no plain file are skipped.
+        const QStringList names = dir.entryList(QStringList{QString::fromStdString(pattern)},
+                                                QDir::Files | QDir::NoSymLinks, QDir::Name);
+        if (keepLast) {
+            if (!names.isEmpty())
+                result.push_back(base +
+                                 std::max_element(names.begin(), names.end())->toStdString());
+            continue;
+        }
+        for (const QString& name : names)
+            result.push_back(base + name.toStdString());
+    }
+}
+
+int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile) {
+    const std::string model = UpdateModelName(device.GetFTDIDescription());
+    std::string path = device.UpdateFolder() + "Update_" + model + ".ini";
+    if (!QFileInfo(QString::fromStdString(path)).isFile()) {
+        path = programSettingsFile;
+        if (path.empty() || !QFileInfo(QString::fromStdString(path)).isFile())
+            return upderr::kDescriptionNotFound;
+    }
+    CIniFile ini;
+    if (!ini.Load(path))
+        return upderr::kDescriptionNotReadable;
+
+    const std::string section = "Update_" + model;
+    std::vector<SUpdateListEntry> fresh;
+    for (const auto& [key] : kKeys) {
+        const std::string text = ini.ReadString(section, key, "$0000");
+        // A PgmId that is no number (or none of 16 bits) would name a component we cannot
+        // address: the whole list update is abandoned rather than guessing.
+        const std::optional<long long> value = ParseIniInteger(text);
+        if (!value || *value < 0 || *value > 0xFFFF)
+            return upderr::kInvalidPgmId;
+        if (*value == 0)
+            continue;
+        SUpdateListEntry entry;
+        entry.pgmId = static_cast<uint16_t>(*value);
+        entry.description = ini.ReadString(section, std::string(key) + "_Description", "PrBo");
+        entry.optional = ini.ReadInteger(section, std::string(key) + "_Optional", 0) != 0;
+        fresh.push_back(entry);
+    }
+    const std::string wildcards = ini.ReadString(section, "FileWildcards", "*.hey");
+    device.SetFileWildcards(wildcards);
+
+    std::vector<std::string> files;
+    FindFiles(files, device.UpdateFolder().empty() ? "./" : device.UpdateFolder(), wildcards, false,
+              false);
+    for (const std::string& file : files) {
+        SVersionInfoBlock block;
+        if (!ReadBlock(file, block))
+            continue;
+        auto it = std::find_if(fresh.begin(), fresh.end(),
+                               [&](const auto& e) { return e.pgmId == block.PgmId(); });
+        if (it == fresh.end())
+            continue;
+        it->fileName = QFileInfo(QString::fromStdString(file)).fileName().toStdString();
+        for (int part = 1; part <= 4; ++part)
+            it->updateVersion[part - 1] = block.Part(part);
+        it->updateDate = block.DateText();
+        it->updateTime = block.TimeText();
+    }
+
+    // Components that stay keep their installed fields and their tick.
+    std::vector<SUpdateListEntry>& list = device.UpdateList();
+    std::vector<SUpdateListEntry> merged;
+    for (const SUpdateListEntry& old : list) {
+        auto it = std::find_if(fresh.begin(), fresh.end(),
+                               [&](const auto& e) { return e.pgmId == old.pgmId; });
+        if (it == fresh.end() || it->fileName.empty())
+            continue;
+        SUpdateListEntry kept = old;
+        kept.description = it->description;
+        kept.fileName = it->fileName;
+        kept.updateVersion = it->updateVersion;
+        kept.updateDate = it->updateDate;
+        kept.updateTime = it->updateTime;
+        kept.optional = it->optional;
+        merged.push_back(kept);
+        it->pgmId = 0;  // taken
+    }
+    for (const SUpdateListEntry& entry : fresh)
+        if (entry.pgmId != 0 && !entry.fileName.empty())
+            merged.push_back(entry);
+    list = std::move(merged);
+    return 0;
+}
+
+std::string VersionText(const SUpdateListEntry& entry, EVersionSide side) {
+    const auto& v = side == EVersionSide::kUpdate ? entry.updateVersion : entry.installedVersion;
+    char text[32];
+    if (entry.pgmId == pgm::kMainProgram || v[3] != 0)
+        std::snprintf(text, sizeof text, "%d.%02d.%02d", v[0], v[1], v[2]);
+    else
+        std::snprintf(text, sizeof text, "%d.%02d", v[0], v[1]);
+    return text;
+}
+
+std::optional<QDateTime> BuildMoment(const std::string& date, const std::string& time) {
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QStringList parts = QString::fromStdString(date).split(' ', Qt::SkipEmptyParts);
+    if (parts.size() != 3)
+        return std::nullopt;
+    int month = 0;
+    for (int i = 0; i < 12; ++i)
+        if (parts[0] == QLatin1String(kMonths[i]))
+            month = i + 1;
+    bool dayOk = false, yearOk = false;
+    const int day = parts[1].toInt(&dayOk);
+    const int year = parts[2].toInt(&yearOk);
+    const QDate d(year, month, day);
+    if (month == 0 || !dayOk || !yearOk || !d.isValid())
+        return std::nullopt;
+    QTime t = QTime::fromString(QString::fromStdString(time).trimmed(), "H:m:s");
+    if (!t.isValid())
+        t = QTime::fromString(QString::fromStdString(time).trimmed(), "H:m");
+    if (!t.isValid())
+        return std::nullopt;
+    return QDateTime(d, t);
+}
+
+int CompareVersions(const SUpdateListEntry& entry) {
+    for (int i = 0; i < 4; ++i) {
+        if (entry.updateVersion[i] != entry.installedVersion[i])
+            return entry.updateVersion[i] > entry.installedVersion[i] ? 1 : -1;
+    }
+    // Same version: the later build wins. A moment that cannot be read counts as earlier than
+    // any that can, so a block with a broken date is never taken for the newer one.
+    const auto update = BuildMoment(entry.updateDate, entry.updateTime);
+    const auto installed = BuildMoment(entry.installedDate, entry.installedTime);
+    if (!update || !installed)
+        return update ? 1 : installed ? -1 : 0;
+    return *update > *installed ? 1 : *update < *installed ? -1 : 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDateTime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/CDeviceEx.h"
+
+using SUpdateListEntry = CDeviceEx::SUpdateListEntry;
+
+namespace upderr {
+constexpr int kDescriptionNotFound = -200;
+constexpr int kDescriptionNotReadable = -201;
+constexpr int kInvalidPgmId = -204;  // a PgmId key of the description file is no 16-bit number
+}  // namespace upderr
+
+// The model name of a bridge description: the text up to its first "-".
+std::string UpdateModelName(const std::string& ftdiDescription);
+
+// Reads the update description file of the device's model (or the program settings file
+// when the update folder has none) and the update files of its folder, and merges them into
+// the device's update list. 0, -200, -201 or -204; the list is unchanged on an error.
+int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile);
+
+// Folder plus name of the entries matching the ";"-separated patterns, pattern by pattern.
+void FindFiles(std::vector<std::string>& result, const std::string& folder,
+               const std::string& wildcards, bool recursive, bool keepLast);
+
+enum class EVersionSide { kUpdate, kInstalled };
+std::string VersionText(const SUpdateListEntry& entry, EVersionSide side);
+// 1 the update is newer, 0 equal, -1 older.
+int CompareVersions(const SUpdateListEntry& entry);
+// A build moment from a version block's date ("Mar 14 2025") and time ("10:22:31") texts.
+std::optional<QDateTime> BuildMoment(const std::string& date, const std::string& time);
