@@ -359,7 +359,8 @@ int CThreadUpdate::MainSequence() {
         rc = Transfer(*e);
         if (rc == err::kProgrammingNoResponse)
             LogLine("Update done, but no response of component!\r\n");
-        if (rc != err::kSuccess && e->optional) {
+        const bool optionalFailed = rc != err::kSuccess && e->optional;
+        if (optionalFailed) {
             LogLine(
                 "Note: A failure on optional components does not cancel the update "
                 "process.\r\n");
@@ -368,7 +369,10 @@ int CThreadUpdate::MainSequence() {
         }
         if (rc != err::kSuccess)
             return rc;
-        if ((rc = ReadBack(*e)) != err::kSuccess)
+        // After a failed optional component its block may well be gone: what the read back
+        // finds is kept, but it fails the update no more than the transfer did.
+        rc = ReadBack(*e);
+        if (rc != err::kSuccess && !optionalFailed)
             return rc;
     }
     LogLine("All updates done!\r\n");

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "tests/update/UpdateTestSupport.h"
+
+namespace {
+// A device that is never read: the list needs only its bridge description and folder.
+struct UpdateList : ::testing::Test {
+    UpdateList() {
+        SSimScenario s = CurrentFixture();
+        device = core.MakeDevice(s);
+        device->SetUpdateFolder(folder.Path());
+    }
+    std::vector<std::string> Listed() const {
+        std::vector<std::string> listed;
+        for (const auto& e : device->UpdateList())
+            listed.push_back(FormatText("%04x %s %s %s", e.pgmId, e.description.c_str(),
+                                        e.fileName.c_str(),
+                                        VersionText(e, EVersionSide::kUpdate).c_str()));
+        return listed;
+    }
+    SCoreFixture core;
+    SUpdateFolder folder;
+    std::unique_ptr<CDeviceEx> device;
+};
+}  // namespace
+
+TEST_F(UpdateList, ModelNameEndsBeforeTheFirstDash) {
+    EXPECT_EQ(UpdateModelName("Quantar QL-Wash"), "Quantar QL");
+    EXPECT_EQ(UpdateModelName("Quantar QL-Wash-2"), "Quantar QL");
+    EXPECT_EQ(UpdateModelName("Quantar Spot"), "Quantar Spot");
+}
+
+TEST_F(UpdateList, ListsDescribedComponentsThatHaveAFileInKeyOrder) {
+    folder.Description();
+    folder.Add("pwm.hey", {pgm::kPwmProcessor, {2, 6, 0, 0}});
+    folder.Add("main.bin", {pgm::kMainProgram, {1, 70, 3, 0}});
+    folder.Add("second.hey", {pgm::kSecondaryBootloader, {2, 5, 0, 0}});
+    folder.Add("foreign.hey", {0x9999, {9, 9, 9, 9}});
+    folder.Add("ignored.txt", {pgm::kPrimaryBootloader, {4, 0, 0, 1}});
+    ASSERT_EQ(UpdateUpdateList(*device, ""), 0);
+    const std::vector<std::string> expected = {
+        "9082 Secondary Bootloader second.hey 2.05",
+        "9083 Main program main.bin 1.70.03",
+        "9090 PWM processor pwm.hey 2.06",
+    };
+    EXPECT_EQ(Listed(), expected);
+    EXPECT_EQ(device->FileWildcards(), "*.hey;*.bin");
+}
+
+TEST_F(UpdateList, WithoutPixData2TheControlPanelIsNeverListed) {
+    folder.Description("[Update_Quantar QL]\npixMain=$9083\npixData=37008\n");
+    folder.Add("main.hey", {pgm::kMainProgram, {1, 75, 0, 1}});
+    folder.Add("cp.hey", {pgm::kControlPanel, {1, 13, 0, 1}});
+    folder.Add("pwm.hey", {pgm::kPwmProcessor, {2, 6, 0, 1}});
+    ASSERT_EQ(UpdateUpdateList(*device, ""), 0);
+    const std::vector<std::string> expected = {"9083 PrBo main.hey 1.75.00",
+                                               "9090 PrBo pwm.hey 2.06.00"};
+    EXPECT_EQ(Listed(), expected) << "decimal PgmIds and the description's default";
+}
+
+TEST_F(UpdateList, LaterFileWinsAndShortFilesReadAsZero) {
+    folder.Description();
+    folder.Add("a_main.hey", {pgm::kMainProgram, {1, 70, 0, 0}});
+    folder.Add("b_main.hey", {pgm::kMainProgram, {1, 71, 0, 0}});
+    // 20 bytes: PgmId of the PWM processor, the rest of the block zero.
+    std::vector<uint8_t> bytes = UpdateFileBytes({pgm::kPwmProcessor, {2, 6, 0, 0}});
+    bytes.resize(20);
+    WriteBytes(folder.File("short.hey"), bytes);
+    ASSERT_EQ(UpdateUpdateList(*device, ""), 0);
+    const std::vector<std::string> expected = {"9083 Main program b_main.hey 1.71.00",
+                                               "9090 PWM processor short.hey 0.00"};
+    EXPECT_EQ(Listed(), expected);
+}
+
+TEST_F(UpdateList, MergeKeepsInstalledFieldsAndTicksOfComponentsThatStay) {
+    folder.Description();
+    folder.Add("main.hey", {pgm::kMainProgram, {1, 75, 0, 1}});
+    folder.Add("pwm.hey", {pgm::kPwmProcessor, {2, 6, 0, 1}});
+    ASSERT_EQ(UpdateUpdateList(*device, ""), 0);
+    for (auto& e : device->UpdateList()) {
+        e.installedState = SUpdateListEntry::kInstalled;
+        e.installedVersion = {1, 2, 3, 4};
+        e.selected = true;
+    }
+    QFile::remove(folder.File("pwm.hey"));
+    folder.Add("main.hey", {pgm::kMainProgram, {1, 76, 0, 1}});
+    folder.Add("cp.hey", {pgm::kControlPanel, {1, 13, 0, 1}});
+    ASSERT_EQ(UpdateUpdateList(*device, ""), 0);
+    const auto& list = device->UpdateList();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].pgmId, pgm::kMainProgram);
+    EXPECT_EQ(list[0].updateVersion[1], 76);
+    EXPECT_EQ(list[0].installedVersion, (std::array<uint16_t, 4>{1, 2, 3, 4}));
+    EXPECT_TRUE(list[0].selected);
+    EXPECT_EQ(list[1].pgmId, pgm::kControlPanel) << "the PWM processor is gone with its file";
+    EXPECT_EQ(list[1].installedState, SUpdateListEntry::kUnknown);
+    EXPECT_FALSE(list[1].selected);
+    EXPECT_TRUE(list[1].optional);
+}
+
+TEST_F(UpdateList, DescriptionFileFallsBackToTheProgramSettingsAndFailsWithoutOne) {
+    folder.Add("main.hey", {pgm::kMainProgram, {1, 75, 0, 1}});
+    folder.Add("old.hey", {pgm::kPwmProcessor, {1, 0, 0, 1}});
+    EXPECT_EQ(UpdateUpdateList(*device, ""), upderr::kDescriptionNotFound);
+    EXPECT_EQ(UpdateUpdateList(*device, folder.File("none.ini").toStdString()),
+              upderr::kDescriptionNotFound);
+
+    const QString settings = folder.File("ZORuviziv.ini");
+    WriteText(settings, "[Update_Quantar QL]\npixMain=$9083\n");
+    ASSERT_EQ(UpdateUpdateList(*device, settings.toStdString()), 0);
+    ASSERT_EQ(Listed(), std::vector<std::string>{"9083 PrBo main.hey 1.75.00"});
+    EXPECT_EQ(device->FileWildcards(), "*.hey");
+}
+
+TEST_F(UpdateList, PgmIdThatIsNoNumberAbandonsTheUpdateAndKeepsTheList) {
+    folder.Description();
+    folder.Add("main.hey", {pgm::kMainProgram, {1, 75, 0, 1}});
+    ASSERT_EQ(UpdateUpdateList(*device, ""), 0);
+    for (const char* value : {"main", "$10000", "-5", "$"}) {
+        folder.Description(std::string("[Update_Quantar QL]\npixMain=$9083\npixData=") + value +
+                           "\n");
+        EXPECT_EQ(UpdateUpdateList(*device, ""), upderr::kInvalidPgmId) << value;
+        EXPECT_EQ(Listed().size(), 1u) << value;
+    }
+    EXPECT_EQ(device->GetErrorText(upderr::kInvalidPgmId),
+              "Invalid PgmId in update description file");
+}
+
+TEST(UpdateVersions, ComparePartsThenBuildMoment) {
+    struct Case {
+        std::array<uint16_t, 4> update, installed;
+        const char *updateDate, *updateTime, *installedDate, *installedTime;
+        int expected;
+    } cases[] = {
+        {{1, 2, 3, 0}, {1, 2, 2, 9}, "", "", "", "", 1},
+        {{1, 2, 3, 0}, {1, 3, 0, 0}, "", "", "", "", -1},
+        {{1, 2, 3, 1}, {1, 2, 3, 2}, "", "", "", "", -1},
+        {{2, 0, 0, 0}, {2, 0, 0, 0}, "Mar 14 2025", "10:22:31", "Mar 14 2025", "10:22:30", 1},
+        {{2, 0, 0, 0}, {2, 0, 0, 0}, "Dec  1 2024", "23:00:00", "Jan  2 2025", "01:00:00", -1},
+        {{2, 0, 0, 0}, {2, 0, 0, 0}, "Mar 14 2025", "10:22:31", "Mar 14 2025", "10:22:31", 0},
+        // A moment that cannot be read is older than any that can.
+        {{2, 0, 0, 0}, {2, 0, 0, 0}, "Mär 14 2025", "10:22:31", "Mar 14 2025", "10:22:31", -1},
+        {{2, 0, 0, 0}, {2, 0, 0, 0}, "Mar 14 2025", "10:22:31", "", "", 1},
+        {{2, 0, 0, 0}, {2, 0, 0, 0}, "Mar 14 2025", "25:00:00", "Feb 30 2025", "", 0},
+    };
+    for (const Case& c : cases) {
+        SUpdateListEntry e;
+        e.updateVersion = c.update;
+        e.installedVersion = c.installed;
+        e.updateDate = c.updateDate;
+        e.updateTime = c.updateTime;
+        e.installedDate = c.installedDate;
+        e.installedTime = c.installedTime;
+        EXPECT_EQ(CompareVersions(e), c.expected) << c.updateDate << " / " << c.installedDate;
+    }
+}
+
+TEST(UpdateVersions, TextsOfBothSides) {
+    SUpdateListEntry e;
+    e.pgmId = pgm::kSecondaryBootloader;
+    e.updateVersion = {2, 5, 7, 0};
+    e.installedVersion = {3, 8, 1, 1};
+    EXPECT_EQ(VersionText(e, EVersionSide::kUpdate), "2.05");
+    EXPECT_EQ(VersionText(e, EVersionSide::kInstalled), "3.08.01");
+    e.pgmId = pgm::kMainProgram;
+    e.updateVersion = {1, 70, 3, 0};
+    EXPECT_EQ(VersionText(e, EVersionSide::kUpdate), "1.70.03");
+}
+
+TEST(FindFiles, PatternsInTurnRecursionAndKeepLast) {
+    SUpdateFolder folder;
+    QDir(folder.dir.path()).mkpath("sub");
+    for (const char* name : {"b.hey", "a.hey", "c.bin", ".hidden.hey", "sub/z.hey"})
+        WriteText(folder.File(name), "x");
+    QDir(folder.dir.path()).mkpath("dir.hey");
+    const std::string base = folder.Path();
+    std::vector<std::string> found;
+    FindFiles(found, folder.dir.path().toStdString(), "*.hey;*.bin", false, false);
+    EXPECT_EQ(found, (std::vector<std::string>{base + "a.hey", base + "b.hey", base + "c.bin"}));
+    found.clear();
+    FindFiles(found, base, "*.hey", true, true);
+    EXPECT_EQ(found, (std::vector<std::string>{base + "sub/z.hey", base + "b.hey"}));
+}
