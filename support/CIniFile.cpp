@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <QSaveFile>
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -122,4 +124,53 @@ long long CIniFile::ReadInteger(const std::string& section, const std::string& k
 bool CIniFile::ReadBool(const std::string& section, const std::string& key,
                         bool defaultValue) const {
     return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void CIniFile::WriteString(const std::string& section, const std::string& key,
+                           const std::string& value) {
+    SSection* found = const_cast<SSection*>(FindSection(section));
+    if (!found)
+        found = &sections_.emplace_back(section, SSection{}).second;
+    for (auto& [name, existing] : found->entries)
+        if (SameName(name, key)) {
+            existing = value;
+            return;
+        }
+    found->entries.emplace_back(key, value);
+}
+
+void CIniFile::WriteInteger(const std::string& section, const std::string& key, long long value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void CIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+std::string CIniFile::Text() const {
+    std::string text;
+    for (const auto& [name, section] : sections_) {
+        if (!text.empty())
+            text += "\n";
+        text += "[" + name + "]\n";
+        for (const auto& [key, value] : section.entries)
+            text += key + "=" + value + "\n";
+    }
+    return text;
+}
+
+bool CIniFile::Save(const std::string& path, std::string& error) const {
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString().toStdString();
+        return false;
+    }
+    const std::string text = Text();
+    if (file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        error = file.errorString().toStdString();
+        return false;
+    }
+    return true;
 }

@@ -7,7 +7,7 @@
 
 // An INI file as the tool's settings files are written: sections and keys compare without
 // regard to case, values are raw text (a comma or semicolon inside is part of the value),
-// and every read names its default.
+// and every read names its default. Writes keep the other entries and their order.
 class CIniFile {
   public:
     // False when the file cannot be read; the content is then empty.
@@ -21,6 +21,16 @@ class CIniFile {
     long long ReadInteger(const std::string& section, const std::string& key,
                           long long defaultValue) const;
     bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
+
+    // Sets a value in memory; an existing key keeps its place and spelling.
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    void WriteInteger(const std::string& section, const std::string& key, long long value);
+    void WriteBool(const std::string& section, const std::string& key, bool value);
+    // The content as file text: "[Section]" and "Key=Value" lines.
+    std::string Text() const;
+    // Replaces the file as a whole (a crash leaves the old or the new file, never a half one);
+    // false with a reason when it cannot be written.
+    bool Save(const std::string& path, std::string& error) const;
 
   private:
     struct SSection {

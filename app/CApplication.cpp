@@ -1,0 +1,27 @@
+#include "CApplication.h"
+
+#include <exception>
+
+#include "app/CMessageBox.h"
+
+CApplication::CApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName("quantar-manager");
+    setApplicationDisplayName("Quantar Manager");
+    setApplicationVersion(QUANTAR_VERSION);
+}
+
+void CApplication::ShowException(const std::string& message) {
+    CMessageBox::Show(activeWindow(), message, SQuestion::kError);
+}
+
+bool CApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowException(e.what());
+    } catch (...) {
+        // Anything thrown that is no exception object: shown with an empty message.
+        ShowException("");
+    }
+    return false;
+}

@@ -1,0 +1,81 @@
+#include "CDevicePage.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "device/CDeviceEx.h"
+
+namespace {
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString OrNotAvailable(const std::string& serial) {
+    return serial.empty() ? QString("n/a") : Text(serial);
+}
+}  // namespace
+
+CDevicePage::CDevicePage(QWidget* parent) : QWidget(parent) {
+    setObjectName("tshDevice");
+    auto* outer = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(1, 1);
+    description_ = AddRow(grid, "lblLabelDescription", "Type:", "lblDescription");
+    serial_ = AddRow(grid, "lblLabelSerial", "Serial Number:", "lblSerial");
+    manufacturer_ = AddRow(grid, "lblLabelManufacturer", "Manufacturer:", "lblManufacturer");
+    serialController_ = AddRow(grid, "lblLabelSerialController",
+                               "Controller Serial Number:", "lblSerialController");
+    serialControlPanel_ = AddRow(grid, "lblLabelSerialControlPanel",
+                                 "Control Panel Serial Number:", "lblSerialControlPanel");
+    serialPowerSupply_ = AddRow(grid, "lblLabelSerialPowerSupply",
+                                "Power Supply Serial Number:", "lblSerialPowerSupply");
+    serialLedEngine_ =
+        AddRow(grid, "lblLabelSerialLedEngine", "LedEngine Serial Number:", "lblSerialLedEngine");
+    serialFan_ = AddRow(grid, "lblLabelSerialFan", "Fan Serial Number:", "lblSerialFan");
+    versionHW_ = AddRow(grid, "lblLabelVersionHW", "Hardware Version:", "lblVersionHW");
+    versionSW_ = AddRow(grid, "lblLabelVersionSW", "Firmware Version:", "lblVersionSW");
+    calDate_ = AddRow(grid, "lblLabelCalDate", "Calibration Date:", "lblCalDate");
+    outer->addLayout(grid);
+    outer->addStretch(1);
+}
+
+QLabel* CDevicePage::AddRow(QGridLayout* grid, const char* titleName, const char* title,
+                            const char* valueName) {
+    const int row = grid->rowCount();
+    auto* titleLabel = new QLabel(title, this);
+    titleLabel->setObjectName(titleName);
+    auto* value = new QLabel(this);
+    value->setObjectName(valueName);
+    // What the fixture reports is shown as it is, never as markup.
+    value->setTextFormat(Qt::PlainText);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(titleLabel, row, 0);
+    grid->addWidget(value, row, 1);
+    return value;
+}
+
+void CDevicePage::Fill(const CDeviceEx& device) {
+    const std::string& type = device.TypeText();
+    description_->setText(Text(type.substr(0, type.find(' '))));
+    serial_->setText(Text(device.SerialNumber(CDevice::kSerialFixture)));
+    manufacturer_->setText(Text(device.Manufacturer()));
+    serialController_->setText(OrNotAvailable(device.SerialNumber(CDevice::kSerialController)));
+    serialControlPanel_->setText(OrNotAvailable(device.SerialNumber(CDevice::kSerialControlPanel)));
+    serialPowerSupply_->setText(OrNotAvailable(device.SerialNumber(CDevice::kSerialPowerSupply)));
+    serialLedEngine_->setText(OrNotAvailable(device.SerialNumber(CDevice::kSerialLedEngine)));
+    if (device.Capabilities().fanSerial)
+        serialFan_->setText(OrNotAvailable(device.SerialNumber(CDevice::kSerialFan)));
+    versionHW_->setText(QString::number(device.HardwareVersion()));
+    versionSW_->setText(QString("%1  (PrBL: %2, SeBL: %3)")
+                            .arg(Text(device.MainVersionText()), Text(device.PrBLVersionText()),
+                                 Text(device.SeBLVersionText())));
+    calDate_->setText(Text(device.CalibrationDateText()));
+}
+
+void CDevicePage::SetFanSerialVisible(bool visible) {
+    serialFan_->setVisible(visible);
+    findChild<QLabel*>("lblLabelSerialFan")->setVisible(visible);
+}

@@ -1,0 +1,104 @@
+#include "CMessageBox.h"
+
+#include <QMessageBox>
+
+std::deque<EAnswer> CMessageBox::nextAnswers_;
+std::vector<SQuestion> CMessageBox::answered_;
+bool CMessageBox::byDefault_ = false;
+
+namespace {
+std::vector<EAnswer> Buttons(SQuestion::EButtons buttons) {
+    switch (buttons) {
+        case SQuestion::kYesNo:
+            return {EAnswer::kYes, EAnswer::kNo};
+        case SQuestion::kYesNoCancel:
+            return {EAnswer::kYes, EAnswer::kNo, EAnswer::kCancel};
+        case SQuestion::kOk:
+            break;
+    }
+    return {EAnswer::kOk};
+}
+
+QMessageBox::StandardButton StandardButton(EAnswer answer) {
+    switch (answer) {
+        case EAnswer::kYes:
+            return QMessageBox::Yes;
+        case EAnswer::kNo:
+            return QMessageBox::No;
+        case EAnswer::kCancel:
+            return QMessageBox::Cancel;
+        case EAnswer::kOk:
+            break;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon BoxIcon(SQuestion::EIcon icon) {
+    switch (icon) {
+        case SQuestion::kWarning:
+            return QMessageBox::Warning;
+        case SQuestion::kError:
+            return QMessageBox::Critical;
+        case SQuestion::kQuestion:
+            return QMessageBox::Question;
+        case SQuestion::kInformation:
+            break;
+    }
+    return QMessageBox::Information;
+}
+}  // namespace
+
+EAnswer CMessageBox::Show(QWidget* parent, const SQuestion& question) {
+    const std::vector<EAnswer> buttons = Buttons(question.buttons);
+    const std::size_t defaultIndex =
+        question.defaultButton >= 0 && question.defaultButton < static_cast<int>(buttons.size())
+            ? static_cast<std::size_t>(question.defaultButton)
+            : 0;
+    if (!nextAnswers_.empty() || byDefault_) {
+        answered_.push_back(question);
+        if (nextAnswers_.empty())
+            return buttons[defaultIndex];
+        const EAnswer answer = nextAnswers_.front();
+        nextAnswers_.pop_front();
+        return answer;
+    }
+    QMessageBox box(BoxIcon(question.icon), QString::fromStdString(question.caption),
+                    QString::fromStdString(question.text), QMessageBox::NoButton, parent);
+    // The texts may hold what a fixture reported: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
+    for (EAnswer answer : buttons)
+        box.addButton(StandardButton(answer));
+    box.setDefaultButton(StandardButton(buttons[defaultIndex]));
+    box.setEscapeButton(box.button(StandardButton(buttons.back())));
+    const int clicked = box.exec();
+    for (EAnswer answer : buttons)
+        if (clicked == StandardButton(answer))
+            return answer;
+    return buttons.back();
+}
+
+EAnswer CMessageBox::Show(QWidget* parent, const std::string& text, SQuestion::EIcon icon,
+                          const std::string& caption) {
+    SQuestion question;
+    question.text = text;
+    question.caption = caption;
+    question.icon = icon;
+    return Show(parent, question);
+}
+
+void CMessageBox::SetNextAnswer(EAnswer answer) {
+    nextAnswers_.push_back(answer);
+}
+
+void CMessageBox::SetAnswerByDefault(bool on) {
+    byDefault_ = on;
+}
+
+const std::vector<SQuestion>& CMessageBox::Answered() {
+    return answered_;
+}
+
+void CMessageBox::ClearAnswered() {
+    answered_.clear();
+    nextAnswers_.clear();
+}

@@ -1,0 +1,79 @@
+#include "CRELog.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextEdit>
+
+CRELog::CRELog(QTextEdit* edit) {
+    Attach(edit);
+}
+
+void CRELog::Attach(QTextEdit* edit) {
+    edit_ = edit;
+    defaultsRead_ = false;
+}
+
+QColor CRELog::ToColor(uint32_t colour) {
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+void CRELog::Add(const std::string& text, int style, uint32_t colour) {
+    const QString line = QString::fromStdString(text);
+    if (hook_) {
+        hook_([this, line, style, colour] { Output(line, style, colour); });
+        return;
+    }
+    Output(line, style, colour);
+}
+
+QString CRELog::TimeStamp() const {
+    const QDateTime now = QDateTime::currentDateTime();
+    QString stamp;
+    if (timeStampMode_ & kDate)
+        stamp = QLocale::system().toString(now.date(), QLocale::ShortFormat);
+    if (timeStampMode_ & kTime) {
+        if (!stamp.isEmpty())
+            stamp += ' ';
+        stamp += now.time().toString("HH:mm:ss");
+    }
+    return stamp;
+}
+
+void CRELog::Output(const QString& text, int style, uint32_t colour) {
+    if (!edit_)
+        return;
+    if (!defaultsRead_) {
+        const QTextCharFormat base = edit_->currentCharFormat();
+        defaultColour_ = edit_->palette().color(QPalette::Text);
+        defaultStyle_ = (base.fontWeight() >= QFont::Bold ? logstyle::kBold : 0) |
+                        (base.fontItalic() ? logstyle::kItalic : 0) |
+                        (base.fontUnderline() ? logstyle::kUnderline : 0) |
+                        (base.fontStrikeOut() ? logstyle::kStrikeOut : 0);
+        defaultsRead_ = true;
+    }
+    QScrollBar* bar = edit_->verticalScrollBar();
+    const bool endVisible = bar->value() >= bar->maximum();
+    const int firstVisible = bar->value();
+
+    // A cursor of our own: the user's selection in the edit stays as it is.
+    QTextCursor cursor(edit_->document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setForeground(colour == logcolour::kDefault ? defaultColour_ : ToColor(colour));
+    const int bits = style == logstyle::kNone ? defaultStyle_ : style;
+    format.setFontWeight(bits & logstyle::kBold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(bits & logstyle::kItalic);
+    format.setFontUnderline(bits & logstyle::kUnderline);
+    format.setFontStrikeOut(bits & logstyle::kStrikeOut);
+    QString line = text;
+    if (!line.isEmpty() && cursor.atBlockStart() && timeStampMode_ != 0)
+        line = TimeStamp() + ' ' + line;
+    cursor.insertText(line + '\n', format);
+
+    if (endVisible)
+        bar->setValue(bar->maximum());
+    else if (edit_->hasFocus())
+        bar->setValue(firstVisible);
+}

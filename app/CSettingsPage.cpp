@@ -1,0 +1,195 @@
+#include "CSettingsPage.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/CBrowseFolderDlg.h"
+#include "app/EditHelpers.h"
+#include "app/TfrmMain.h"
+#include "device/DeviceReports.h"
+#include "support/KnownFolders.h"
+
+using namespace userkey;
+
+namespace {
+QGroupBox* AddGroup(QWidget* page, QVBoxLayout* layout, const char* name, const char* title) {
+    auto* group = new QGroupBox(title, page);
+    group->setObjectName(name);
+    new QVBoxLayout(group);
+    layout->addWidget(group);
+    return group;
+}
+
+QVBoxLayout* Layout(QGroupBox* group) {
+    return static_cast<QVBoxLayout*>(group->layout());
+}
+}  // namespace
+
+CSettingsPage::CSettingsPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_(window) {
+    setObjectName("tshProgramSettings");
+    SUserSettings& s = window_.MutableSettings();
+    auto* layout = new QVBoxLayout(this);
+
+    QGroupBox* common = AddGroup(this, layout, "grpSettingsCommon", "Common");
+    AddBox(common, "chkSettingsJumpToNewDevices", "Jump directly to new connected devices",
+           &s.jumpToNewDevices, kJumpToNewDevices);
+    AddBox(common, "chkSettingsExpandNewDeviceNodes", "Expand all nodes of new connected devices",
+           &s.expandNewDeviceNodes, kExpandNewDeviceNodes);
+
+    QGroupBox* updates = AddGroup(this, layout, "grpSettingsFirmwareUpdates", "Firmware Updates");
+    AddFolder(updates, "Folder for Firmware Update files:", "edtSettingsUpdatePath",
+              "cmdSettingsBrowseUpdatePath", "Folder for Firmware Update files:", &s.updatePath,
+              kUpdatePath, false);
+    AddBox(updates, "chkSettingsChangeGlobalUpdateFilesPath",
+           "Changing the Update Files folder in node \"Firmware Update\" will also change global "
+           "folder setting.",
+           &s.changeGlobalUpdateFilesPath, kChangeGlobalUpdateFilesPath);
+    AddBox(updates, "chkSettingsPreselectOptionalUpdates",
+           "Always preselect not installed updates of optional components by default on \"Check "
+           "for possible updates\"",
+           &s.preselectOptionalUpdates, kPreselectOptionalUpdates);
+    AddBox(updates, "chkSettingsSaveUpdateLog", "Save Update logs to folder", &s.saveUpdateLog,
+           kSaveUpdateLog);
+    AddFolder(updates, nullptr, "edtSettingsUpdateLogPath", "cmdSettingsBrowseUpdateLogPath",
+              "Folder for Update log files:", &s.updateLogPath, kUpdateLogPath, true);
+
+    QGroupBox* logs = AddGroup(this, layout, "grpSettingsLogFileFolders", "Log file folders");
+    AddFolder(logs,
+              "Default folder for Service log and Error log files:", "edtSettingsServiceLogPath",
+              "cmdSettingsBrowseServiceLogPath",
+              "Folder for Service Log and Error Log files:", &s.saveLogPath, kSaveLogPath, true);
+    saveSystemMessages_ = new QCheckBox("Save system messages log to folder", logs);
+    saveSystemMessages_->setObjectName("chkSettingsSaveSystemMessagesLog");
+    connect(saveSystemMessages_, &QCheckBox::clicked, this,
+            &CSettingsPage::SystemMessagesBoxClicked);
+    Layout(logs)->addWidget(saveSystemMessages_);
+    AddFolder(logs, nullptr, "edtSettingsSystemMessagesLogPath",
+              "cmdSettingsBrowseSystemMessagesLogPath",
+              "Folder for System Messages log files:", &s.systemMessagesLogPath,
+              kSystemMessagesLogPath, true);
+
+    // Kept for the serial numbers page; it has no effect, so it stays hidden.
+    auto* changeSerials = new QWidget(logs);
+    changeSerials->setObjectName("pnlSettingsChangeSerialsLogPath");
+    auto* row = new QHBoxLayout(changeSerials);
+    auto* label = new QLabel("Folder for Changed Serials log files:", changeSerials);
+    label->setObjectName("lblSettingsChangeSerialsLogPath");
+    auto* edit = new QLineEdit(changeSerials);
+    edit->setObjectName("edtSettingsChangeSerialsLogPath");
+    edit->setReadOnly(true);
+    auto* button = new QPushButton("...", changeSerials);
+    button->setObjectName("cmdSettingsBrowseChangeSerialsLogPath");
+    row->addWidget(label);
+    row->addWidget(edit, 1);
+    row->addWidget(button);
+    Layout(logs)->addWidget(changeSerials);
+    changeSerials->hide();
+    layout->addStretch(1);
+}
+
+QCheckBox* CSettingsPage::AddBox(QGroupBox* group, const char* name, const char* caption,
+                                 bool* setting, const char* key) {
+    auto* box = new QCheckBox(caption, group);
+    box->setObjectName(name);
+    connect(box, &QCheckBox::clicked, this, [this, setting, key](bool checked) {
+        if (window_.SuppressEvents())
+            return;
+        *setting = checked;
+        window_.SettingsFile().WriteBool(key, checked);
+    });
+    Layout(group)->addWidget(box);
+    boxes_.emplace_back(box, setting);
+    return box;
+}
+
+QLineEdit* CSettingsPage::AddFolder(QGroupBox* group, const char* label, const char* editName,
+                                    const char* buttonName, const char* title, std::string* setting,
+                                    const char* key, bool newFolderButton) {
+    if (label) {
+        auto* caption = new QLabel(label, group);
+        caption->setObjectName(QString(editName).replace("edt", "lbl"));
+        Layout(group)->addWidget(caption);
+    }
+    auto* row = new QHBoxLayout;
+    auto* edit = new QLineEdit(group);
+    edit->setObjectName(editName);
+    edit->setReadOnly(true);
+    auto* button = new QPushButton("...", group);
+    button->setObjectName(buttonName);
+    button->setFixedWidth(32);
+    connect(button, &QPushButton::clicked, this, [this, title, setting, key, newFolderButton] {
+        Browse(title, setting, key, newFolderButton);
+    });
+    row->addWidget(edit, 1);
+    row->addWidget(button);
+    Layout(group)->addLayout(row);
+    folders_.push_back({edit, setting});
+    return edit;
+}
+
+void CSettingsPage::Show() {
+    for (auto& [box, setting] : boxes_)
+        box->setChecked(*setting);
+    saveSystemMessages_->setChecked(window_.SystemMessagesLog().On());
+    ShowFolders();
+}
+
+void CSettingsPage::ShowFolders() {
+    for (const SFolderRow& row : folders_)
+        ShowShortenedPath(row.edit, QString::fromStdString(*row.value));
+}
+
+void CSettingsPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ShowFolders();
+}
+
+void CSettingsPage::SystemMessagesBoxClicked(bool checked) {
+    if (window_.SuppressEvents())
+        return;
+    CSystemMessagesLog& file = window_.SystemMessagesLog();
+    if (checked)
+        file.StartFromNow();
+    else
+        file.Stop();
+    window_.MutableSettings().saveSystemMessagesLog = file.On();
+    saveSystemMessages_->setChecked(file.On());
+    window_.SettingsFile().WriteBool(kSaveSystemMessagesLog, file.On());
+}
+
+void CSettingsPage::Browse(const char* title, std::string* setting, const char* key,
+                           bool newFolderButton) {
+    CBrowseFolderDlg dialog;
+    dialog.SetOwner(&window_);
+    dialog.SetTitle(title);
+    dialog.SetInitialFolder(QDir(QString::fromStdString(*setting)).absolutePath());
+    dialog.SetNewFolderButton(newFolderButton);
+    if (dialog.Choose() != CBrowseFolderDlg::kChosen)
+        return;
+    const std::string chosen = dialog.ChosenFolder().toStdString();
+    const std::string before = *setting;
+    window_.SettingsFile().WriteString(key, chosen);
+    *setting = WithTrailingSlash(chosen);
+    ShowFolders();
+    if (setting == &window_.MutableSettings().systemMessagesLogPath) {
+        CSystemMessagesLog& file = window_.SystemMessagesLog();
+        const bool changed = QString::fromStdString(before).compare(
+                                 QString::fromStdString(*setting), Qt::CaseInsensitive) != 0;
+        if (changed && file.On()) {
+            window_.Log().Add(
+                FormatText("Changed System Messages Log path to %s", setting->c_str()));
+            file.Stop();
+            file.SetFolder(*setting);
+            file.StartFromNow();
+        } else if (!file.On()) {
+            file.SetFolder(*setting);
+        }
+    }
+    window_.EvaluatePageState();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+class QCheckBox;
+class QGridLayout;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class TfrmMain;
+
+// tshProgramSettings: the user settings, each written to the settings file at once.
+class CSettingsPage : public QWidget {
+    Q_OBJECT
+
+  public:
+    CSettingsPage(TfrmMain& window, QWidget* parent = nullptr);
+
+    // Fills every field and box from the settings.
+    void Show();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    struct SFolderRow {
+        QLineEdit* edit = nullptr;
+        std::string* value = nullptr;
+    };
+
+    QCheckBox* AddBox(QGroupBox* group, const char* name, const char* caption, bool* setting,
+                      const char* key);
+    QLineEdit* AddFolder(QGroupBox* group, const char* label, const char* editName,
+                         const char* buttonName, const char* title, std::string* setting,
+                         const char* key, bool newFolderButton);
+    void Browse(const char* title, std::string* setting, const char* key, bool newFolderButton);
+    void SystemMessagesBoxClicked(bool checked);
+    void ShowFolders();
+
+    TfrmMain& window_;
+    QCheckBox* saveSystemMessages_ = nullptr;
+    std::vector<SFolderRow> folders_;
+    std::vector<std::pair<QCheckBox*, bool*>> boxes_;
+};

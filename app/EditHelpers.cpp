@@ -1,0 +1,21 @@
+#include "EditHelpers.h"
+
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QTextBlock>
+#include <QTextEdit>
+
+void ShowShortenedPath(QLineEdit* edit, const QString& path) {
+    const int room = edit->contentsRect().width() - 8;
+    edit->setText(QFontMetrics(edit->font()).elidedText(path, Qt::ElideMiddle, std::max(room, 40)));
+    edit->setToolTip(path);
+}
+
+int FirstVisibleLine(const QTextEdit* edit) {
+    return edit->cursorForPosition(QPoint(0, 0)).blockNumber();
+}
+
+int LastVisibleLine(const QTextEdit* edit) {
+    const QRect view = edit->viewport()->rect();
+    return edit->cursorForPosition(QPoint(0, view.bottom())).blockNumber();
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+class QLineEdit;
+class QTextEdit;
+
+// Shows path in the edit, shortened with an ellipsis in the middle to fit its width.
+void ShowShortenedPath(QLineEdit* edit, const QString& path);
+// The first and the last line of the edit's text in view, counted from 0.
+int FirstVisibleLine(const QTextEdit* edit);
+int LastVisibleLine(const QTextEdit* edit);

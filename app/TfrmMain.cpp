@@ -1,0 +1,374 @@
+#include "TfrmMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/CAboutPage.h"
+#include "app/CDevicePage.h"
+#include "app/CMessageBox.h"
+#include "app/CPlaceholderPage.h"
+#include "app/CSerialsPage.h"
+#include "app/CSettingsPage.h"
+#include "app/PathCreation.h"
+#include "device/DeviceReports.h"
+#include "support/KnownFolders.h"
+#include "support/ProgramVersionBlock.h"
+
+namespace {
+constexpr const char* kTitle = "Quantar Manager";
+
+std::string Folder(const std::string& chosen, EKnownFolder fallback) {
+    if (!chosen.empty())
+        return WithTrailingSlash(chosen);
+    int error = 0;
+    return KnownFolder(fallback, false, error);
+}
+}  // namespace
+
+TfrmMain::TfrmMain(SWindowOptions options, QWidget* parent)
+    : QMainWindow(parent), options_(std::move(options)) {
+    setObjectName("frmMain");
+    context_.driver = options_.driver;
+    context_.queue = &queue_;
+    context_.events = this;
+    context_.traceFileName = options_.traceFile;
+    // Workers queue their calls; the Qt loop runs them on this thread.
+    queue_.SetWakeUp([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { queue_.ProcessPending(); }, Qt::QueuedConnection);
+    });
+
+    startTime_ = QDateTime::currentDateTime();
+    caption_ =
+        QString("%1 (V%2)").arg(kTitle, QString::fromStdString(ProgramVersionValue("FileVersion")));
+    setWindowTitle(caption_);
+    suppress_ = true;
+    BuildControls();
+    log_.Attach(redtLog_);
+    log_.SetTimeStampMode(CRELog::kTime);
+    sysLog_ = std::make_unique<CSystemMessagesLog>(
+        log_, startTime_, [this] { return suppress_; }, this);
+    connect(redtLog_->document(), &QTextDocument::contentsChanged, this,
+            [this] { sysLog_->LogChanged(); });
+
+    log_.Add(QString("%1 started on %2.")
+                 .arg(caption_, QLocale::system().toString(startTime_, QLocale::ShortFormat)));
+    LoadSettings();
+    log_.Add(std::string("Program settings loaded."));
+    suppress_ = false;
+    sysLog_->SetFolder(settings_.systemMessagesLogPath);
+    if (settings_.saveSystemMessagesLog)
+        sysLog_->StartFromBeginning();
+    if (!options_.driverNote.empty())
+        log_.Add(options_.driverNote);
+    if (programSettings_.supportedModels.empty())
+        log_.Add(options_.programSettingsFile.empty()
+                     ? std::string("No program settings file found: no fixture model is "
+                                   "supported.")
+                     : "No supported fixture model in " + options_.programSettingsFile + ".",
+                 logcolour::kRed);
+
+    suppress_ = true;
+    BuildFixedNodes();
+    suppress_ = false;
+
+    monitor_ = std::make_unique<CThreadDeviceMonitor>(context_, programSettings_.supportedModels,
+                                                      options_.monitorTimings);
+    monitor_->Start();
+    StartTimers();
+}
+
+TfrmMain::~TfrmMain() {
+    if (!closed_) {
+        closing_ = true;
+        CloseSequence();
+    }
+    context_.terminating = true;
+    if (monitor_)
+        monitor_->Stop();
+    for (auto* list : {&devices_, &removed_})
+        for (auto& device : *list)
+            device->WaitForThreads();
+    devices_.clear();
+    removed_.clear();
+    queue_.SetWakeUp(nullptr);
+    queue_.Shutdown();
+    log_.Attach(nullptr);
+}
+
+void TfrmMain::BuildControls() {
+    auto* splitter = new QSplitter(this);
+    splitter->setObjectName("splitterMain");
+    tvMain_ = new QTreeWidget(splitter);
+    tvMain_->setObjectName("tvMain");
+    tvMain_->setHeaderHidden(true);
+    tvMain_->setColumnCount(1);
+    tvMain_->setContextMenuPolicy(Qt::CustomContextMenu);
+    tvMain_->setMinimumWidth(220);
+    // The selected node keeps the highlight while the tree has no focus.
+    QPalette colours = tvMain_->palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
+    tvMain_->setPalette(colours);
+
+    auto* right = new QWidget(splitter);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(6, 0, 0, 0);
+    lblHeader_ = new QLabel(right);
+    lblHeader_->setObjectName("lblHeader");
+    lblHeader_->setTextFormat(Qt::PlainText);
+    QFont headerFont = lblHeader_->font();
+    headerFont.setBold(true);
+    headerFont.setPointSizeF(headerFont.pointSizeF() * 1.25);
+    lblHeader_->setFont(headerFont);
+    lblHeader_->setFrameShape(QFrame::StyledPanel);
+    lblHeader_->setMargin(6);
+    rightLayout->addWidget(lblHeader_);
+    pctrlTasks_ = new QStackedWidget(right);
+    pctrlTasks_->setObjectName("pctrlTasks");
+    rightLayout->addWidget(pctrlTasks_, 1);
+    splitter->setStretchFactor(1, 1);
+    setCentralWidget(splitter);
+
+    tshDevice_ = new CDevicePage(pctrlTasks_);
+    tshApp_ = new CAboutPage(pctrlTasks_);
+    tshProgramSettings_ = new CSettingsPage(*this, pctrlTasks_);
+    tshLog_ = BuildLogPage();
+    tshDMX_ = new CPlaceholderPage(
+        "tshDMX",
+        "DMX settings: the DMX start address, the DMX mode and the behaviour on loss of the "
+        "DMX signal will be set here.",
+        pctrlTasks_);
+    tshFan_ =
+        new CPlaceholderPage("tshFan", "FAN Modes: the fan mode will be set here.", pctrlTasks_);
+    tshDiag_ = new CPlaceholderPage(
+        "tshDiag", "Diagnosis: the service log and the error log will be read and saved here.",
+        pctrlTasks_);
+    tshUpdate_ = new CPlaceholderPage(
+        "tshUpdate",
+        "Firmware Update: the fixture's program components will be updated here from the "
+        "update files of the update folder.",
+        pctrlTasks_);
+    auto* serials = new CSerialsPage(pctrlTasks_);
+    connect(serials, &CSerialsPage::WriteAllClicked, this, &TfrmMain::EvaluatePageState);
+    tshChangeSerials_ = serials;
+    for (QWidget* page :
+         {static_cast<QWidget*>(tshDevice_), tshApp_, static_cast<QWidget*>(tshProgramSettings_),
+          tshLog_, tshDMX_, tshFan_, tshDiag_, tshUpdate_, tshChangeSerials_})
+        pctrlTasks_->addWidget(page);
+
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName("stbStatusBar");
+    statusPanel0_ = new QLabel(bar);
+    statusPanel0_->setObjectName("stbStatusBarPanel0");
+    statusPanel0_->setMinimumWidth(40);
+    statusPanel1_ = new QLabel(bar);
+    statusPanel1_->setObjectName("stbStatusBarPanel1");
+    statusPanel1_->setTextFormat(Qt::PlainText);
+    bar->addWidget(statusPanel0_);
+    bar->addWidget(statusPanel1_, 1);
+    setStatusBar(bar);
+
+    BuildContextMenu();
+    connect(tvMain_, &QTreeWidget::currentItemChanged, this, &TfrmMain::TreeSelectionChanged);
+    connect(tvMain_, &QTreeWidget::customContextMenuRequested, this, &TfrmMain::TreeContextMenu);
+    resize(900, 600);
+}
+
+QWidget* TfrmMain::BuildLogPage() {
+    auto* page = new QWidget(pctrlTasks_);
+    page->setObjectName("tshLog");
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    redtLog_ = new QTextEdit(page);
+    redtLog_->setObjectName("redtLog");
+    redtLog_->setReadOnly(true);
+    redtLog_->setAcceptRichText(false);
+    redtLog_->setLineWrapMode(QTextEdit::NoWrap);
+    redtLog_->setUndoRedoEnabled(false);
+    layout->addWidget(redtLog_);
+    return page;
+}
+
+void TfrmMain::LoadSettings() {
+    std::string folder = options_.userSettingsFolder.empty()
+                             ? UserSettingsFolder()
+                             : WithTrailingSlash(options_.userSettingsFolder);
+    CreatePath(folder, &log_, this);
+    settingsFile_ = std::make_unique<CUserSettingsFile>(folder);
+    settings_ = settingsFile_->Load(Folder(options_.documentsFolder, EKnownFolder::kDocuments));
+    PlaceWindow();
+    programSettings_ = ReadProgramSettings(options_.programSettingsFile);
+}
+
+void TfrmMain::PlaceWindow() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    int x = settings_.mainFormXPos;
+    int y = settings_.mainFormYPos;
+    if (x < 0 && y < 0) {
+        move(area.center() - QPoint(width() / 2, height() / 2));
+        return;
+    }
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    if (x > area.width())
+        x = area.width() - width();
+    if (y > area.height())
+        y = area.height() - height();
+    move(x, y);
+}
+
+void TfrmMain::StartTimers() {
+    const SWindowTimings& t = options_.windowTimings;
+    auto start = [this](int ms, void (TfrmMain::*handler)()) {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, handler);
+        timer->start(ms);
+    };
+    start(t.cleanUpMs, &TfrmMain::CleanUpTimer);
+    start(t.iconMs, &TfrmMain::IconTimer);
+    start(t.statusBarMs, &TfrmMain::StatusBarTimer);
+    StatusBarTimer();
+}
+
+void TfrmMain::Activate() {
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+bool TfrmMain::CloseQuery() {
+    const bool updating = std::any_of(devices_.begin(), devices_.end(),
+                                      [](const auto& device) { return device->UpdateRunning(); });
+    if (updating) {
+        SQuestion question;
+        question.text = FormatText(
+            "There is at least one device still updating!\n\nIt's highly recommended NOT to "
+            "finish %s now!\n(The updating device will probably be damaged!)\n\nDo you really "
+            "want to exit?",
+            kTitle);
+        question.buttons = SQuestion::kYesNo;
+        question.icon = SQuestion::kWarning;
+        question.defaultButton = 1;
+        if (CMessageBox::Show(this, question) != EAnswer::kYes)
+            return false;
+    }
+    closing_ = true;
+    return true;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    if (!CloseQuery()) {
+        event->ignore();
+        return;
+    }
+    CloseSequence();
+    event->accept();
+}
+
+void TfrmMain::DeleteIdleDevices() {
+    for (auto* list : {&devices_, &removed_})
+        for (auto it = list->begin(); it != list->end();) {
+            if ((*it)->IsBusy()) {
+                ++it;
+                continue;
+            }
+            if (QTreeWidgetItem* node = FindNode(it->get()))
+                delete node;
+            ClearPageTags(it->get());
+            if (selectedDevice_ == it->get())
+                selectedDevice_ = nullptr;
+            it = list->erase(it);
+        }
+}
+
+void TfrmMain::CloseSequence() {
+    if (suppress_)
+        return;
+    suppress_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        DeleteIdleDevices();
+        if (devices_.empty() && removed_.empty())
+            break;
+        if (waited.elapsed() >= options_.windowTimings.closeWaitMs)
+            break;
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    context_.terminating = true;
+    if (monitor_)
+        monitor_->Stop();
+    settingsFile_->WriteInteger(userkey::kMainFormXPos, x());
+    settingsFile_->WriteInteger(userkey::kMainFormYPos, y());
+    suppress_ = false;
+    QApplication::restoreOverrideCursor();
+    log_.Add(std::string("Exit program."));
+    sysLog_->Close();
+    closed_ = true;
+}
+
+bool TfrmMain::WaitForFixtures(int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    auto done = [this] {
+        if (!monitor_ || monitor_->Cycles() < 2)
+            return false;
+        return std::all_of(devices_.begin(), devices_.end(), [this](const auto& device) {
+            return FindNode(device.get()) != nullptr && !device->IsBusy();
+        });
+    };
+    while (!done()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+bool TfrmMain::WaitForMutex(std::timed_mutex* mutex, int limitMs, bool cancelOnTimeout) {
+    if (!mutex)
+        return true;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QCoreApplication::processEvents();
+        if (mutex->try_lock_for(std::chrono::milliseconds(50)))
+            return true;
+        if (waited.elapsed() >= limitMs)
+            break;
+    }
+    if (cancelOnTimeout) {
+        log_.Add(std::string("Wait for granted access to connected devices timed out! Cancel..."),
+                 logstyle::kBold, logcolour::kRed);
+        return false;
+    }
+    log_.Add(std::string("Wait for granted access to connected devices timed out!"),
+             logstyle::kBold, logcolour::kBlack);
+    return true;
+}

@@ -1,0 +1,207 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/CRELog.h"
+#include "app/CSystemMessagesLog.h"
+#include "device/CDeviceEx.h"
+#include "device/CThreadDeviceMonitor.h"
+#include "device/CoreEvents.h"
+#include "device/DeviceReports.h"
+#include "device/SCoreContext.h"
+#include "support/ProgramSettings.h"
+#include "support/UserSettings.h"
+
+class CDevicePage;
+class CSettingsPage;
+class QLabel;
+class QMenu;
+class QAction;
+class QStackedWidget;
+class QTextEdit;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// How often the window's timers run; tests shorten them.
+struct SWindowTimings {
+    int cleanUpMs = 3000;
+    int iconMs = 350;
+    int statusBarMs = 1000;
+    int closeWaitMs = 30000;  // for busy devices when the window closes
+};
+
+// What the window is started with.
+struct SWindowOptions {
+    std::shared_ptr<CBridgeDriver> driver;
+    std::string driverNote;           // which driver was taken, for the system messages
+    std::string programSettingsFile;  // empty: none found
+    std::string userSettingsFolder;   // empty: the user's configuration folder
+    std::string documentsFolder;      // empty: the user's documents folder
+    std::string traceFile;
+    SMonitorTimings monitorTimings;
+    SDeviceTimings deviceTimings;
+    SWindowTimings windowTimings;
+};
+
+// The main window: the fixtures in the tree tvMain, the page of the selected node in
+// pctrlTasks, the message log, the status bar. It hears the core through its events, on the
+// main thread, and is the only place where devices are created and deleted.
+class TfrmMain : public QMainWindow, public CCoreEvents {
+    Q_OBJECT
+
+  public:
+    explicit TfrmMain(SWindowOptions options, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Brings the window to the front, restored if it was minimised.
+    void Activate();
+    // Every page of every fixture and the fixed pages as PNG files in folder; false with the
+    // reason when a file cannot be written.
+    bool RenderScreenshots(const QString& folder, QString& error);
+    // Waits, keeping the window running, until the monitor has looked twice and every
+    // fixture it found has a node or its init ended.
+    bool WaitForFixtures(int timeoutMs);
+
+    const SUserSettings& Settings() const { return settings_; }
+    CRELog& Log() { return log_; }
+    CThreadDeviceMonitor* Monitor() { return monitor_.get(); }
+    const std::vector<std::unique_ptr<CDeviceEx>>& Devices() const { return devices_; }
+    const std::vector<std::unique_ptr<CDeviceEx>>& RemovedDevices() const { return removed_; }
+    CSystemMessagesLog& SystemMessagesLog() { return *sysLog_; }
+    CUserSettingsFile& SettingsFile() { return *settingsFile_; }
+    SCoreContext& Context() { return context_; }
+
+    // Core events.
+    void DeviceConnected(const SKnownFixture& entry) override;
+    void DeviceDisconnected(const SKnownFixture& entry) override;
+    void VersionsChecked(CDeviceEx& device, int result) override;
+    void RefreshView(CDeviceEx& device, int busyCount) override;
+    void UpdateProgress(CDeviceEx& device) override;
+    void UpdateFinished(CDeviceEx& device, int result) override;
+    void JobDone(const SJobDone& job) override;
+    void Log(const SLogLine& line) override;
+    EAnswer Ask(const SQuestion& question) override;
+
+    // Page state of the visible page for the selected device.
+    void EvaluatePageState();
+    // True when the device still has a node and is in the device list; else, unless quiet,
+    // the "removed" box.
+    bool DeviceValid(const CDeviceEx* device, bool quiet);
+    // Waits for the mutex, keeping the window running, up to limitMs.
+    bool WaitForMutex(std::timed_mutex* mutex, int limitMs, bool cancelOnTimeout);
+
+    // The settings page's writes go through here.
+    bool SuppressEvents() const { return suppress_; }
+    SUserSettings& MutableSettings() { return settings_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    // Construction.
+    void BuildControls();
+    QWidget* BuildLogPage();
+    void BuildContextMenu();
+    void LoadSettings();
+    void PlaceWindow();
+    void BuildFixedNodes();
+    void StartTimers();
+
+    // Closing.
+    bool CloseQuery();
+    void CloseSequence();
+    void DeleteIdleDevices();
+
+    // Tree and pages.
+    QTreeWidgetItem* FindNode(const CDeviceEx* device) const;
+    static QTreeWidgetItem* TopLevelNode(QTreeWidgetItem* node);
+    static CDeviceEx* NodeDevice(const QTreeWidgetItem* node);
+    static void SetImage(QTreeWidgetItem* node, int index);
+    static int Image(const QTreeWidgetItem* node);
+    QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, int index, const QString& text, int image,
+                             QWidget* page);
+    void AddFixtureNode(CDeviceEx& device, int result);
+    void RefreshFixtureNode(CDeviceEx& device);
+    void UpdateHeader();
+    void ShowPage(QWidget* page);
+    void PageShow(QWidget* page);
+    void ClearPageTags(const CDeviceEx* device);
+    void TreeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    bool TreeChanging();
+    void SetBusyCursor(bool busy);
+
+    // Timers.
+    void CleanUpTimer();
+    void IconTimer();
+    void StatusBarTimer();
+
+    // Device actions.
+    void TreeContextMenu(const QPoint& position);
+    CDeviceEx* ActionDevice() const;
+    void RemoveDevice();
+    void RefreshDevice();
+    void SetFactorySettings();
+    void IdentifyDevice();
+    void RestartDevice();
+    void ReconnectDevice();
+    void DismissContextMenu();
+    void Report(const SReport& report);
+    void ConnectDone(CDeviceEx& device, int result);
+    void RestartOrRefreshDone(CDeviceEx& device, int replyKind, int result);
+    void RetireDevice(std::vector<std::unique_ptr<CDeviceEx>>::iterator device);
+
+    SWindowOptions options_;
+    QDateTime startTime_;
+    QString caption_;
+    SUserSettings settings_;
+    SProgramSettings programSettings_;
+    std::unique_ptr<CUserSettingsFile> settingsFile_;
+    bool suppress_ = true;
+    bool closing_ = false;
+    bool closed_ = false;  // the close sequence has run
+    bool busyCursor_ = false;
+
+    CMainThreadQueue queue_;
+    SCoreContext context_;
+    std::unique_ptr<CThreadDeviceMonitor> monitor_;
+    std::vector<std::unique_ptr<CDeviceEx>> devices_;
+    std::vector<std::unique_ptr<CDeviceEx>> removed_;
+    CDeviceEx* selectedDevice_ = nullptr;
+    QTreeWidgetItem* selectedTopNode_ = nullptr;
+    const CDeviceEx* lastStatusDevice_ = nullptr;
+    std::map<QWidget*, const CDeviceEx*> pageTags_;
+    bool revertingSelection_ = false;
+
+    QTreeWidget* tvMain_ = nullptr;
+    QStackedWidget* pctrlTasks_ = nullptr;
+    QLabel* lblHeader_ = nullptr;
+    QLabel* statusPanel0_ = nullptr;
+    QLabel* statusPanel1_ = nullptr;
+    QTextEdit* redtLog_ = nullptr;
+    CDevicePage* tshDevice_ = nullptr;
+    QWidget* tshApp_ = nullptr;
+    CSettingsPage* tshProgramSettings_ = nullptr;
+    QWidget* tshLog_ = nullptr;
+    QWidget* tshDMX_ = nullptr;
+    QWidget* tshFan_ = nullptr;
+    QWidget* tshDiag_ = nullptr;
+    QWidget* tshUpdate_ = nullptr;
+    QWidget* tshChangeSerials_ = nullptr;
+    QTreeWidgetItem* programNode_ = nullptr;
+    QMenu* popupMenuTV_ = nullptr;
+    QAction* mnuRemoveDevice_ = nullptr;
+    QAction* mnuRefreshDevice_ = nullptr;
+    QAction* mnuSetFactorySettings_ = nullptr;
+    QAction* mnuIdentifyDevice_ = nullptr;
+    QAction* mnuRestartDevice_ = nullptr;
+    QAction* mnuReconnect_ = nullptr;
+
+    CRELog log_;
+    std::unique_ptr<CSystemMessagesLog> sysLog_;
+};

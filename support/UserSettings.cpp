@@ -1,0 +1,57 @@
+#include "UserSettings.h"
+
+#include "support/KnownFolders.h"
+#include "support/ProgramSettings.h"
+
+using namespace userkey;
+
+CUserSettingsFile::CUserSettingsFile(const std::string& folder)
+    : path_(WithTrailingSlash(folder) + kSettingsBaseName + ".ini") {}
+
+SUserSettings CUserSettingsFile::Load(const std::string& documentsFolder) {
+    ini_.Load(path_);
+    auto folder = [this](const char* key, const std::string& fallback) {
+        return WithTrailingSlash(ini_.ReadString(kSection, key, fallback));
+    };
+    SUserSettings s;
+    s.mainFormXPos = static_cast<int>(ini_.ReadInteger(kSection, kMainFormXPos, -1));
+    s.mainFormYPos = static_cast<int>(ini_.ReadInteger(kSection, kMainFormYPos, -1));
+    s.saveLogPath = folder(kSaveLogPath, documentsFolder);
+    s.updatePath = folder(kUpdatePath, documentsFolder);
+    s.updateLogPath = folder(kUpdateLogPath, s.saveLogPath);
+    s.systemMessagesLogPath = folder(kSystemMessagesLogPath, s.updateLogPath);
+    s.expandNewDeviceNodes = ini_.ReadBool(kSection, kExpandNewDeviceNodes, true);
+    s.jumpToNewDevices = ini_.ReadBool(kSection, kJumpToNewDevices, true);
+    s.preselectOptionalUpdates = ini_.ReadBool(kSection, kPreselectOptionalUpdates, false);
+    s.changeGlobalUpdateFilesPath = ini_.ReadBool(kSection, kChangeGlobalUpdateFilesPath, true);
+    s.saveUpdateLog = ini_.ReadBool(kSection, kSaveUpdateLog, true);
+    s.saveSystemMessagesLog = ini_.ReadBool(kSection, kSaveSystemMessagesLog, true);
+    s.displayUpdateWarningMessage = ini_.ReadBool(kSection, kDisplayUpdateWarningMessage, true);
+    return s;
+}
+
+bool CUserSettingsFile::WriteString(const char* key, const std::string& value) {
+    ini_.WriteString(kSection, key, value);
+    return Save();
+}
+
+bool CUserSettingsFile::WriteInteger(const char* key, long long value) {
+    ini_.WriteInteger(kSection, key, value);
+    return Save();
+}
+
+bool CUserSettingsFile::WriteBool(const char* key, bool value) {
+    ini_.WriteBool(kSection, key, value);
+    return Save();
+}
+
+bool CUserSettingsFile::Save() {
+    error_.clear();
+    return ini_.Save(path_, error_);
+}
+
+std::string UserSettingsFolder() {
+    int error = 0;
+    const std::string config = KnownFolder(EKnownFolder::kSettings, false, error);
+    return config.empty() ? std::string() : config + kSettingsBaseName + "/";
+}

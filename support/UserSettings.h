@@ -1,0 +1,68 @@
+#pragma once
+
+#include <string>
+
+#include "support/CIniFile.h"
+
+// What the user chose, kept in ZORuviziv.ini in the folder ZORuviziv of the user's
+// configuration folder. Every folder ends with "/".
+struct SUserSettings {
+    int mainFormXPos = -1;
+    int mainFormYPos = -1;
+    std::string saveLogPath;
+    std::string updatePath;
+    std::string updateLogPath;
+    std::string systemMessagesLogPath;
+    bool expandNewDeviceNodes = true;
+    bool jumpToNewDevices = true;
+    bool preselectOptionalUpdates = false;
+    bool changeGlobalUpdateFilesPath = true;
+    bool saveUpdateLog = true;
+    bool saveSystemMessagesLog = true;
+    bool displayUpdateWarningMessage = true;
+};
+
+namespace userkey {
+constexpr const char* kSection = "Settings";
+constexpr const char* kMainFormXPos = "MainFormXPos";
+constexpr const char* kMainFormYPos = "MainFormYPos";
+constexpr const char* kSaveLogPath = "SaveLogPath";
+constexpr const char* kUpdatePath = "UpdatePath";
+constexpr const char* kUpdateLogPath = "UpdateLogPath";
+constexpr const char* kSystemMessagesLogPath = "SystemMessagesLogPath";
+constexpr const char* kExpandNewDeviceNodes = "ExpandNewDeviceNodes";
+constexpr const char* kJumpToNewDevices = "JumpToNewDevices";
+constexpr const char* kPreselectOptionalUpdates = "PreselectOptionalUpdates";
+constexpr const char* kChangeGlobalUpdateFilesPath = "ChangeGlobalUpdateFilesPath";
+constexpr const char* kSaveUpdateLog = "SaveUpdateLog";
+constexpr const char* kSaveSystemMessagesLog = "SaveSystemMessagesLog";
+constexpr const char* kDisplayUpdateWarningMessage = "DisplayUpdateWarningMessage";
+}  // namespace userkey
+
+// The user settings file; every write goes to the disk at once, replacing the file whole.
+class CUserSettingsFile {
+  public:
+    // folder ends with "/"; the file is "<folder>ZORuviziv.ini".
+    explicit CUserSettingsFile(const std::string& folder);
+
+    const std::string& Path() const { return path_; }
+    // Reads the file; a missing file or key gives the key's default. documentsFolder is the
+    // default of the first folder keys.
+    SUserSettings Load(const std::string& documentsFolder);
+
+    bool WriteString(const char* key, const std::string& value);
+    bool WriteInteger(const char* key, long long value);
+    bool WriteBool(const char* key, bool value);
+    // The reason of the last failed write.
+    const std::string& LastError() const { return error_; }
+
+  private:
+    bool Save();
+
+    std::string path_;
+    CIniFile ini_;
+    std::string error_;
+};
+
+// The folder of the user settings file, with a trailing "/": "<config>/ZORuviziv/".
+std::string UserSettingsFolder();
