@@ -153,10 +153,26 @@ void CCliSession::DeviceDisconnected(const SKnownFixture& entry) {
     devices_.erase(found);
 }
 
-void CCliSession::VersionsChecked(CDeviceEx&, int) {}
+void CCliSession::SetUpdateHandlers(DeviceHandler versionsChecked, DeviceHandler updateProgress,
+                                    DeviceHandler updateFinished) {
+    versionsChecked_ = std::move(versionsChecked);
+    updateProgress_ = std::move(updateProgress);
+    updateFinished_ = std::move(updateFinished);
+}
+
+void CCliSession::VersionsChecked(CDeviceEx& device, int result) {
+    if (versionsChecked_)
+        versionsChecked_(device, result);
+}
 void CCliSession::RefreshView(CDeviceEx&, int) {}
-void CCliSession::UpdateProgress(CDeviceEx&) {}
-void CCliSession::UpdateFinished(CDeviceEx&, int) {}
+void CCliSession::UpdateProgress(CDeviceEx& device) {
+    if (updateProgress_)
+        updateProgress_(device, 0);
+}
+void CCliSession::UpdateFinished(CDeviceEx& device, int result) {
+    if (updateFinished_)
+        updateFinished_(device, result);
+}
 
 void CCliSession::JobDone(const SJobDone& job) {
     jobEnds_.push_back({job.device, job.replyKind, job.result});

@@ -42,6 +42,11 @@ class CCliSession : public CCoreEvents {
     int InitResult(const CDeviceEx& device) const;
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
+    // What the update commands hear of checks and updates; UpdateProgress passes 0.
+    using DeviceHandler = std::function<void(CDeviceEx&, int)>;
+    void SetUpdateHandlers(DeviceHandler versionsChecked, DeviceHandler updateProgress,
+                           DeviceHandler updateFinished);
+
     void Report(const SReport& report);
     void Message(const std::string& text, uint32_t colour = logcolour::kDefault);
 
@@ -83,4 +88,7 @@ class CCliSession : public CCoreEvents {
     std::vector<std::unique_ptr<CDeviceEx>> removed_;
     std::vector<SJobEnd> jobEnds_;
     std::string lastPrinted_;
+    DeviceHandler versionsChecked_;
+    DeviceHandler updateProgress_;
+    DeviceHandler updateFinished_;
 };

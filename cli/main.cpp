@@ -5,6 +5,7 @@
 #include "cli/CCliSession.h"
 #include "cli/CliBridges.h"
 #include "cli/CliCommands.h"
+#include "cli/CliUpdate.h"
 #include "support/ProgramSettings.h"
 
 namespace {
@@ -57,6 +58,26 @@ int main(int argc, char** argv) {
         cli.add_subcommand("factory-reset", "Reset the fixture to its factory settings");
     auto* monitor =
         cli.add_subcommand("monitor", "Print the system messages as fixtures come and go");
+    SUpdateRequest updateRequest;
+    auto* check = cli.add_subcommand(
+        "check", "List the update files against the fixture's installed firmware versions");
+    auto* update = cli.add_subcommand("update", "Update the fixture's firmware components");
+    for (auto* command : {check, update})
+        command->add_option("--folder", updateRequest.folder,
+                            "Folder of the update files (default: the examples beside the "
+                            "program settings)");
+    update->add_option("--select", updateRequest.select,
+                       "newer (default: the newer updates of installed components, and those "
+                       "not installed or not available) or PgmIds such as 9083,9090");
+    update->add_flag("--optional", updateRequest.preselectOptional,
+                     "Also pre-select optional components that are not installed or not "
+                     "available");
+    update->add_flag("--all", updateRequest.all, "Update every fixture found, all at once");
+    update->add_option("--log-folder", updateRequest.logFolder,
+                       "Folder of the update log files (default: "
+                       "~/.local/share/quantar-manager/update-logs)");
+    bool noLog = false;
+    update->add_flag("--no-log", noLog, "Write no update log file");
 
     CLI11_PARSE(cli, argc, argv);
 
@@ -100,5 +121,10 @@ int main(int argc, char** argv) {
         return RunFactoryReset(session);
     if (monitor->parsed())
         return RunMonitor(session);
+    updateRequest.saveLog = !noLog;
+    if (check->parsed())
+        return RunCheck(session, updateRequest, std::cout);
+    if (update->parsed())
+        return RunUpdate(session, updateRequest, std::cout);
     return 2;
 }

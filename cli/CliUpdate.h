@@ -1,0 +1,20 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "cli/CCliSession.h"
+
+struct SUpdateRequest {
+    std::string folder;              // empty: the example folder beside the program settings
+    std::string select = "newer";    // "newer" or PgmIds, e.g. "9083,$9090"
+    bool preselectOptional = false;  // pre-select optional components not installed
+    bool all = false;                // every fixture found, in parallel
+    std::string logFolder;           // update log files; empty: the user's data folder
+    bool saveLog = true;
+};
+
+// The update list of the fixture against its installed versions.
+int RunCheck(CCliSession& session, const SUpdateRequest& request, std::ostream& out);
+// Updates the selected components of the fixture, or of every fixture with --all.
+int RunUpdate(CCliSession& session, const SUpdateRequest& request, std::ostream& out);
