@@ -36,6 +36,7 @@ struct SDeviceRun {
     int checkResult = 0;
     bool finished = false;
     int result = 0;
+    std::string resultText;  // taken while the update thread still tells its own codes
     std::string partialLine;
     int lastShownTotal = -1;
     std::chrono::steady_clock::time_point started;
@@ -193,6 +194,8 @@ bool ConfirmTick(CCliSession& session, const CDeviceEx& device, const SUpdateLis
     const std::string name = device.DeviceName();
     const std::string update = VersionText(e, EVersionSide::kUpdate);
     auto ask = [&](const std::string& text) {
+        if (session.Options().yes)
+            session.Message(text);  // answered by --yes, but said
         SQuestion q{text, "Quantar Manager", SQuestion::kYesNo, SQuestion::kQuestion, 1};
         return session.Ask(q) == EAnswer::kYes;
     };
@@ -412,7 +415,7 @@ void Finished(CCliSession& session, SDeviceRun& run, const SUpdateRequest& reque
             session.Message("Update log: " + path);
     }
     const int rc = run.result;
-    const std::string error = FormatText("Error %d: %s.", rc, device.GetErrorText(rc).c_str());
+    const std::string error = FormatText("Error %d: %s.", rc, run.resultText.c_str());
     if (rc == err::kProgrammingFailed || rc == err::kProgrammingNoResponse)
         session.Message(FormatText("Firmware update of %s failed for an optional component! %s",
                                    name.c_str(), error.c_str()));
@@ -473,6 +476,7 @@ int RunUpdate(CCliSession& session, const SUpdateRequest& request, std::ostream&
             if (SDeviceRun* run = find(d)) {
                 ShowProgress(session, *run, several, tty);
                 run->result = rc, run->finished = true;
+                run->resultText = d.GetErrorText(rc);
             }
         });
 
@@ -516,6 +520,8 @@ int RunUpdate(CCliSession& session, const SUpdateRequest& request, std::ostream&
                    "will start after clicking 'Ok'!",
                    "Quantar Manager", names.c_str()),
         "Quantar Manager", SQuestion::kYesNo, SQuestion::kInformation, 1};
+    if (session.Options().yes)
+        session.Message(warning.text);
     if (session.Ask(warning) != EAnswer::kYes) {
         session.Message("Update not started.");
         return kExitFailure;
@@ -561,7 +567,7 @@ int RunUpdate(CCliSession& session, const SUpdateRequest& request, std::ostream&
         QJsonObject o;
         o["serial"] = QString::fromStdString(run->device->GetFTDISerial());
         o["result"] = rc;
-        o["text"] = QString::fromStdString(run->device->GetErrorText(rc));
+        o["text"] = QString::fromStdString(run->resultText);
         o["mainVersion"] = QString::fromStdString(run->device->MainVersionText());
         json.append(o);
     }
@@ -570,9 +576,9 @@ int RunUpdate(CCliSession& session, const SUpdateRequest& request, std::ostream&
     } else if (several) {
         for (SDeviceRun* run : started)
             out << run->device->GetFTDISerial() << ": "
-                << (run->result == 0 ? std::string("finished")
-                                     : FormatText("error %d: %s", run->result,
-                                                  run->device->GetErrorText(run->result).c_str()))
+                << (run->result == 0
+                        ? std::string("finished")
+                        : FormatText("error %d: %s", run->result, run->resultText.c_str()))
                 << "\n";
     }
     return exitCode;
