@@ -1,0 +1,137 @@
+#include <QCheckBox>
+#include <QDir>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include "app/CBrowseFolderDlg.h"
+#include "app/CRELog.h"
+#include "tests/app/WindowFixture.h"
+
+class MessageLogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureApplication();
+        owned = std::make_unique<QTextEdit>();
+        log.Attach(owned.get());
+    }
+    std::unique_ptr<QTextEdit> owned;
+    QTextEdit& edit() { return *owned; }
+    CRELog log;
+};
+
+TEST_F(MessageLogTest, ALineIsTheTimeABlankAndTheTextAnEmptyTextAnEmptyLine) {
+    log.Add(std::string("first <b>line</b>"));
+    log.Add(std::string(""));
+    log.Add(std::string("third"), logstyle::kBold, logcolour::kRed);
+    const QStringList lines = edit().toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 4);  // the last is the empty end
+    EXPECT_TRUE(
+        QRegularExpression("^\\d\\d:\\d\\d:\\d\\d first <b>line</b>$").match(lines[0]).hasMatch())
+        << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "");
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d third$").match(lines[2]).hasMatch());
+    QTextCursor cursor(edit().document()->findBlockByNumber(2));
+    cursor.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold);
+    // The next line is plain again.
+    log.Add(std::string("fourth"), logcolour::kNavy);
+    QTextCursor navy(edit().document()->findBlockByNumber(3));
+    navy.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(navy.charFormat().foreground().color(), QColor(0, 0, 0x80));
+    EXPECT_NE(navy.charFormat().fontWeight(), QFont::Bold);
+}
+
+TEST_F(MessageLogTest, KeepsTheUserSelectionAndScrollsOnlyWhenTheEndWasInView) {
+    edit().resize(400, 200);
+    edit().show();
+    for (int i = 0; i < 100; ++i)
+        log.Add("line " + std::to_string(i));
+    QScrollBar* bar = edit().verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    bar->setValue(10);
+    QTextCursor selection(edit().document()->findBlockByNumber(5));
+    selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    edit().setTextCursor(selection);
+    edit().setFocus();
+    log.Add(std::string("one more"));
+    EXPECT_EQ(bar->value(), 10);
+    EXPECT_TRUE(edit().textCursor().selectedText().endsWith("line 5"));
+
+    bar->setValue(bar->maximum());
+    log.Add(std::string("and another"));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(edit().textCursor().selectedText().endsWith("line 5"));
+}
+
+class SystemMessagesFileTest : public WindowTest {
+  protected:
+    QString FileText(const QString& path) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll());
+    }
+    QString LogFile() const {
+        return QString::fromStdString(window->Settings().systemMessagesLogPath);
+    }
+};
+
+TEST_F(SystemMessagesFileTest, StartsFromTheBeginningAndUntickTickAppendsToTheSameFile) {
+    Open();
+    const QString name = window->SystemMessagesLog().FileName();
+    EXPECT_TRUE(name.startsWith(folder.filePath("documents") + "/"));
+    EXPECT_TRUE(name.endsWith("_SysMsg.log"));
+    window->Log().Add(std::string("before"));
+    const QString start = FileText(name);
+    EXPECT_TRUE(start.contains("Program settings loaded."));  // logged before the file opened
+    EXPECT_TRUE(start.contains(" Log System Messages to " + name));
+    EXPECT_TRUE(start.contains(" before\n"));
+
+    Tree()->setCurrentItem(Tree()->topLevelItem(0)->child(0));
+    auto* box = Find<QCheckBox>("chkSettingsSaveSystemMessagesLog");
+    ASSERT_TRUE(box->isChecked());
+    box->click();
+    window->Log().Add(std::string("in between"));
+    box->click();
+    window->Log().Add(std::string("after"));
+
+    EXPECT_EQ(window->SystemMessagesLog().FileName(), name);
+    const QString text = FileText(name);
+    EXPECT_TRUE(text.startsWith(start));
+    EXPECT_TRUE(text.contains(" Stop System Messages file logging.\n"));
+    EXPECT_FALSE(text.contains("in between"));
+    EXPECT_TRUE(text.contains(" Start System Messages file logging.\n"));
+    EXPECT_TRUE(text.contains(" after\n"));
+    EXPECT_TRUE(SettingsFileText().contains("SaveSystemMessagesLog=1"));
+    EXPECT_EQ(QDir(folder.filePath("documents")).entryList({"*_SysMsg.log"}).size(), 1);
+}
+
+TEST_F(SystemMessagesFileTest, TheSameFolderInAnotherCaseChangesNothingAnotherOneMovesTheFile) {
+    QDir().mkpath(folder.filePath("Logs"));
+    Open();
+    Tree()->setCurrentItem(Tree()->topLevelItem(0)->child(0));
+    auto* browse = Find<QPushButton>("cmdSettingsBrowseSystemMessagesLogPath");
+
+    CBrowseFolderDlg::SetNextChoice(folder.filePath("Logs"));
+    browse->click();
+    const QString moved = folder.filePath("Logs") + "/";
+    EXPECT_TRUE(Logged("Changed System Messages Log path to " + moved));
+    EXPECT_TRUE(
+        SettingsFileText().contains("SystemMessagesLogPath=" + folder.filePath("Logs") + "\n"));
+    window->Log().Add(std::string("in the new folder"));
+    const QString name = window->SystemMessagesLog().FileName();
+    EXPECT_TRUE(name.startsWith(moved));
+    EXPECT_TRUE(FileText(name).contains("in the new folder"));
+
+    // The file system here minds the case; the setting does not.
+    const QString otherCase = folder.filePath("LOGS");
+    QDir().mkpath(otherCase);
+    const int changes = LogText().count("Changed System Messages Log path");
+    CBrowseFolderDlg::SetNextChoice(otherCase);
+    browse->click();
+    EXPECT_EQ(LogText().count("Changed System Messages Log path"), changes);
+    EXPECT_EQ(window->SystemMessagesLog().FileName(), name);
+}

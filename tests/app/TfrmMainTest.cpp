@@ -1,0 +1,222 @@
+#include <QAction>
+#include <QMenu>
+#include <QStackedWidget>
+
+#include "tests/app/WindowFixture.h"
+
+namespace {
+SSimScenario Fixture(const char* ftdiSerial, const char* serial) {
+    SSimScenario s = CurrentFixture();
+    s.ftdiSerial = ftdiSerial;
+    s.serials[simserial::kFixture] = serial;
+    return s;
+}
+
+const QStringList kFixtureChildren = {"DMX Settings", "FAN Modes", "Diagnosis", "Firmware Update"};
+}  // namespace
+
+TEST_F(WindowTest, WithoutFixturesOnlyTheFixedNodesAndWaitForConnections) {
+    Open();
+    ASSERT_EQ(Tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(Tree()->topLevelItem(0)->text(0), "Quantar Manager");
+    EXPECT_EQ(Children(Tree()->topLevelItem(0)),
+              QStringList({"Program Settings", "System messages"}));
+    EXPECT_EQ(StatusText(), "Wait for connections...");
+    EXPECT_EQ(Find<QStackedWidget>("pctrlTasks")->currentWidget()->objectName(), "tshApp");
+    EXPECT_TRUE(Logged("Program settings loaded."));
+}
+
+TEST_F(WindowTest, PluggedFixtureGetsItsNodeAfterInitAndShowsItsIdentity) {
+    Open();
+    sim->Plug(CurrentFixture());
+    QTreeWidgetItem* node = WaitForNode("QL-Wash (F-1001)");
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(Logged("Connected: QL-Wash (F-1001)."));
+    EXPECT_EQ(Children(node), kFixtureChildren);
+    EXPECT_EQ(Tree()->indexOfTopLevelItem(node), 0);  // before the fixed node
+    EXPECT_TRUE(node->isExpanded());
+    EXPECT_EQ(Tree()->currentItem(), node);
+    EXPECT_EQ(Find<QLabel>("lblHeader")->text(), "QL-Wash (F-1001)");
+    EXPECT_EQ(Find<QLabel>("lblSerial")->text(), "F-1001");
+    EXPECT_EQ(Find<QLabel>("lblSerialPowerSupply")->text(), "S-4004");
+    EXPECT_EQ(Find<QLabel>("lblVersionSW")->text(), "1.74.02  (PrBL:  3.06, SeBL:  3.08.02)");
+    EXPECT_TRUE(Find<QLabel>("lblSerialFan")->isVisible());
+    EXPECT_EQ(Find<QLabel>("lblSerialFan")->text(), "n/a");
+
+    Tree()->setCurrentItem(node->child(1));
+    EXPECT_EQ(Find<QLabel>("lblHeader")->text(), "QL-Wash (F-1001) - FAN Modes");
+    EXPECT_EQ(Find<QStackedWidget>("pctrlTasks")->currentWidget()->objectName(), "tshFan");
+}
+
+TEST_F(WindowTest, SettingsDecideWhetherANewNodeIsExpandedAndSelected) {
+    QDir().mkpath(folder.filePath("settings"));
+    QFile file(folder.filePath("settings/ZORuviziv.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Settings]\nExpandNewDeviceNodes=0\nJumpToNewDevices=0\n");
+    file.close();
+    Open();
+    sim->Plug(CurrentFixture());
+    QTreeWidgetItem* node = WaitForNode("QL-Wash (F-1001)");
+    ASSERT_NE(node, nullptr);
+    EXPECT_FALSE(node->isExpanded());
+    EXPECT_NE(Tree()->currentItem(), node);
+}
+
+TEST_F(WindowTest, FixtureTextsAreShownAsTextNotMarkup) {
+    Open();
+    SSimScenario s = CurrentFixture();
+    s.manufacturer = "<b>Bold</b> & co";
+    s.serials[simserial::kFixture] = "<i>7</i>";
+    sim->Plug(s);
+    ASSERT_NE(WaitForNode("QL-Wash (<i>7</i>)"), nullptr);
+    EXPECT_EQ(Find<QLabel>("lblManufacturer")->text(), "<b>Bold</b> & co");
+    EXPECT_EQ(Find<QLabel>("lblManufacturer")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(Find<QLabel>("lblHeader")->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(Logged("Connected: QL-Wash (<i>7</i>)."));
+}
+
+TEST_F(WindowTest, FailedInitAddsTheNodeWithoutConnected) {
+    Open();
+    SSimScenario s = CurrentFixture();
+    s.faults.silent = true;
+    sim->Plug(s);
+    // Nothing could be read: the name has no type and no serial.
+    QTreeWidgetItem* node = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Tree()->topLevelItemCount() == 2; }, 30000));
+    node = Tree()->topLevelItem(0);
+    EXPECT_EQ(Children(node), kFixtureChildren);
+    EXPECT_FALSE(LogText().contains("Connected:"));
+    EXPECT_TRUE(LogText().contains(QRegularExpression("Init of .* failed! Error -\\d+: ")));
+    ASSERT_FALSE(CMessageBox::Answered().empty());
+    EXPECT_EQ(CMessageBox::Answered().back().caption, "Init Device");
+}
+
+TEST_F(WindowTest, FixtureInBootloaderShowsItsPagesAndTheRedLine) {
+    Open();
+    SSimScenario s = CurrentFixture();
+    s.startProgram = pgm::kPrimaryBootloader;
+    sim->Plug(s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Tree()->topLevelItemCount() == 2; }, 10000));
+    QTreeWidgetItem* node = Tree()->topLevelItem(0);
+    EXPECT_EQ(Children(node), kFixtureChildren);
+    const QString name = node->text(0);
+    EXPECT_TRUE(LogText().contains(QRegularExpression(
+        QRegularExpression::escape("Main program of " + name + " is not running!") +
+        " Currently in PgmId 0x9081\\.")));
+    // The line is red.
+    auto* log = Find<QTextEdit>("redtLog");
+    const int at = log->toPlainText().indexOf("Main program of");
+    QTextCursor cursor(log->document());
+    cursor.setPosition(at + 1);
+    EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(255, 0, 0));
+    for (int i = 0; i < node->childCount(); ++i) {
+        Tree()->setCurrentItem(node->child(i));
+        for (QWidget* control : Find<QStackedWidget>("pctrlTasks")
+                                    ->currentWidget()
+                                    ->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!qobject_cast<QLabel*>(control)) {
+                EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+            }
+    }
+}
+
+TEST_F(WindowTest, UnplugRemovesTheNodeAndDeletesTheDeviceOnceIdle) {
+    Open();
+    sim->Plug(CurrentFixture());
+    ASSERT_NE(WaitForNode("QL-Wash (F-1001)"), nullptr);
+    sim->Unplug("QTEST001");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Logged("Disconnected: QL-Wash (F-1001)."); }, 10000));
+    EXPECT_EQ(Tree()->topLevelItemCount(), 1);
+    EXPECT_TRUE(window->Devices().empty());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Logged("Definitely removed: QL-Wash (F-1001)."); }, 5000));
+    EXPECT_TRUE(window->RemovedDevices().empty());
+    EXPECT_EQ(StatusText(), "Wait for connections...");
+}
+
+TEST_F(WindowTest, TwoBusyFixturesTakeTurnsInTheStatusBar) {
+    SWindowOptions options = Options();
+    options.deviceTimings.newIdentifyMs = 2000;
+    Open(options);
+    sim->Plug(Fixture("QA", "A-1"));
+    sim->Plug(Fixture("QB", "B-2"));
+    ASSERT_NE(WaitForNode("QL-Wash (A-1)"), nullptr);
+    ASSERT_NE(WaitForNode("QL-Wash (B-2)"), nullptr);
+    for (auto& device : window->Devices())
+        device->StartJob(CDeviceEx::kJobIdentify, CDeviceEx::kReplyIdentify);
+    QStringList seen;
+    (void)QTest::qWaitFor(
+        [&] {
+            const QString text = StatusText();
+            if (!text.isEmpty() && (seen.isEmpty() || seen.back() != text))
+                seen << text;
+            return seen.size() >= 4;
+        },
+        1500);
+    ASSERT_GE(seen.size(), 4) << seen.join(" | ").toStdString();
+    EXPECT_EQ(seen[0], seen[2]);
+    EXPECT_EQ(seen[1], seen[3]);
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_TRUE(seen.contains("QL-Wash (A-1): Identify..."));
+    EXPECT_TRUE(seen.contains("QL-Wash (B-2): Identify..."));
+}
+
+TEST_F(WindowTest, ClosingDuringAnUpdateAsksAndNoKeepsRunning) {
+    class CEndlessUpdate : public CDeviceWorker {
+      public:
+        using CDeviceWorker::CDeviceWorker;
+        int Run() override {
+            while (!WaitCancellable(1000)) {
+            }
+            return 0;
+        }
+    };
+    Open();
+    sim->Plug(CurrentFixture());
+    ASSERT_NE(WaitForNode("QL-Wash (F-1001)"), nullptr);
+    CDeviceEx& device = *window->Devices().front();
+    device.StartUpdate(std::make_unique<CEndlessUpdate>("Update", device));
+    ASSERT_TRUE(device.UpdateRunning());
+
+    CMessageBox::SetNextAnswer(EAnswer::kNo);
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(CMessageBox::Answered().size(), 1u);
+    EXPECT_EQ(CMessageBox::Answered()[0].text,
+              "There is at least one device still updating!\n\nIt's highly recommended NOT to "
+              "finish Quantar Manager now!\n(The updating device will probably be damaged!)\n\nDo "
+              "you really want to exit?");
+    EXPECT_EQ(CMessageBox::Answered()[0].defaultButton, 1);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(device.UpdateRunning());
+    EXPECT_TRUE(window->Monitor()->Running());
+    // Events still reach the window.
+    sim->Plug(Fixture("QB", "B-2"));
+    EXPECT_NE(WaitForNode("QL-Wash (B-2)"), nullptr);
+    device.CancelUpdate();
+}
+
+TEST_F(WindowTest, ContextMenuEnablesIdentifyForTheMainProgramWithoutTheCapability) {
+    Open();
+    sim->Plug(OldFixture());  // main 1.66: no new identify, no factory reset
+    QTreeWidgetItem* node = WaitForNode("QL-Wash (F-1001)");
+    ASSERT_NE(node, nullptr);
+    ASSERT_FALSE(window->Devices().front()->Capabilities().newIdentify);
+    // Main 1.66 handles no fan serial: its row is hidden.
+    EXPECT_FALSE(Find<QLabel>("lblSerialFan")->isVisible());
+    EXPECT_FALSE(Find<QLabel>("lblLabelSerialFan")->isVisible());
+    const QPoint at = Tree()->visualItemRect(node->child(2)).center();
+    emit Tree()->customContextMenuRequested(at);
+    auto* menu = Find<QMenu>("popupMenuTV");
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(Tree()->currentItem(), node->child(2));
+    EXPECT_EQ(Find<QAction>("mnuRemoveDevice")->text(), "Remove QL-Wash (F-1001)");
+    EXPECT_TRUE(Find<QAction>("mnuIdentifyDevice")->isEnabled());
+    EXPECT_TRUE(Find<QAction>("mnuRestartDevice")->isEnabled());
+    menu->close();
+
+    // The fixed branch has no menu.
+    menu->hide();
+    emit Tree()->customContextMenuRequested(
+        Tree()->visualItemRect(Tree()->topLevelItem(1)).center());
+    EXPECT_FALSE(menu->isVisible());
+}

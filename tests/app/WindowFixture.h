@@ -1,0 +1,118 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <memory>
+
+#include "app/CMessageBox.h"
+#include "app/TfrmMain.h"
+#include "bridge/CSimBridgeDriver.h"
+#include "tests/comm/TestScenarios.h"
+
+// Failures show QStrings as text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+// One application for all tests, on the offscreen screen.
+inline void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "test_app";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+    }
+}
+
+// The real window over simulated fixtures, with its own settings folder and short waits.
+// Boxes nobody answered ahead take their default button.
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureApplication();
+        CMessageBox::ClearAnswered();
+        CMessageBox::SetAnswerByDefault(true);
+        ASSERT_TRUE(folder.isValid());
+        QFile program(folder.filePath("ZORuviziv.ini"));
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.write(
+            "[Program Settings]\nSupported_Models_Count=1\n"
+            "Supported_Model_1=Quantar QL-Wash\n");
+        program.close();
+    }
+    void TearDown() override {
+        window.reset();
+        CMessageBox::ClearAnswered();
+    }
+
+    SWindowOptions Options() {
+        SWindowOptions options;
+        options.driver = sim;
+        options.programSettingsFile = folder.filePath("ZORuviziv.ini").toStdString();
+        options.userSettingsFolder = folder.filePath("settings").toStdString();
+        options.documentsFolder = folder.filePath("documents").toStdString();
+        options.monitorTimings = {20, 20, 200};
+        options.deviceTimings = {50, 20, 50, 20};
+        options.windowTimings = {50, 50, 50, 5000};
+        return options;
+    }
+    TfrmMain& Open() { return Open(Options()); }
+    TfrmMain& Open(const SWindowOptions& options) {
+        window = std::make_unique<TfrmMain>(options);
+        window->show();
+        return *window;
+    }
+
+    template <typename T>
+    T* Find(const char* name) const {
+        T* found = window->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QTreeWidget* Tree() const { return Find<QTreeWidget>("tvMain"); }
+    QString StatusText() const { return Find<QLabel>("stbStatusBarPanel1")->text(); }
+    QString LogText() const { return Find<QTextEdit>("redtLog")->toPlainText(); }
+    bool Logged(const QString& line) const {
+        for (const QString& logged : LogText().split('\n'))
+            if (logged.section(' ', 1) == line)
+                return true;
+        return false;
+    }
+    // The top-level node of the fixture, once its init job ended.
+    QTreeWidgetItem* WaitForNode(const std::string& name, int timeoutMs = 10000) {
+        QTreeWidgetItem* found = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (int i = 0; i < Tree()->topLevelItemCount(); ++i)
+                    if (Tree()->topLevelItem(i)->text(0) == QString::fromStdString(name))
+                        found = Tree()->topLevelItem(i);
+                return found != nullptr;
+            },
+            timeoutMs);
+        return found;
+    }
+    QStringList Children(const QTreeWidgetItem* node) const {
+        QStringList texts;
+        for (int i = 0; i < node->childCount(); ++i)
+            texts << node->child(i)->text(0);
+        return texts;
+    }
+    // The window's settings file as written.
+    QString SettingsFileText() const {
+        QFile file(folder.filePath("settings/ZORuviziv.ini"));
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll());
+    }
+
+    QTemporaryDir folder;
+    std::shared_ptr<CSimBridgeDriver> sim = std::make_shared<CSimBridgeDriver>();
+    std::unique_ptr<TfrmMain> window;
+};
