@@ -1,0 +1,54 @@
+// Payload throughput of a main program transfer over the paced simulated line, as a ratio to
+// the wire limit: the image's bytes over the wire time of every block's request and answer
+// at 115200 baud, for the three block sizes at the bridge's 16 ms and at 1 ms latency.
+// Prints only; it never fails.
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "bench/UpdateBenchSupport.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    WriteUpdateFolder(dir);
+    struct Case {
+        std::size_t blockSize;
+        SSimVersion secondary;
+    } cases[] = {
+        {128, {true, 3, 8, 2, 1, "Feb 10 2024", "09:10:11"}},
+        {55, {true, 3, 6, 0, 1, "Feb 10 2024", "09:10:11"}},
+        {6, {true, 2, 1, 0, 1, "Feb 10 2024", "09:10:11"}},
+    };
+    std::printf("main program image of %zu bytes\n", kImageBytes);
+    std::printf("%-6s %-8s %10s %10s %8s\n", "block", "latency", "wire s", "took s", "ratio");
+    for (const Case& c : cases) {
+        for (int latency : {16, 1}) {
+            CMainThreadQueue queue;
+            CBenchEvents events;
+            SCoreContext context;
+            auto driver = std::make_shared<CSimBridgeDriver>();
+            context.driver = driver;
+            context.queue = &queue;
+            context.events = &events;
+            events.context = &context;
+            driver->SetLineTiming({true, latency});
+            const SSimScenario s = BenchFixture("QBENCH01", c.secondary);
+            driver->Plug(s);
+            auto device = BenchDevice(context, s, dir);
+            CThreadUpdate::StartOn(*device, {0, 30000});
+            queue.WaitUntil([&] { return !events.finished.empty(); }, std::chrono::minutes(10));
+            const auto t = events.Times(*device);
+            const double took = std::chrono::duration<double>(t.done - t.first).count();
+            const std::size_t full = kImageBytes / c.blockSize;
+            const std::size_t rest = kImageBytes % c.blockSize;
+            double wire = full * BlockWireSeconds(c.blockSize) + BlockWireSeconds(0);
+            if (rest > 0)
+                wire += BlockWireSeconds(rest);
+            std::printf("%-6zu %2d ms    %10.3f %10.3f %8.3f\n", c.blockSize, latency, wire, took,
+                        wire / took);
+            device->WaitForThreads();
+            queue.Shutdown();
+        }
+    }
+    return 0;
+}
