@@ -74,7 +74,7 @@ void TimeInit(const SSimScenario& scenario, int latencyMs) {
     CMainThreadQueue queue;
     SCoreContext context;
     auto driver = std::make_shared<CSimBridgeDriver>();
-    driver->SetLineTiming({true, latencyMs});
+    driver->SetLineTiming({true, latencyMs, true});
     context.driver = driver;
     context.queue = &queue;
     context.traceFileName = trace;

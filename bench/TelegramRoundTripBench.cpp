@@ -24,7 +24,7 @@ struct SCase {
 
 double Measure(int latencyMs, const SSimScenario& scenario, const SCase& c) {
     auto driver = std::make_shared<CSimBridgeDriver>();
-    driver->SetLineTiming({true, latencyMs});
+    driver->SetLineTiming({true, latencyMs, true});
     driver->Plug(scenario);
     auto port = std::make_unique<CKVCommInterfaceFTDI>(driver);
     port->SetPause(0);  // the protocol's deliberate gap is not the line's cost

@@ -17,7 +17,7 @@ double UpdateAtOnce(int fixtures, const QTemporaryDir& dir) {
     context.queue = &queue;
     context.events = &events;
     events.context = &context;
-    driver->SetLineTiming({true, 1});
+    driver->SetLineTiming({true, 1, true});
     std::vector<std::unique_ptr<CDeviceEx>> devices;
     for (int i = 0; i < fixtures; ++i) {
         const SSimScenario s = BenchFixture("QPAR000" + std::to_string(i),

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
             context.queue = &queue;
             context.events = &events;
             events.context = &context;
-            driver->SetLineTiming({true, latency});
+            driver->SetLineTiming({true, latency, true});
             const SSimScenario s = BenchFixture("QBENCH01", c.secondary);
             driver->Plug(s);
             auto device = BenchDevice(context, s, dir);

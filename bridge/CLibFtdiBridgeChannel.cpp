@@ -17,9 +17,7 @@ CLibFtdiBridgeChannel::CLibFtdiBridgeChannel(ftdi_context* ftdi, std::string nam
       m_name(std::move(name)),
       m_handle(handle),
       m_log(std::move(log)),
-      m_onClose(std::move(onClose)) {
-    (void)SetLatencyTimer(1);  // best effort: answers then come within a millisecond
-}
+      m_onClose(std::move(onClose)) {}
 
 CLibFtdiBridgeChannel::~CLibFtdiBridgeChannel() {
     ftdi_usb_close(m_ftdi);  // releasing the interface lets ftdi_sio take the bridge again

@@ -69,6 +69,8 @@ int CSimBridgeChannel::SetTimeouts(uint32_t readMs, uint32_t writeMs) {
 }
 
 int CSimBridgeChannel::SetLatencyTimer(uint8_t ms) {
+    if (m_device->FixedLatency())
+        return bridge::kOk;
     return Configure([ms](SSimBridgeSettings& s) { s.latencyMs = ms; });
 }
 

@@ -18,7 +18,8 @@ CSimBridgeDevice::CSimBridgeDevice(std::string serial, std::string description,
     : m_serial(std::move(serial)),
       m_description(std::move(description)),
       m_fixture(std::move(fixture)),
-      m_pacing(timing.pacing) {
+      m_pacing(timing.pacing),
+      m_fixedLatency(timing.fixedLatency) {
     m_settings.latencyMs = timing.latencyMs;
 }
 
@@ -61,9 +62,15 @@ void CSimBridgeDevice::SetLineTiming(const SSimLineTiming& timing) {
     {
         std::lock_guard lock(m_mutex);
         m_pacing = timing.pacing;
+        m_fixedLatency = timing.fixedLatency;
         m_settings.latencyMs = timing.latencyMs;
     }
     m_changed.notify_all();
+}
+
+bool CSimBridgeDevice::FixedLatency() const {
+    std::lock_guard lock(m_mutex);
+    return m_fixedLatency;
 }
 
 int CSimBridgeDevice::Open(uintptr_t handle, uint64_t& generation) {

@@ -15,6 +15,9 @@
 struct SSimLineTiming {
     bool pacing = false;  // bytes take their wire time and the bridge's latency applies
     int latencyMs = 16;   // latency timer of the bridge, as an FTDI chip has by default
+    // The host cannot change the latency timer (a driver without the rights to): the
+    // bridge keeps latencyMs whatever the port asks for.
+    bool fixedLatency = false;
 };
 
 // What the host last configured on a simulated bridge, and how often it did what.
@@ -66,6 +69,7 @@ class CSimBridgeDevice {
     uintptr_t Handle() const;
     SSimBridgeSettings Settings() const;
     void SetLineTiming(const SSimLineTiming& timing);
+    bool FixedLatency() const;
 
     int Open(uintptr_t handle, uint64_t& generation);
     void Close(uint64_t generation);
@@ -103,6 +107,7 @@ class CSimBridgeDevice {
     uintptr_t m_handle = 0;
     uint64_t m_generation = 0;
     bool m_pacing = false;
+    bool m_fixedLatency = false;
     bool m_resetHeld = false;  // CBUS line driven to reset the fixture
     SSimBridgeSettings m_settings;
     std::deque<SQueuedByte> m_queue;

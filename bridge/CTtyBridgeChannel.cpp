@@ -75,9 +75,7 @@ CTtyBridgeChannel::CTtyBridgeChannel(int fd, STtyPort port, uintptr_t handle, Br
       m_port(std::move(port)),
       m_handle(handle),
       m_log(std::move(log)),
-      m_onClose(std::move(onClose)) {
-    (void)SetLatencyTimer(1);  // best effort: answers then come within a millisecond
-}
+      m_onClose(std::move(onClose)) {}
 
 CTtyBridgeChannel::~CTtyBridgeChannel() {
     if (m_fd >= 0)

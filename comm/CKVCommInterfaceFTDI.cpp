@@ -111,6 +111,8 @@ int CKVCommInterfaceFTDI::Configure() {
     (void)channel_->ClearDtr();
     (void)channel_->ClearRts();
     (void)channel_->SetTimeouts(Timeout(), Timeout());
+    // Short answers otherwise wait up to the bridge's default 16 ms before they are sent on.
+    (void)channel_->SetLatencyTimer(kLatencyTimerMs);
     (void)channel_->Purge(bridge::kPurgeRx | bridge::kPurgeTx);
     return err::kSuccess;
 }

@@ -13,6 +13,7 @@ class CKVCommInterfaceFTDI : public CKVCommInterface {
     static constexpr uint32_t kRestartPulseMs = 300;
     static constexpr uint8_t kCbusResetMask = 0x44;  // CBUS2 output, driven high
     static constexpr uint8_t kCbusReleaseMask = 0x00;
+    static constexpr uint8_t kLatencyTimerMs = 1;
 
     explicit CKVCommInterfaceFTDI(std::shared_ptr<CBridgeDriver> driver);
     ~CKVCommInterfaceFTDI() override;

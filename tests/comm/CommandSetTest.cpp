@@ -289,3 +289,17 @@ TEST(Connection, FailedLockWaitGives60AndTouchesNothing) {
     EXPECT_TRUE(fixture->ReceivedTelegrams().empty());
     EXPECT_EQ(comm.ReadManufacturer(text), 0) << "the lock was released";
 }
+
+TEST(Connection, PortAsksTheBridgeForAShortLatencyTimer) {
+    SSimConnection c(CurrentFixture());
+    EXPECT_EQ(c.driver->Settings("QTEST001")->latencyMs, 1);
+
+    // A bridge whose timer cannot be changed keeps its own.
+    auto fixed = std::make_shared<CSimBridgeDriver>();
+    fixed->SetLineTiming({false, 16, true});
+    fixed->Plug(CurrentFixture());
+    CKVCommInterfaceFTDI port(fixed);
+    port.SetPortName("QTEST001");
+    ASSERT_EQ(port.Open(), 0);
+    EXPECT_EQ(fixed->Settings("QTEST001")->latencyMs, 16);
+}

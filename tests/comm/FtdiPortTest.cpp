@@ -31,6 +31,7 @@ TEST_F(FtdiPort, OpenConfiguresInOrder) {
                                                "ClearDtr",
                                                "ClearRts",
                                                "SetTimeouts 350 350",
+                                               "SetLatencyTimer 1",
                                                "Purge 3"};
     EXPECT_EQ(state->calls, expected);
 }
