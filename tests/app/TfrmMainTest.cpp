@@ -5,6 +5,17 @@
 #include "tests/app/WindowFixture.h"
 
 namespace {
+// Keeps a device busy as an update does, until it is cancelled.
+class CEndlessUpdate : public CDeviceWorker {
+  public:
+    using CDeviceWorker::CDeviceWorker;
+    int Run() override {
+        while (!WaitCancellable(1000)) {
+        }
+        return 0;
+    }
+};
+
 SSimScenario Fixture(const char* ftdiSerial, const char* serial) {
     SSimScenario s = CurrentFixture();
     s.ftdiSerial = ftdiSerial;
@@ -135,15 +146,14 @@ TEST_F(WindowTest, UnplugRemovesTheNodeAndDeletesTheDeviceOnceIdle) {
 }
 
 TEST_F(WindowTest, TwoBusyFixturesTakeTurnsInTheStatusBar) {
-    SWindowOptions options = Options();
-    options.deviceTimings.newIdentifyMs = 2000;
-    Open(options);
+    Open();
     sim->Plug(Fixture("QA", "A-1"));
     sim->Plug(Fixture("QB", "B-2"));
     ASSERT_NE(WaitForNode("QL-Wash (A-1)"), nullptr);
     ASSERT_NE(WaitForNode("QL-Wash (B-2)"), nullptr);
+    // Both stay busy until the test ends them, however slowly the machine runs.
     for (auto& device : window->Devices())
-        device->StartJob(CDeviceEx::kJobIdentify, CDeviceEx::kReplyIdentify);
+        device->StartUpdate(std::make_unique<CEndlessUpdate>("Update", *device));
     QStringList seen;
     (void)QTest::qWaitFor(
         [&] {
@@ -152,25 +162,18 @@ TEST_F(WindowTest, TwoBusyFixturesTakeTurnsInTheStatusBar) {
                 seen << text;
             return seen.size() >= 4;
         },
-        1500);
+        60000);
+    for (auto& device : window->Devices())
+        device->CancelUpdate();
     ASSERT_GE(seen.size(), 4) << seen.join(" | ").toStdString();
     EXPECT_EQ(seen[0], seen[2]);
     EXPECT_EQ(seen[1], seen[3]);
     EXPECT_NE(seen[0], seen[1]);
-    EXPECT_TRUE(seen.contains("QL-Wash (A-1): Identify..."));
-    EXPECT_TRUE(seen.contains("QL-Wash (B-2): Identify..."));
+    EXPECT_TRUE(seen.contains("QL-Wash (A-1): Start firmware update..."));
+    EXPECT_TRUE(seen.contains("QL-Wash (B-2): Start firmware update..."));
 }
 
 TEST_F(WindowTest, ClosingDuringAnUpdateAsksAndNoKeepsRunning) {
-    class CEndlessUpdate : public CDeviceWorker {
-      public:
-        using CDeviceWorker::CDeviceWorker;
-        int Run() override {
-            while (!WaitCancellable(1000)) {
-            }
-            return 0;
-        }
-    };
     Open();
     sim->Plug(CurrentFixture());
     ASSERT_NE(WaitForNode("QL-Wash (F-1001)"), nullptr);
