@@ -72,10 +72,18 @@ void FindFiles(std::vector<std::string>& result, const std::string& folder,
     }
 }
 
+namespace {
+// The model name comes from the bridge: it may name a file in the update folder, never a path.
+bool IsPlainFileNamePart(const std::string& text) {
+    return text.find('/') == std::string::npos && text.find('\0') == std::string::npos &&
+           text != "." && text != "..";
+}
+}  // namespace
+
 int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile) {
     const std::string model = UpdateModelName(device.GetFTDIDescription());
     std::string path = device.UpdateFolder() + "Update_" + model + ".ini";
-    if (!QFileInfo(QString::fromStdString(path)).isFile()) {
+    if (!IsPlainFileNamePart(model) || !QFileInfo(QString::fromStdString(path)).isFile()) {
         path = programSettingsFile;
         if (path.empty() || !QFileInfo(QString::fromStdString(path)).isFile())
             return upderr::kDescriptionNotFound;

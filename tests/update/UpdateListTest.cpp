@@ -181,3 +181,14 @@ TEST(FindFiles, PatternsInTurnRecursionAndKeepLast) {
     FindFiles(found, base, "*.hey", true, true);
     EXPECT_EQ(found, (std::vector<std::string>{base + "sub/z.hey", base + "b.hey"}));
 }
+
+TEST_F(UpdateList, BridgeDescriptionNeverLeadsOutOfTheUpdateFolder) {
+    // "a/b/Update_x/../../../x.ini" is the x.ini three folders up.
+    QDir(QString::fromStdString(folder.Path())).mkpath("a/b/Update_x");
+    device->SetUpdateFolder(folder.Path() + "a/b/");
+    WriteText(folder.File("x.ini"), "[Update_x/../../../x]\npixMain=$9083\n");
+    folder.Add("a/b/main.hey", {pgm::kMainProgram, {1, 75, 0, 1}});
+    device->SetFTDIDescription("x/../../../x");
+    EXPECT_EQ(UpdateUpdateList(*device, ""), upderr::kDescriptionNotFound);
+    EXPECT_TRUE(device->UpdateList().empty());
+}
