@@ -71,24 +71,27 @@ SReport CapabilityReport(const CDevice& device) {
     return report;
 }
 
-SReport RestartReport(const CDevice& device, int result) {
+namespace {
+// A job that read the fixture again: what it lacks, then how the job ended.
+SReport RereadReport(const CDevice& device, int result, const char* failure, const char* caption,
+                     const char* success) {
     SReport report = CapabilityReport(device);
     if (result != 0)
-        report.Append(
-            Failure(device, "Restart of %s failed! Error %d: %s.", "Restart Device", result));
+        report.Append(Failure(device, failure, caption, result));
     else
-        report.Add({FormatText("%s restarted & data refreshed.", device.DeviceName().c_str())});
+        report.Add({FormatText(success, device.DeviceName().c_str())});
     return report;
+}
+}  // namespace
+
+SReport RestartReport(const CDevice& device, int result) {
+    return RereadReport(device, result, "Restart of %s failed! Error %d: %s.", "Restart Device",
+                        "%s restarted & data refreshed.");
 }
 
 SReport RefreshReport(const CDevice& device, int result) {
-    SReport report = CapabilityReport(device);
-    if (result != 0)
-        report.Append(
-            Failure(device, "Refresh of %s failed! Error %d: %s.", "Refresh Device", result));
-    else
-        report.Add({FormatText("%s data refreshed.", device.DeviceName().c_str())});
-    return report;
+    return RereadReport(device, result, "Refresh of %s failed! Error %d: %s.", "Refresh Device",
+                        "%s data refreshed.");
 }
 
 SReport LogReadReport(const CDevice& device, int logType, int result) {

@@ -7,27 +7,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "tests/cli/QuantarProcess.h"
+
 namespace {
-struct SRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the command line as a user would, with stdin not a terminal.
-SRun Quantar(const QStringList& arguments) {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QUANTAR_CLI, arguments);
-    SRun run;
-    if (!process.waitForFinished(120000))
-        return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
 QJsonObject Json(const SRun& run) {
     return QJsonDocument::fromJson(run.out.toUtf8()).object();
 }
