@@ -2,15 +2,15 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
-#include <QTextEdit>
 
-CRELog::CRELog(QTextEdit* edit) {
+CRELog::CRELog(QPlainTextEdit* edit) {
     Attach(edit);
 }
 
-void CRELog::Attach(QTextEdit* edit) {
+void CRELog::Attach(QPlainTextEdit* edit) {
     edit_ = edit;
     defaultsRead_ = false;
 }
@@ -53,6 +53,11 @@ void CRELog::Output(const QString& text, int style, uint32_t colour) {
                         (base.fontStrikeOut() ? logstyle::kStrikeOut : 0);
         defaultsRead_ = true;
     }
+    // One repaint per line, later: without the bracket every scroll moves the pixels of the
+    // whole view at once.
+    QWidget* view = edit_->viewport();
+    const bool updates = view->updatesEnabled();
+    view->setUpdatesEnabled(false);
     QScrollBar* bar = edit_->verticalScrollBar();
     const bool endVisible = bar->value() >= bar->maximum();
     const int firstVisible = bar->value();
@@ -76,4 +81,5 @@ void CRELog::Output(const QString& text, int style, uint32_t colour) {
         bar->setValue(bar->maximum());
     else if (edit_->hasFocus())
         bar->setValue(firstVisible);
+    view->setUpdatesEnabled(updates);
 }

@@ -7,7 +7,7 @@
 
 #include "device/CoreEvents.h"
 
-class QTextEdit;
+class QPlainTextEdit;
 
 // Writes the message log: one line per call, with a time stamp, in a colour and a style,
 // into a read-only text edit. The text is always plain text, never markup.
@@ -15,11 +15,11 @@ class CRELog {
   public:
     enum ETimeStamp { kDate = 1, kTime = 2 };
 
-    explicit CRELog(QTextEdit* edit = nullptr);
+    explicit CRELog(QPlainTextEdit* edit = nullptr);
 
     // Sets the edit written to; its default colour and style are read at the next line.
-    void Attach(QTextEdit* edit);
-    QTextEdit* Edit() const { return edit_; }
+    void Attach(QPlainTextEdit* edit);
+    QPlainTextEdit* Edit() const { return edit_; }
     void SetTimeStampMode(int bits) { timeStampMode_ = bits; }
     // When set, every line is handed to the hook, which runs the output where it may.
     void SetOutputHook(std::function<void(const std::function<void()>&)> hook) {
@@ -42,7 +42,7 @@ class CRELog {
     void Output(const QString& text, int style, uint32_t colour);
     QString TimeStamp() const;
 
-    QTextEdit* edit_ = nullptr;
+    QPlainTextEdit* edit_ = nullptr;
     bool defaultsRead_ = false;
     QColor defaultColour_;
     int defaultStyle_ = logstyle::kNone;

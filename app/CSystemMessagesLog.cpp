@@ -1,8 +1,8 @@
 #include "CSystemMessagesLog.h"
 
+#include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 
 #include "app/CRELog.h"
 #include "app/PathCreation.h"

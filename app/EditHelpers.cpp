@@ -2,8 +2,8 @@
 
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTextBlock>
-#include <QTextEdit>
 
 void ShowShortenedPath(QLineEdit* edit, const QString& path) {
     const int room = edit->contentsRect().width() - 8;
@@ -11,11 +11,11 @@ void ShowShortenedPath(QLineEdit* edit, const QString& path) {
     edit->setToolTip(path);
 }
 
-int FirstVisibleLine(const QTextEdit* edit) {
+int FirstVisibleLine(const QPlainTextEdit* edit) {
     return edit->cursorForPosition(QPoint(0, 0)).blockNumber();
 }
 
-int LastVisibleLine(const QTextEdit* edit) {
+int LastVisibleLine(const QPlainTextEdit* edit) {
     const QRect view = edit->viewport()->rect();
     return edit->cursorForPosition(QPoint(0, view.bottom())).blockNumber();
 }

@@ -3,10 +3,10 @@
 #include <QString>
 
 class QLineEdit;
-class QTextEdit;
+class QPlainTextEdit;
 
 // Shows path in the edit, shortened with an ellipsis in the middle to fit its width.
 void ShowShortenedPath(QLineEdit* edit, const QString& path);
 // The first and the last line of the edit's text in view, counted from 0.
-int FirstVisibleLine(const QTextEdit* edit);
-int LastVisibleLine(const QTextEdit* edit);
+int FirstVisibleLine(const QPlainTextEdit* edit);
+int LastVisibleLine(const QPlainTextEdit* edit);

@@ -7,11 +7,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -193,11 +193,10 @@ QWidget* TfrmMain::BuildLogPage() {
     page->setObjectName("tshLog");
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    redtLog_ = new QTextEdit(page);
+    redtLog_ = new QPlainTextEdit(page);
     redtLog_->setObjectName("redtLog");
     redtLog_->setReadOnly(true);
-    redtLog_->setAcceptRichText(false);
-    redtLog_->setLineWrapMode(QTextEdit::NoWrap);
+    redtLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
     redtLog_->setUndoRedoEnabled(false);
     layout->addWidget(redtLog_);
     return page;

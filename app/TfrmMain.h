@@ -23,7 +23,7 @@ class QLabel;
 class QMenu;
 class QAction;
 class QStackedWidget;
-class QTextEdit;
+class QPlainTextEdit;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -183,7 +183,7 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     QLabel* lblHeader_ = nullptr;
     QLabel* statusPanel0_ = nullptr;
     QLabel* statusPanel1_ = nullptr;
-    QTextEdit* redtLog_ = nullptr;
+    QPlainTextEdit* redtLog_ = nullptr;
     CDevicePage* tshDevice_ = nullptr;
     QWidget* tshApp_ = nullptr;
     CSettingsPage* tshProgramSettings_ = nullptr;

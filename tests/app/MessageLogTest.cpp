@@ -13,11 +13,11 @@ class MessageLogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         EnsureApplication();
-        owned = std::make_unique<QTextEdit>();
+        owned = std::make_unique<QPlainTextEdit>();
         log.Attach(owned.get());
     }
-    std::unique_ptr<QTextEdit> owned;
-    QTextEdit& edit() { return *owned; }
+    std::unique_ptr<QPlainTextEdit> owned;
+    QPlainTextEdit& edit() { return *owned; }
     CRELog log;
 };
 
@@ -52,11 +52,12 @@ TEST_F(MessageLogTest, KeepsTheUserSelectionAndScrollsOnlyWhenTheEndWasInView) {
     QScrollBar* bar = edit().verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum());
 
-    bar->setValue(10);
+    // The selection first: setting it scrolls it into view.
     QTextCursor selection(edit().document()->findBlockByNumber(5));
     selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     edit().setTextCursor(selection);
     edit().setFocus();
+    bar->setValue(10);
     log.Add(std::string("one more"));
     EXPECT_EQ(bar->value(), 10);
     EXPECT_TRUE(edit().textCursor().selectedText().endsWith("line 5"));

@@ -115,7 +115,7 @@ TEST_F(WindowTest, FixtureInBootloaderShowsItsPagesAndTheRedLine) {
         QRegularExpression::escape("Main program of " + name + " is not running!") +
         " Currently in PgmId 0x9081\\.")));
     // The line is red.
-    auto* log = Find<QTextEdit>("redtLog");
+    auto* log = Find<QPlainTextEdit>("redtLog");
     const int at = log->toPlainText().indexOf("Main program of");
     QTextCursor cursor(log->document());
     cursor.setPosition(at + 1);
@@ -157,8 +157,9 @@ TEST_F(WindowTest, TwoBusyFixturesTakeTurnsInTheStatusBar) {
     QStringList seen;
     (void)QTest::qWaitFor(
         [&] {
+            // Only the busy texts: the idle one may still show when the updates start.
             const QString text = StatusText();
-            if (!text.isEmpty() && (seen.isEmpty() || seen.back() != text))
+            if (text.startsWith("QL-Wash (") && (seen.isEmpty() || seen.back() != text))
                 seen << text;
             return seen.size() >= 4;
         },

@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextEdit>
 #include <QTreeWidget>
 #include <memory>
 
@@ -79,7 +79,7 @@ class WindowTest : public ::testing::Test {
     }
     QTreeWidget* Tree() const { return Find<QTreeWidget>("tvMain"); }
     QString StatusText() const { return Find<QLabel>("stbStatusBarPanel1")->text(); }
-    QString LogText() const { return Find<QTextEdit>("redtLog")->toPlainText(); }
+    QString LogText() const { return Find<QPlainTextEdit>("redtLog")->toPlainText(); }
     bool Logged(const QString& line) const {
         for (const QString& logged : LogText().split('\n'))
             if (logged.section(' ', 1) == line)
