@@ -127,6 +127,8 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, int index, const QString& text, int image,
                              QWidget* page);
     void AddFixtureNode(CDeviceEx& device, int result);
+    // Reads the device's update list and starts the check of its installed versions.
+    void CheckInstalledVersions(CDeviceEx& device);
     void RefreshFixtureNode(CDeviceEx& device);
     void UpdateHeader();
     void ShowPage(QWidget* page);

@@ -101,6 +101,8 @@ void TfrmMain::AddFixtureNode(CDeviceEx& device, int result) {
         node->setExpanded(true);
     if (settings_.jumpToNewDevices)
         tvMain_->setCurrentItem(node);
+    if (device.Capabilities().versionCheckOnConnect)
+        CheckInstalledVersions(device);
     DismissContextMenu();
 }
 
@@ -329,12 +331,6 @@ void TfrmMain::DeviceDisconnected(const SKnownFixture& entry) {
         break;
     }
     DismissContextMenu();
-}
-
-void TfrmMain::VersionsChecked(CDeviceEx&, int) {
-    if (closing_)
-        return;
-    EvaluatePageState();
 }
 
 void TfrmMain::RefreshView(CDeviceEx&, int) {

@@ -157,9 +157,10 @@ TEST_F(WindowTest, TwoBusyFixturesTakeTurnsInTheStatusBar) {
     QStringList seen;
     (void)QTest::qWaitFor(
         [&] {
-            // Only the busy texts: the idle one may still show when the updates start.
+            // Only the updates' texts: an earlier one may still show when they start.
             const QString text = StatusText();
-            if (text.startsWith("QL-Wash (") && (seen.isEmpty() || seen.back() != text))
+            if (text.endsWith(": Start firmware update...") &&
+                (seen.isEmpty() || seen.back() != text))
                 seen << text;
             return seen.size() >= 4;
         },

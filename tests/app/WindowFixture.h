@@ -86,18 +86,25 @@ class WindowTest : public ::testing::Test {
                 return true;
         return false;
     }
-    // The top-level node of the fixture, once its init job ended.
-    QTreeWidgetItem* WaitForNode(const std::string& name, int timeoutMs = 10000) {
+    // The top-level node of the fixture, once its init job and the version check that may
+    // follow it ended.
+    QTreeWidgetItem* WaitForNode(const std::string& name, int timeoutMs = 20000) {
         QTreeWidgetItem* found = nullptr;
         (void)QTest::qWaitFor(
             [&] {
                 for (int i = 0; i < Tree()->topLevelItemCount(); ++i)
                     if (Tree()->topLevelItem(i)->text(0) == QString::fromStdString(name))
                         found = Tree()->topLevelItem(i);
-                return found != nullptr;
+                return found != nullptr && !Busy(name);
             },
             timeoutMs);
-        return found;
+        return found != nullptr && !Busy(name) ? found : nullptr;
+    }
+    bool Busy(const std::string& name) const {
+        for (const auto& device : window->Devices())
+            if (device->DeviceName() == name && device->IsBusy())
+                return true;
+        return false;
     }
     QStringList Children(const QTreeWidgetItem* node) const {
         QStringList texts;
