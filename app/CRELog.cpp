@@ -3,8 +3,11 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextCursor>
+
+#include "app/RtfWriter.h"
 
 CRELog::CRELog(QPlainTextEdit* edit) {
     Attach(edit);
@@ -82,4 +85,14 @@ void CRELog::Output(const QString& text, int style, uint32_t colour) {
     else if (edit_->hasFocus())
         bar->setValue(firstVisible);
     view->setUpdatesEnabled(updates);
+}
+
+bool CRELog::SaveToFile(const QString& fileName, bool plainText) const {
+    if (!edit_)
+        return false;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(plainText ? edit_->toPlainText().toUtf8() : DocumentToRtf(*edit_->document()));
+    return file.commit();
 }

@@ -35,6 +35,10 @@ class CRELog {
         Add(text.toStdString(), style, colour);
     }
 
+    // Writes the log to the file, as plain text or as rich text with its colours and styles.
+    // False when the file cannot be written.
+    bool SaveToFile(const QString& fileName, bool plainText) const;
+
     // 0x00BBGGRR as a colour.
     static QColor ToColor(uint32_t colour);
 

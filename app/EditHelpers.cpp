@@ -3,7 +3,16 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
 #include <QTextBlock>
+
+void SetDigitsOnly(QLineEdit* edit) {
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+}
+
+void SetCentred(QLineEdit* edit) {
+    edit->setAlignment(Qt::AlignCenter);
+}
 
 void ShowShortenedPath(QLineEdit* edit, const QString& path) {
     const int room = edit->contentsRect().width() - 8;

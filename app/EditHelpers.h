@@ -5,6 +5,10 @@
 class QLineEdit;
 class QPlainTextEdit;
 
+// Lets the edit take digits only.
+void SetDigitsOnly(QLineEdit* edit);
+// Centres the edit's text.
+void SetCentred(QLineEdit* edit);
 // Shows path in the edit, shortened with an ellipsis in the middle to fit its width.
 void ShowShortenedPath(QLineEdit* edit, const QString& path);
 // The first and the last line of the edit's text in view, counted from 0.
