@@ -23,6 +23,7 @@
 #include "app/CSerialsPage.h"
 #include "app/CSettingsPage.h"
 #include "app/PathCreation.h"
+#include "app/ToolTipTimes.h"
 #include "device/DeviceReports.h"
 #include "support/KnownFolders.h"
 #include "support/ProgramVersionBlock.h"
@@ -56,6 +57,7 @@ TfrmMain::TfrmMain(SWindowOptions options, QWidget* parent)
         QString("%1 (V%2)").arg(kTitle, QString::fromStdString(ProgramVersionValue("FileVersion")));
     setWindowTitle(caption_);
     suppress_ = true;
+    InstallToolTipTimes(*qApp);
     BuildControls();
     log_.Attach(redtLog_);
     log_.SetTimeStampMode(CRELog::kTime);
@@ -208,6 +210,10 @@ void TfrmMain::LoadSettings() {
                              : WithTrailingSlash(options_.userSettingsFolder);
     CreatePath(folder, &log_, this);
     settingsFile_ = std::make_unique<CUserSettingsFile>(folder);
+    settingsFile_->SetWriteFailed([this](const std::string& text) {
+        log_.Add(text, logcolour::kRed);
+        CMessageBox::Show(this, text, SQuestion::kWarning);
+    });
     settings_ = settingsFile_->Load(Folder(options_.documentsFolder, EKnownFolder::kDocuments));
     PlaceWindow();
     programSettings_ = ReadProgramSettings(options_.programSettingsFile);

@@ -47,7 +47,11 @@ bool CUserSettingsFile::WriteBool(const char* key, bool value) {
 
 bool CUserSettingsFile::Save() {
     error_.clear();
-    return ini_.Save(path_, error_);
+    if (ini_.Save(path_, error_))
+        return true;
+    if (writeFailed_)
+        writeFailed_("Could not write the settings file " + path_ + ": " + error_);
+    return false;
 }
 
 std::string UserSettingsFolder() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "support/CIniFile.h"
@@ -55,6 +56,10 @@ class CUserSettingsFile {
     bool WriteBool(const char* key, bool value);
     // The reason of the last failed write.
     const std::string& LastError() const { return error_; }
+    // Told of every failed write, with a text for the user.
+    void SetWriteFailed(std::function<void(const std::string&)> told) {
+        writeFailed_ = std::move(told);
+    }
 
   private:
     bool Save();
@@ -62,6 +67,7 @@ class CUserSettingsFile {
     std::string path_;
     CIniFile ini_;
     std::string error_;
+    std::function<void(const std::string&)> writeFailed_;
 };
 
 // The folder of the user settings file, with a trailing "/": "<config>/ZORuviziv/".
