@@ -61,6 +61,21 @@ class CBenchEvents : public CCoreEvents {
 constexpr std::size_t kImageBytes = 16 * 1024;
 
 // An update folder with the model's description and one main program file.
+// The core over a paced simulated line whose bridge keeps latencyMs, as a bench needs it.
+struct SBenchCore {
+    explicit SBenchCore(int latencyMs) {
+        context.driver = driver;
+        context.queue = &queue;
+        context.events = &events;
+        events.context = &context;
+        driver->SetLineTiming({true, latencyMs, true});
+    }
+    CMainThreadQueue queue;
+    CBenchEvents events;
+    SCoreContext context;
+    std::shared_ptr<CSimBridgeDriver> driver = std::make_shared<CSimBridgeDriver>();
+};
+
 inline void WriteUpdateFolder(const QTemporaryDir& dir) {
     QFile ini(dir.filePath("Update_Quantar QL.ini"));
     ini.open(QIODevice::WriteOnly);

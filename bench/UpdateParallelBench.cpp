@@ -9,20 +9,16 @@
 
 namespace {
 double UpdateAtOnce(int fixtures, const QTemporaryDir& dir) {
-    CMainThreadQueue queue;
-    CBenchEvents events;
-    SCoreContext context;
-    auto driver = std::make_shared<CSimBridgeDriver>();
-    context.driver = driver;
-    context.queue = &queue;
-    context.events = &events;
-    events.context = &context;
-    driver->SetLineTiming({true, 1, true});
+    SBenchCore core(1);
+    CMainThreadQueue& queue = core.queue;
+    CBenchEvents& events = core.events;
+    SCoreContext& context = core.context;
+    CSimBridgeDriver& driver = *core.driver;
     std::vector<std::unique_ptr<CDeviceEx>> devices;
     for (int i = 0; i < fixtures; ++i) {
         const SSimScenario s = BenchFixture("QPAR000" + std::to_string(i),
                                             {true, 3, 8, 2, 1, "Feb 10 2024", "09:10:11"});
-        driver->Plug(s);
+        driver.Plug(s);
         devices.push_back(BenchDevice(context, s, dir));
     }
     const auto start = std::chrono::steady_clock::now();

@@ -23,17 +23,13 @@ int main(int argc, char** argv) {
     std::printf("%-6s %-8s %10s %10s %8s\n", "block", "latency", "wire s", "took s", "ratio");
     for (const Case& c : cases) {
         for (int latency : {16, 1}) {
-            CMainThreadQueue queue;
-            CBenchEvents events;
-            SCoreContext context;
-            auto driver = std::make_shared<CSimBridgeDriver>();
-            context.driver = driver;
-            context.queue = &queue;
-            context.events = &events;
-            events.context = &context;
-            driver->SetLineTiming({true, latency, true});
+            SBenchCore core(latency);
+            CMainThreadQueue& queue = core.queue;
+            CBenchEvents& events = core.events;
+            SCoreContext& context = core.context;
+            CSimBridgeDriver& driver = *core.driver;
             const SSimScenario s = BenchFixture("QBENCH01", c.secondary);
-            driver->Plug(s);
+            driver.Plug(s);
             auto device = BenchDevice(context, s, dir);
             CThreadUpdate::StartOn(*device, {0, 30000});
             queue.WaitUntil([&] { return !events.finished.empty(); }, std::chrono::minutes(10));
