@@ -17,11 +17,14 @@
 #include <QVBoxLayout>
 
 #include "app/CAboutPage.h"
+#include "app/CDMXPage.h"
 #include "app/CDevicePage.h"
+#include "app/CDiagPage.h"
+#include "app/CFanPage.h"
 #include "app/CMessageBox.h"
-#include "app/CPlaceholderPage.h"
 #include "app/CSerialsPage.h"
 #include "app/CSettingsPage.h"
+#include "app/CUpdatePage.h"
 #include "app/PathCreation.h"
 #include "app/ToolTipTimes.h"
 #include "device/DeviceReports.h"
@@ -149,27 +152,17 @@ void TfrmMain::BuildControls() {
     tshApp_ = new CAboutPage(pctrlTasks_);
     tshProgramSettings_ = new CSettingsPage(*this, pctrlTasks_);
     tshLog_ = BuildLogPage();
-    tshDMX_ = new CPlaceholderPage(
-        "tshDMX",
-        "DMX settings: the DMX start address, the DMX mode and the behaviour on loss of the "
-        "DMX signal will be set here.",
-        pctrlTasks_);
-    tshFan_ =
-        new CPlaceholderPage("tshFan", "FAN Modes: the fan mode will be set here.", pctrlTasks_);
-    tshDiag_ = new CPlaceholderPage(
-        "tshDiag", "Diagnosis: the service log and the error log will be read and saved here.",
-        pctrlTasks_);
-    tshUpdate_ = new CPlaceholderPage(
-        "tshUpdate",
-        "Firmware Update: the fixture's program components will be updated here from the "
-        "update files of the update folder.",
-        pctrlTasks_);
+    tshDMX_ = new CDMXPage(*this, pctrlTasks_);
+    tshFan_ = new CFanPage(*this, pctrlTasks_);
+    tshDiag_ = new CDiagPage(*this, pctrlTasks_);
+    tshUpdate_ = new CUpdatePage(*this, pctrlTasks_);
     auto* serials = new CSerialsPage(pctrlTasks_);
     connect(serials, &CSerialsPage::WriteAllClicked, this, &TfrmMain::EvaluatePageState);
     tshChangeSerials_ = serials;
     for (QWidget* page :
          {static_cast<QWidget*>(tshDevice_), tshApp_, static_cast<QWidget*>(tshProgramSettings_),
-          tshLog_, tshDMX_, tshFan_, tshDiag_, tshUpdate_, tshChangeSerials_})
+          tshLog_, static_cast<QWidget*>(tshDMX_), static_cast<QWidget*>(tshFan_),
+          static_cast<QWidget*>(tshDiag_), static_cast<QWidget*>(tshUpdate_), tshChangeSerials_})
         pctrlTasks_->addWidget(page);
 
     auto* bar = new QStatusBar(this);

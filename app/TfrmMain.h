@@ -18,6 +18,10 @@
 #include "support/UserSettings.h"
 
 class CDevicePage;
+class CDiagPage;
+class CDMXPage;
+class CFanPage;
+class CUpdatePage;
 class CSettingsPage;
 class QLabel;
 class QMenu;
@@ -96,9 +100,20 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     // Waits for the mutex, keeping the window running, up to limitMs.
     bool WaitForMutex(std::timed_mutex* mutex, int limitMs, bool cancelOnTimeout);
 
-    // The settings page's writes go through here.
+    // What the pages share with the window.
     bool SuppressEvents() const { return suppress_; }
+    // Set while the program itself changes controls, so their change handlers do nothing.
+    void SetSuppressEvents(bool on) { suppress_ = on; }
     SUserSettings& MutableSettings() { return settings_; }
+    const SProgramSettings& ProgramSettings() const { return programSettings_; }
+    const std::string& ProgramSettingsFile() const { return options_.programSettingsFile; }
+    CDeviceEx* SelectedDevice() const { return selectedDevice_; }
+    // True when the page is the visible one and shows the device's data.
+    bool PageShows(const QWidget* page, const CDeviceEx* device) const;
+    // Logs the lines and shows the box of the report.
+    void Report(const SReport& report);
+    // Runs the core's pending notifications and the window's events.
+    void ProcessPending();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -127,8 +142,6 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, int index, const QString& text, int image,
                              QWidget* page);
     void AddFixtureNode(CDeviceEx& device, int result);
-    // Reads the device's update list and starts the check of its installed versions.
-    void CheckInstalledVersions(CDeviceEx& device);
     void RefreshFixtureNode(CDeviceEx& device);
     void UpdateHeader();
     void ShowPage(QWidget* page);
@@ -153,7 +166,6 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     void RestartDevice();
     void ReconnectDevice();
     void DismissContextMenu();
-    void Report(const SReport& report);
     void ConnectDone(CDeviceEx& device, int result);
     void RestartOrRefreshDone(CDeviceEx& device, int replyKind, int result);
     void RetireDevice(std::vector<std::unique_ptr<CDeviceEx>>::iterator device);
@@ -190,10 +202,10 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     QWidget* tshApp_ = nullptr;
     CSettingsPage* tshProgramSettings_ = nullptr;
     QWidget* tshLog_ = nullptr;
-    QWidget* tshDMX_ = nullptr;
-    QWidget* tshFan_ = nullptr;
-    QWidget* tshDiag_ = nullptr;
-    QWidget* tshUpdate_ = nullptr;
+    CDMXPage* tshDMX_ = nullptr;
+    CFanPage* tshFan_ = nullptr;
+    CDiagPage* tshDiag_ = nullptr;
+    CUpdatePage* tshUpdate_ = nullptr;
     QWidget* tshChangeSerials_ = nullptr;
     QTreeWidgetItem* programNode_ = nullptr;
     QMenu* popupMenuTV_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 
+#include "app/CDiagPage.h"
 #include "app/CMessageBox.h"
 #include "app/TfrmMain.h"
 #include "comm/CommErrors.h"
@@ -190,6 +191,10 @@ void TfrmMain::JobDone(const SJobDone& job) {
         case CDeviceEx::kReplyRestart:
         case CDeviceEx::kReplyRefresh:
             RestartOrRefreshDone(*job.device, job.replyKind, job.result);
+            break;
+        case CDeviceEx::kReplyErrorLog:
+        case CDeviceEx::kReplyServiceLog:
+            tshDiag_->LogJobDone(*job.device, job.replyKind, job.result);
             break;
         default:
             break;

@@ -7,9 +7,13 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 
+#include "app/CDMXPage.h"
 #include "app/CDevicePage.h"
+#include "app/CDiagPage.h"
+#include "app/CFanPage.h"
 #include "app/CMessageBox.h"
 #include "app/CSettingsPage.h"
+#include "app/CUpdatePage.h"
 #include "app/TfrmMain.h"
 #include "app/TreeIcons.h"
 #include "device/DeviceReports.h"
@@ -102,7 +106,7 @@ void TfrmMain::AddFixtureNode(CDeviceEx& device, int result) {
     if (settings_.jumpToNewDevices)
         tvMain_->setCurrentItem(node);
     if (device.Capabilities().versionCheckOnConnect)
-        CheckInstalledVersions(device);
+        tshUpdate_->CheckInstalledVersions(device);
     DismissContextMenu();
 }
 
@@ -128,11 +132,33 @@ void TfrmMain::ClearPageTags(const CDeviceEx* device) {
 void TfrmMain::PageShow(QWidget* page) {
     if (!selectedDevice_)
         return;
-    if (pageTags_[page] == selectedDevice_)
+    CDeviceEx& device = *selectedDevice_;
+    // The update page renews its list on every show; the others only for another device.
+    if (page == tshUpdate_)
+        tshUpdate_->Show(device);
+    if (pageTags_[page] == &device)
         return;
     if (page == tshDevice_)
-        tshDevice_->Fill(*selectedDevice_);
-    pageTags_[page] = selectedDevice_;
+        tshDevice_->Fill(device);
+    else if (page == tshDMX_)
+        tshDMX_->Fill(device);
+    else if (page == tshFan_)
+        tshFan_->Fill(device);
+    else if (page == tshDiag_)
+        tshDiag_->Fill(device);
+    pageTags_[page] = &device;
+}
+
+bool TfrmMain::PageShows(const QWidget* page, const CDeviceEx* device) const {
+    if (pctrlTasks_->currentWidget() != page)
+        return false;
+    const auto tag = pageTags_.find(const_cast<QWidget*>(page));
+    return tag != pageTags_.end() && tag->second == device;
+}
+
+void TfrmMain::ProcessPending() {
+    queue_.ProcessPending();
+    QCoreApplication::processEvents();
 }
 
 void TfrmMain::ShowPage(QWidget* page) {
@@ -177,9 +203,12 @@ bool TfrmMain::TreeChanging() {
         return true;
     if (answer == EAnswer::kCancel)
         return false;
-    if (answer == EAnswer::kYes)
-        Report(dmx ? DMXWriteReport(*device, device->WriteDMXSettings())
-                   : FanWriteReport(*device, device->WriteFanMode()));
+    if (answer == EAnswer::kYes) {
+        if (dmx)
+            tshDMX_->Write(*device);
+        else
+            tshFan_->Write(*device);
+    }
     return true;
 }
 
@@ -219,10 +248,18 @@ void TfrmMain::EvaluatePageState() {
         return;
     }
     const bool busy = device->IsBusy();
+    const bool ready = !busy && device->RunningPgmId() == pgm::kMainProgram;
     SetBusyCursor(busy);
-    QWidget* active = pctrlTasks_->currentWidget();
-    if (active == tshDevice_ && pageTags_[tshDevice_] == device)
+    if (PageShows(tshDevice_, device))
         tshDevice_->SetFanSerialVisible(device->Capabilities().fanSerial);
+    else if (PageShows(tshDMX_, device))
+        tshDMX_->EvaluateState(*device, ready);
+    else if (PageShows(tshFan_, device))
+        tshFan_->EvaluateState(*device, ready);
+    else if (PageShows(tshDiag_, device))
+        tshDiag_->EvaluateState(*device, ready);
+    else if (PageShows(tshUpdate_, device))
+        tshUpdate_->EvaluateState(*device);
 }
 
 void TfrmMain::CleanUpTimer() {
@@ -339,15 +376,24 @@ void TfrmMain::RefreshView(CDeviceEx&, int) {
     EvaluatePageState();
 }
 
-void TfrmMain::UpdateProgress(CDeviceEx&) {
+void TfrmMain::VersionsChecked(CDeviceEx& device, int result) {
     if (closing_)
         return;
+    tshUpdate_->VersionsChecked(device, result);
     EvaluatePageState();
 }
 
-void TfrmMain::UpdateFinished(CDeviceEx&, int) {
+void TfrmMain::UpdateProgress(CDeviceEx& device) {
     if (closing_)
         return;
+    tshUpdate_->UpdateProgress(device);
+    EvaluatePageState();
+}
+
+void TfrmMain::UpdateFinished(CDeviceEx& device, int result) {
+    if (closing_)
+        return;
+    tshUpdate_->UpdateFinished(device, result);
     EvaluatePageState();
 }
 

@@ -1,13 +1,23 @@
+#include "app/CUpdatePage.h"
+
 #include "app/CMessageBox.h"
 #include "app/TfrmMain.h"
 #include "device/DeviceReports.h"
 #include "update/CThreadCheckFirmwareVersions.h"
 #include "update/UpdateList.h"
 
-void TfrmMain::CheckInstalledVersions(CDeviceEx& device) {
+CUpdatePage::CUpdatePage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_(window) {
+    setObjectName("tshUpdate");
+}
+
+void CUpdatePage::Show(CDeviceEx&) {}
+
+void CUpdatePage::EvaluateState(CDeviceEx&) {}
+
+void CUpdatePage::CheckInstalledVersions(CDeviceEx& device) {
     const std::string name = device.DeviceName();
-    log_.Add(FormatText("Check installed firmware versions of %s.", name.c_str()));
-    const int listed = UpdateUpdateList(device, options_.programSettingsFile);
+    window_.Log().Add(FormatText("Check installed firmware versions of %s.", name.c_str()));
+    const int listed = UpdateUpdateList(device, window_.ProgramSettingsFile());
     if (listed != 0) {
         std::string text;
         if (listed == upderr::kDescriptionNotReadable)
@@ -18,14 +28,14 @@ void TfrmMain::CheckInstalledVersions(CDeviceEx& device) {
                               "Quantar Manager");
         else
             text = FormatText("Unknown error %d while updating updates list!", listed);
-        log_.Add(text, logstyle::kBold, logcolour::kRed);
-        CMessageBox::Show(this, text, SQuestion::kError);
+        window_.Log().Add(text, logstyle::kBold, logcolour::kRed);
+        CMessageBox::Show(&window_, text, SQuestion::kError);
     }
     CThreadCheckFirmwareVersions::StartOn(device);
 }
 
-void TfrmMain::VersionsChecked(CDeviceEx& device, int result) {
-    if (closing_ || !DeviceValid(&device, true))
+void CUpdatePage::VersionsChecked(CDeviceEx& device, int result) {
+    if (!window_.DeviceValid(&device, true))
         return;
     if (result != 0) {
         std::string error;
@@ -33,11 +43,13 @@ void TfrmMain::VersionsChecked(CDeviceEx& device, int result) {
         const std::string text =
             FormatText("Check installed firmware versions of %s failed! Error %d: %s.",
                        device.DeviceName().c_str(), result, error.c_str());
-        log_.Add(text, logstyle::kBold, logcolour::kRed);
-        CMessageBox::Show(this, text, SQuestion::kWarning, "Check firmware versions");
-        if (!DeviceValid(&device, true))
+        window_.Log().Add(text, logstyle::kBold, logcolour::kRed);
+        CMessageBox::Show(&window_, text, SQuestion::kWarning, "Check firmware versions");
+        if (!window_.DeviceValid(&device, true))
             return;
     }
-    // The update page refills its list here once it exists.
-    EvaluatePageState();
 }
+
+void CUpdatePage::UpdateProgress(CDeviceEx&) {}
+
+void CUpdatePage::UpdateFinished(CDeviceEx&, int) {}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+
+class CDeviceEx;
+class TfrmMain;
+
+// tshDMX: the DMX start address, DMX mode and signal-loss mode of the selected fixture,
+// written to it on the main thread.
+class CDMXPage : public QWidget {
+    Q_OBJECT
+
+  public:
+    CDMXPage(TfrmMain& window, QWidget* parent = nullptr);
+
+    // Fills the controls from the device; the page showed another device before.
+    void Fill(CDeviceEx& device);
+    // Enables the controls for the device the page shows; ready: idle and in its main program.
+    void EvaluateState(CDeviceEx& device, bool ready);
+    // Writes the changed settings to the device and reports the result.
+    void Write(CDeviceEx& device);
+
+  private:
+    TfrmMain& window_;
+};
