@@ -1,11 +1,13 @@
 #include "CIntegerCheck.h"
 
+#include "app/Beep.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 CIntegerCheck::CIntegerCheck(std::function<void()> beep)
-    : beep_(beep ? std::move(beep) : [] { QApplication::beep(); }) {}
+    : beep_(beep ? std::move(beep) : [] { ::Beep(); }) {}
 
 bool CIntegerCheck::Check(QLineEdit* edit) {
     // The Backspace below changes the text again: that change is no pass of the user's.
