@@ -1,13 +1,181 @@
 #include "app/CDiagPage.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "app/CMessageBox.h"
+#include "app/COpenFileDlg.h"
+#include "app/DiagLogFile.h"
 #include "app/TfrmMain.h"
+#include "device/DeviceReports.h"
+#include "support/KnownFolders.h"
+
+namespace {
+constexpr const char* kSaveTitle = "Save Service/Error log";
+constexpr const char* kTestLogName = "TestLog.rtf";
+
+QPushButton* AddButton(QWidget* parent, QBoxLayout* row, const char* name, const char* text) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    row->addWidget(button);
+    return button;
+}
+
+// The fixture's text with the edit's own line ends.
+QString ViewText(const std::string& text) {
+    QString view = QString::fromStdString(text);
+    view.replace("\r\n", "\n");
+    view.replace('\r', '\n');
+    return view;
+}
+}  // namespace
 
 CDiagPage::CDiagPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_(window) {
     setObjectName("tshDiag");
+    auto* outer = new QVBoxLayout(this);
+    redtLogDiag_ = new QTextEdit(this);
+    redtLogDiag_->setObjectName("redtLogDiag");
+    redtLogDiag_->setReadOnly(true);
+    redtLogDiag_->setAcceptRichText(false);
+    redtLogDiag_->setLineWrapMode(QTextEdit::NoWrap);
+    redtLogDiag_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    outer->addWidget(redtLogDiag_, 1);
+
+    auto* row = new QHBoxLayout;
+    cmdReadServiceLog_ = AddButton(this, row, "cmdReadServiceLog", "Read Service Log");
+    cmdReadErrorLog_ = AddButton(this, row, "cmdReadErrorLog", "Read Error Log");
+    row->addStretch(1);
+    cmdTestSaveLog_ = AddButton(this, row, "cmdTestSaveLog", "Save Test Log");
+    cmdTestSaveLog_->setVisible(false);
+    cmdClearDiag_ = AddButton(this, row, "cmdClearDiag", "Clear");
+    cmdSaveDiag_ = AddButton(this, row, "cmdSaveDiag", "Save");
+    outer->addLayout(row);
+    for (QPushButton* button : {cmdReadServiceLog_, cmdReadErrorLog_, cmdClearDiag_, cmdSaveDiag_})
+        button->setEnabled(false);
+
+    connect(cmdReadServiceLog_, &QPushButton::clicked, this, &CDiagPage::ReadServiceLogClick);
+    connect(cmdReadErrorLog_, &QPushButton::clicked, this, &CDiagPage::ReadErrorLogClick);
+    connect(cmdClearDiag_, &QPushButton::clicked, this, &CDiagPage::ClearDiagClick);
+    connect(cmdSaveDiag_, &QPushButton::clicked, this, &CDiagPage::SaveDiagClick);
+    connect(cmdTestSaveLog_, &QPushButton::clicked, this, &CDiagPage::TestSaveLogClick);
 }
 
-void CDiagPage::Fill(CDeviceEx&) {}
+void CDiagPage::ShowText(const CDeviceEx& device) {
+    // Plain text: what the fixture sends is never read as markup.
+    redtLogDiag_->setPlainText(ViewText(device.DiagnosticsText()));
+    shown_ = &device;
+}
 
-void CDiagPage::EvaluateState(CDeviceEx&, bool) {}
+void CDiagPage::Fill(CDeviceEx& device) {
+    ShowText(device);
+}
 
-void CDiagPage::LogJobDone(CDeviceEx&, int, int) {}
+void CDiagPage::EvaluateState(CDeviceEx& device, bool ready) {
+    const bool hasLines = !redtLogDiag_->document()->isEmpty();
+    cmdReadServiceLog_->setEnabled(ready && device.Capabilities().serviceLog);
+    cmdReadErrorLog_->setEnabled(ready);
+    cmdSaveDiag_->setEnabled(ready && hasLines);
+    cmdClearDiag_->setEnabled(ready && hasLines);
+}
+
+CDeviceEx* CDiagPage::ActionDevice() const {
+    CDeviceEx* device = window_.SelectedDevice();
+    return device && window_.DeviceValid(device, false) ? device : nullptr;
+}
+
+void CDiagPage::ReadServiceLogClick() {
+    ReadLog(true);
+}
+
+void CDiagPage::ReadErrorLogClick() {
+    ReadLog(false);
+}
+
+void CDiagPage::ReadLog(bool service) {
+    CDeviceEx* device = ActionDevice();
+    if (!device)
+        return;
+    const std::string name = device->DeviceName();
+    if (service) {
+        window_.Log().Add(FormatText("Read Service Log of %s.", name.c_str()));
+        device->StartJob(CDeviceEx::kJobServiceLog, CDeviceEx::kReplyServiceLog);
+    } else {
+        window_.Log().Add(FormatText("Read Error Log of %s.", name.c_str()));
+        device->StartJob(CDeviceEx::kJobErrorLog, CDeviceEx::kReplyErrorLog);
+    }
+    window_.EvaluatePageState();
+}
+
+void CDiagPage::LogJobDone(CDeviceEx& device, int replyKind, int result) {
+    if (!window_.DeviceValid(&device, false))
+        return;
+    const int logType =
+        replyKind == CDeviceEx::kReplyServiceLog ? CDevice::kLogService : CDevice::kLogError;
+    const SReport report = LogReadReport(device, logType, result);
+    // The page may hold this device's text while another node is selected; it must not stay
+    // behind then, as the page is not filled again for the same device.
+    if (shown_ == &device) {
+        ShowText(device);
+        window_.ProcessPending();
+        redtLogDiag_->moveCursor(QTextCursor::End);
+        redtLogDiag_->ensureCursorVisible();
+    }
+    window_.Report(report);
+}
+
+void CDiagPage::ClearDiagClick() {
+    CDeviceEx* device = ActionDevice();
+    if (!device)
+        return;
+    redtLogDiag_->clear();
+    device->ClearDiagnosticsText();
+    window_.EvaluatePageState();
+}
+
+void CDiagPage::SaveDiagClick() {
+    CDeviceEx* device = ActionDevice();
+    if (!device)
+        return;
+    COpenFileDlg dialog;
+    dialog.SetOwner(&window_);
+    dialog.SetTitle(kSaveTitle);
+    dialog.SetFilter("Text Documents (*.txt)|*.txt|Rich Text Format (*.rtf)|*.rtf");
+    dialog.SetFilterIndex(kDiagFileText);
+    dialog.SetInitialFolder(QString::fromStdString(window_.Settings().saveLogPath));
+    dialog.SetFileMustExist(false);
+    dialog.SetSave(true);
+    dialog.SetFileName(DiagLogDefaultName(QDateTime::currentDateTime(),
+                                          device->SerialNumber(CDevice::kSerialFixture)));
+    if (dialog.Run() != COpenFileDlg::kConfirmed || !window_.DeviceValid(device, false))
+        return;
+    const QString path = WithDiagLogEnding(dialog.FileName(), dialog.FilterIndex());
+    const std::string name = device->DeviceName();
+    QString error;
+    if (!WriteDiagLogFile(path, *redtLogDiag_->document(), dialog.FilterIndex(), error)) {
+        const std::string text =
+            FormatText("Save Service/Error Log of %s in file %s failed! %s", name.c_str(),
+                       path.toStdString().c_str(), error.toStdString().c_str());
+        window_.Log().Add(ErrorLine(text));
+        CMessageBox::Show(&window_, text, SQuestion::kWarning, kSaveTitle);
+        return;
+    }
+    window_.Log().Add(FormatText("Saved Service/Error Log of  %s in file %s", name.c_str(),
+                                 path.toStdString().c_str()));
+    // The file keeps the folder as chosen; the window's folders end with "/".
+    const std::string folder = QFileInfo(path).absolutePath().toStdString();
+    window_.MutableSettings().saveLogPath = WithTrailingSlash(folder);
+    window_.SettingsFile().WriteString(userkey::kSaveLogPath, folder);
+}
+
+void CDiagPage::TestSaveLogClick() {
+    const QString folder = QString::fromStdString(window_.Settings().saveLogPath);
+    const QString path = QDir(folder).filePath(kTestLogName);
+    if (!QDir().mkpath(folder) || !window_.Log().SaveToFile(path, false))
+        window_.Log().Add(ErrorLine(
+            FormatText("Could not save the message log in file %s.", path.toStdString().c_str())));
+}
