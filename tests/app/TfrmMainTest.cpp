@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QTextEdit>
 
 #include "tests/app/WindowFixture.h"
 
@@ -122,12 +123,15 @@ TEST_F(WindowTest, FixtureInBootloaderShowsItsPagesAndTheRedLine) {
     EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(255, 0, 0));
     for (int i = 0; i < node->childCount(); ++i) {
         Tree()->setCurrentItem(node->child(i));
-        for (QWidget* control : Find<QStackedWidget>("pctrlTasks")
-                                    ->currentWidget()
-                                    ->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (!qobject_cast<QLabel*>(control)) {
+        QWidget* page = Find<QStackedWidget>("pctrlTasks")->currentWidget();
+        for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            // Labels and read-only views show, they do nothing; hidden controls are not seen.
+            auto* view = qobject_cast<QTextEdit*>(control);
+            if (!qobject_cast<QLabel*>(control) && !(view && view->isReadOnly()) &&
+                control->isVisibleTo(page)) {
                 EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
             }
+        }
     }
 }
 
