@@ -363,12 +363,14 @@ TEST_F(DiagPageTest, MarkupFromTheFixtureShowsAsText) {
             EXPECT_NE(it.fragment().charFormat().fontWeight(), QFont::Bold);
 }
 
-TEST_F(DiagPageTest, ALogReadWhileAnotherNodeIsSelectedIsShownOnReturn) {
+TEST_F(DiagPageTest, ALogThatEndsWhileNoFixtureIsSelectedIsShownOnReturn) {
     ASSERT_TRUE(OpenOnDiag(CurrentFixture()));
     QTreeWidgetItem* node = Tree()->topLevelItem(0);
     Button("cmdReadServiceLog")->click();
-    // The fixture's own page: the Diagnosis page still holds this fixture's text.
-    Tree()->setCurrentItem(node);
+    // No fixture selected while the job ends: the Diagnosis page still holds this fixture's
+    // text and is not filled again on return.
+    Tree()->setCurrentItem(Tree()->topLevelItem(1)->child(1));
+    ASSERT_EQ(window->SelectedDevice(), nullptr);
     ASSERT_TRUE(WaitIdle());
     Tree()->setCurrentItem(node->child(2));
     EXPECT_EQ(Edit()->toPlainText(), "boot ok\nlamp hours 12\n");
