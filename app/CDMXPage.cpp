@@ -158,6 +158,8 @@ void CDMXPage::Fill(CDeviceEx& device) {
 
 void CDMXPage::EvaluateState(CDeviceEx& device, bool ready) {
     const bool dmx = device.Capabilities().dmxCommands && ready;
+    // Greyed with the rest, so a fixture that cannot take DMX settings shows every control off.
+    edtDMXModesVersion_->setEnabled(dmx);
     edtDMXAddress_->setEnabled(dmx);
     updownDMXAddress_->setEnabled(dmx);
     cmbDMXModes_->setEnabled(dmx);
