@@ -58,6 +58,7 @@ CDMXPage::CDMXPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_
     lblOpenDMXModesVersion_->setText("Details ");
     auto* versionRow = new QHBoxLayout;
     versionRow->addWidget(edtDMXModesVersion_);
+    versionRow->addSpacing(8);
     versionRow->addWidget(lblOpenDMXModesVersion_);
     versionRow->addStretch(1);
     grid->addLayout(versionRow, 0, 1);
