@@ -1,13 +1,313 @@
 #include "app/CDMXPage.h"
 
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
+
+#include "app/Beep.h"
+#include "app/CLinkLabel.h"
+#include "app/CMessageBox.h"
+#include "app/CUpDown.h"
+#include "app/DMXModesDocument.h"
+#include "app/EditHelpers.h"
 #include "app/TfrmMain.h"
+#include "device/DeviceReports.h"
+
+namespace {
+constexpr int kLastAddress = 512;
+
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QLabel* AddTitle(QGridLayout* grid, int row, const char* name, const char* text) {
+    auto* title = new QLabel(text, grid->parentWidget());
+    title->setObjectName(name);
+    grid->addWidget(title, row, 0);
+    return title;
+}
+}  // namespace
 
 CDMXPage::CDMXPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_(window) {
     setObjectName("tshDMX");
+    auto* outer = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(8);
+    outer->addLayout(grid);
+    AddTitle(grid, 0, "lblDMXModesVersion", "DMX Implementation:");
+    edtDMXModesVersion_ = new QLineEdit(this);
+    edtDMXModesVersion_->setObjectName("edtDMXModesVersion");
+    edtDMXModesVersion_->setReadOnly(true);
+    edtDMXModesVersion_->setFixedWidth(70);
+    SetCentred(edtDMXModesVersion_);
+    lblOpenDMXModesVersion_ = new CLinkLabel(this);
+    lblOpenDMXModesVersion_->setObjectName("lblOpenDMXModesVersion");
+    lblOpenDMXModesVersion_->setText("Details ");
+    auto* versionRow = new QHBoxLayout;
+    versionRow->addWidget(edtDMXModesVersion_);
+    versionRow->addSpacing(8);
+    versionRow->addWidget(lblOpenDMXModesVersion_);
+    versionRow->addStretch(1);
+    grid->addLayout(versionRow, 0, 1);
+
+    AddTitle(grid, 1, "lblDMXAddress", "DMX Address:");
+    edtDMXAddress_ = new QLineEdit(this);
+    edtDMXAddress_->setObjectName("edtDMXAddress");
+    edtDMXAddress_->setMaxLength(3);
+    edtDMXAddress_->setFixedWidth(52);
+    SetDigitsOnly(edtDMXAddress_);
+    SetCentred(edtDMXAddress_);
+    updownDMXAddress_ = new CUpDown(edtDMXAddress_, this);
+    updownDMXAddress_->setObjectName("updownDMXAddress");
+    updownDMXAddress_->SetRange(1, kLastAddress);
+    auto* addressRow = new QHBoxLayout;
+    addressRow->setSpacing(0);
+    addressRow->addWidget(edtDMXAddress_);
+    addressRow->addWidget(updownDMXAddress_);
+    addressRow->addStretch(1);
+    grid->addLayout(addressRow, 1, 1);
+
+    AddTitle(grid, 2, "lblDMXMode", "DMX Mode:");
+    cmbDMXModes_ = new QComboBox(this);
+    cmbDMXModes_->setObjectName("cmbDMXModes");
+    cmbDMXModes_->setMinimumWidth(240);
+    grid->addWidget(cmbDMXModes_, 2, 1, Qt::AlignLeft);
+
+    lblWarningDMXAddress_ = new QLabel(
+        "Warning: The DMX Mode may require more channels than are available with this DMX "
+        "Address!",
+        this);
+    lblWarningDMXAddress_->setObjectName("lblWarningDMXAddress");
+    lblWarningDMXAddress_->setWordWrap(true);
+    QPalette warning = lblWarningDMXAddress_->palette();
+    warning.setColor(QPalette::WindowText, Qt::red);
+    lblWarningDMXAddress_->setPalette(warning);
+    lblWarningDMXAddress_->hide();
+    grid->addWidget(lblWarningDMXAddress_, 3, 1);
+
+    AddTitle(grid, 4, "lblDMXSignalLossMode", "DMX Signal Loss Mode:");
+    cmbDMXSignalLossModes_ = new QComboBox(this);
+    cmbDMXSignalLossModes_->setObjectName("cmbDMXSignalLossModes");
+    cmbDMXSignalLossModes_->setMinimumWidth(240);
+    grid->addWidget(cmbDMXSignalLossModes_, 4, 1, Qt::AlignLeft);
+    grid->setColumnStretch(1, 1);
+
+    cmdGetDMXSettings_ = new QPushButton("Get Current DMX Settings", this);
+    cmdGetDMXSettings_->setObjectName("cmdGetDMXSettings");
+    cmdGetDMXSettings_->setEnabled(false);
+    cmdGetDMXSettings_->hide();
+    cmdSetDMXSettings_ = new QPushButton("Set DMX Settings", this);
+    cmdSetDMXSettings_->setObjectName("cmdSetDMXSettings");
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdGetDMXSettings_);
+    buttons->addWidget(cmdSetDMXSettings_);
+    buttons->addStretch(1);
+    outer->addSpacing(12);
+    outer->addLayout(buttons);
+    outer->addStretch(1);
+
+    edtDMXAddress_->installEventFilter(this);
+    connect(edtDMXAddress_, &QLineEdit::textChanged, this, &CDMXPage::edtDMXAddressChange);
+    connect(cmbDMXModes_, &QComboBox::currentIndexChanged, this, &CDMXPage::cmbDMXModesChange);
+    connect(cmbDMXSignalLossModes_, &QComboBox::currentIndexChanged, this,
+            &CDMXPage::cmbDMXSignalLossModesChange);
+    connect(cmdSetDMXSettings_, &QPushButton::clicked, this, &CDMXPage::cmdSetDMXSettingsClick);
+    connect(lblOpenDMXModesVersion_, &CLinkLabel::Clicked, this,
+            &CDMXPage::cmdOpenDMXModesVersionClick);
 }
 
-void CDMXPage::Fill(CDeviceEx&) {}
+void CDMXPage::Fill(CDeviceEx& device) {
+    const bool wasSuppressed = window_.SuppressEvents();
+    window_.SetSuppressEvents(true);
+    edtDMXModesVersion_->setText("V" + Text(device.DMXVersionText()));
+    SetAddressText(device.DMXAddress());
+    cmbDMXModes_->clear();
+    const std::string name = device.DeviceName();
+    for (const CDevice::SDMXMode& mode : device.DMXModes()) {
+        if (mode.footprint > CDevice::kMaxFootprint || mode.footprint < 0)
+            window_.Log().Add(FormatText("%s: Detected invalid DMX footprint %d (for mode %s)",
+                                         name.c_str(), mode.footprint, mode.name.c_str()),
+                              logcolour::kRed);
+        cmbDMXModes_->addItem(Text(mode.name));
+    }
+    cmbDMXModes_->setCurrentIndex(device.DMXModeIndex() - 1);
+    ApplyFootprintRule(device);
+    cmbDMXSignalLossModes_->clear();
+    if (device.SignalLossModes().empty()) {
+        cmbDMXSignalLossModes_->addItem("not available");
+        cmbDMXSignalLossModes_->setCurrentIndex(0);
+    } else {
+        for (const std::string& mode : device.SignalLossModes())
+            cmbDMXSignalLossModes_->addItem(Text(mode));
+        cmbDMXSignalLossModes_->setCurrentIndex(device.SignalLossModeIndex() - 1);
+    }
+    window_.SetSuppressEvents(wasSuppressed);
+}
 
-void CDMXPage::EvaluateState(CDeviceEx&, bool) {}
+void CDMXPage::EvaluateState(CDeviceEx& device, bool ready) {
+    const bool dmx = device.Capabilities().dmxCommands && ready;
+    // Greyed with the rest, so a fixture that cannot take DMX settings shows every control off.
+    edtDMXModesVersion_->setEnabled(dmx);
+    edtDMXAddress_->setEnabled(dmx);
+    updownDMXAddress_->setEnabled(dmx);
+    cmbDMXModes_->setEnabled(dmx);
+    cmdSetDMXSettings_->setEnabled(dmx && device.DMXChanged());
+    lblOpenDMXModesVersion_->setEnabled(device.DMXVersion() != 0);
+    cmbDMXSignalLossModes_->setEnabled(device.Capabilities().signalLossModes && ready);
+}
 
-void CDMXPage::Write(CDeviceEx&) {}
+void CDMXPage::Write(CDeviceEx& device) {
+    const int result = device.WriteDMXSettings();
+    window_.Report(DMXWriteReport(device, result));
+    window_.EvaluatePageState();
+}
+
+bool CDMXPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edtDMXAddress_ && event->type() == QEvent::FocusIn)
+        edtDMXAddressEnter();
+    return QWidget::eventFilter(watched, event);
+}
+
+CDeviceEx* CDMXPage::ShownDevice() const {
+    CDeviceEx* device = window_.SelectedDevice();
+    if (!device || !window_.DeviceValid(device, true) || !window_.PageShows(this, device))
+        return nullptr;
+    return device;
+}
+
+void CDMXPage::edtDMXAddressChange() {
+    if (window_.SuppressEvents() || settingAddress_)
+        return;
+    // A failed check took the keystroke back; that change came through here already.
+    if (!integerCheck_.Check(edtDMXAddress_))
+        return;
+    CDeviceEx* device = ShownDevice();
+    if (!device)
+        return;
+    bool number = false;
+    int address = edtDMXAddress_->text().toInt(&number);
+    if (!number || address <= 0 || address > updownDMXAddress_->Maximum()) {
+        address = number && address > 0 ? updownDMXAddress_->Maximum() : 1;
+        SetAddressText(address);
+        edtDMXAddress_->selectAll();
+        Beep();
+    }
+    device->SetDMXAddress(address);
+    ApplyFootprintRule(*device);
+    window_.EvaluatePageState();
+}
+
+void CDMXPage::edtDMXAddressEnter() {
+    // After the focus change, so a mouse click that gave the focus does not undo it.
+    QTimer::singleShot(0, edtDMXAddress_, &QLineEdit::selectAll);
+}
+
+void CDMXPage::cmbDMXModesChange(int index) {
+    if (window_.SuppressEvents())
+        return;
+    CDeviceEx* device = ShownDevice();
+    if (!device)
+        return;
+    device->SetDMXModeIndex(index + 1);
+    ApplyFootprintRule(*device);
+    window_.EvaluatePageState();
+}
+
+void CDMXPage::cmbDMXSignalLossModesChange(int index) {
+    if (window_.SuppressEvents())
+        return;
+    CDeviceEx* device = ShownDevice();
+    // "not available" stands for no mode at all.
+    if (!device || device->SignalLossModes().empty())
+        return;
+    device->SetSignalLossModeIndex(index + 1);
+    window_.EvaluatePageState();
+}
+
+void CDMXPage::cmdSetDMXSettingsClick() {
+    CDeviceEx* device = window_.SelectedDevice();
+    if (device && window_.DeviceValid(device, false))
+        Write(*device);
+}
+
+void CDMXPage::ApplyFootprintRule(CDeviceEx& device) {
+    const auto& modes = device.DMXModes();
+    const int mode = device.DMXModeIndex() - 1;
+    int footprint = mode >= 0 && mode < static_cast<int>(modes.size()) ? modes[mode].footprint : 0;
+    if (footprint > CDevice::kMaxFootprint || footprint < 0)
+        footprint = 1;
+    const int maximum = footprint == 0 ? kLastAddress : kLastAddress + 1 - footprint;
+    updownDMXAddress_->SetRange(1, maximum);
+    lblWarningDMXAddress_->setVisible(footprint == 0 && device.DMXAddress() >= 498);
+    if (device.DMXAddress() > maximum) {
+        SetAddressText(maximum);
+        edtDMXAddress_->selectAll();
+        edtDMXAddress_->setFocus();
+        Beep();
+        // What is written is what the page shows.
+        device.SetDMXAddress(maximum);
+    }
+}
+
+void CDMXPage::SetAddressText(int address) {
+    settingAddress_ = true;
+    edtDMXAddress_->setText(QString::number(address));
+    settingAddress_ = false;
+}
+
+void CDMXPage::cmdOpenDMXModesVersionClick() {
+    CDeviceEx* device = window_.SelectedDevice();
+    if (!device || !window_.DeviceValid(device, false))
+        return;
+    const QString mask = Text(window_.ProgramSettings().dmxModesFileMask);
+    if (mask.isEmpty()) {
+        const char* text = "No DMX modes filemask defined! Unable to open DMX modes file!";
+        ReportOpenFailure(text, text);
+        return;
+    }
+    QString name;
+    if (!DMXModesFileName(mask, Text(device->DMXVersionText()), name)) {
+        const std::string text = FormatText(
+            "DMX modes file name %s leaves the doc folder! Unable to open DMX modes file!",
+            name.toStdString().c_str());
+        ReportOpenFailure(text, text);
+        return;
+    }
+    const QString path = DMXModesDocumentPath(QCoreApplication::applicationDirPath(), name);
+    const std::string shown = path.toStdString();
+    int error = 0;
+    if (::access(QFile::encodeName(path).constData(), R_OK) != 0)
+        error = errno;
+    else if (OpenDocument(path, error))
+        return;
+    if (error > 0) {
+        const char* reason = std::strerror(error);
+        ReportOpenFailure(
+            FormatText("Unable to open %s. Error %d: %s", shown.c_str(), error, reason),
+            FormatText("Unable to open\n%s\n\nError %d: %s", shown.c_str(), error, reason));
+    } else {
+        ReportOpenFailure(
+            FormatText("Unable to open %s. Error %d (no error description available)",
+                       shown.c_str(), error),
+            FormatText("Unable to open\n%s\n\nError %d (no error description available)",
+                       shown.c_str(), error));
+    }
+}
+
+void CDMXPage::ReportOpenFailure(const std::string& line, const std::string& box) {
+    window_.Log().Add(ErrorLine(line));
+    CMessageBox::Show(&window_, box, SQuestion::kWarning);
+}

@@ -1,13 +1,74 @@
 #include "app/CFanPage.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 #include "app/TfrmMain.h"
+#include "device/DeviceReports.h"
 
 CFanPage::CFanPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_(window) {
     setObjectName("tshFan");
+    auto* outer = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    auto* title = new QLabel("FAN Mode:", this);
+    title->setObjectName("lblFanMode");
+    row->addWidget(title);
+    cmbFanModes_ = new QComboBox(this);
+    cmbFanModes_->setObjectName("cmbFanModes");
+    cmbFanModes_->setMinimumWidth(240);
+    row->addWidget(cmbFanModes_);
+    row->addStretch(1);
+    outer->addLayout(row);
+    cmdSetFanMode_ = new QPushButton("Set FAN Mode", this);
+    cmdSetFanMode_->setObjectName("cmdSetFanMode");
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdSetFanMode_);
+    buttons->addStretch(1);
+    outer->addSpacing(12);
+    outer->addLayout(buttons);
+    outer->addStretch(1);
+
+    connect(cmbFanModes_, &QComboBox::currentIndexChanged, this, &CFanPage::cmbFanModesChange);
+    connect(cmdSetFanMode_, &QPushButton::clicked, this, &CFanPage::cmdSetFanModeClick);
 }
 
-void CFanPage::Fill(CDeviceEx&) {}
+void CFanPage::Fill(CDeviceEx& device) {
+    const bool wasSuppressed = window_.SuppressEvents();
+    window_.SetSuppressEvents(true);
+    cmbFanModes_->clear();
+    for (const std::string& mode : device.FanModes())
+        cmbFanModes_->addItem(QString::fromStdString(mode));
+    cmbFanModes_->setCurrentIndex(device.FanModeIndex());
+    window_.SetSuppressEvents(wasSuppressed);
+}
 
-void CFanPage::EvaluateState(CDeviceEx&, bool) {}
+void CFanPage::EvaluateState(CDeviceEx& device, bool ready) {
+    const bool fan = device.Capabilities().fanModes && ready;
+    cmbFanModes_->setEnabled(fan);
+    cmdSetFanMode_->setEnabled(fan && device.FanChanged());
+}
 
-void CFanPage::Write(CDeviceEx&) {}
+void CFanPage::Write(CDeviceEx& device) {
+    const int result = device.WriteFanMode();
+    window_.Report(FanWriteReport(device, result));
+    window_.EvaluatePageState();
+}
+
+void CFanPage::cmbFanModesChange(int index) {
+    if (window_.SuppressEvents())
+        return;
+    CDeviceEx* device = window_.SelectedDevice();
+    if (!device || !window_.DeviceValid(device, true) || !window_.PageShows(this, device))
+        return;
+    device->SetFanModeIndex(index);
+    window_.EvaluatePageState();
+}
+
+void CFanPage::cmdSetFanModeClick() {
+    CDeviceEx* device = window_.SelectedDevice();
+    if (device && window_.DeviceValid(device, false))
+        Write(*device);
+}

@@ -3,6 +3,8 @@
 #include <QWidget>
 
 class CDeviceEx;
+class QComboBox;
+class QPushButton;
 class TfrmMain;
 
 // tshFan: the fan mode of the selected fixture, written to it on the main thread.
@@ -20,5 +22,10 @@ class CFanPage : public QWidget {
     void Write(CDeviceEx& device);
 
   private:
+    void cmbFanModesChange(int index);
+    void cmdSetFanModeClick();
+
     TfrmMain& window_;
+    QComboBox* cmbFanModes_;
+    QPushButton* cmdSetFanMode_;
 };
