@@ -122,9 +122,15 @@ TEST_F(WindowTest, FixtureInBootloaderShowsItsPagesAndTheRedLine) {
     EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(255, 0, 0));
     for (int i = 0; i < node->childCount(); ++i) {
         Tree()->setCurrentItem(node->child(i));
-        for (QWidget* control : Find<QStackedWidget>("pctrlTasks")
-                                    ->currentWidget()
-                                    ->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        QWidget* page = Find<QStackedWidget>("pctrlTasks")->currentWidget();
+        if (page->objectName() == "tshUpdate") {
+            // A fixture in its bootloader is still updated from here: only its buttons wait
+            // for a list and a tick.
+            EXPECT_FALSE(Find<QWidget>("cmdCheckUpdate")->isEnabled());
+            EXPECT_FALSE(Find<QWidget>("cmdStartUpdate")->isEnabled());
+            continue;
+        }
+        for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (!qobject_cast<QLabel*>(control)) {
                 EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
             }
