@@ -97,8 +97,13 @@ void CUpdateListView::SetCheck(QTreeWidgetItem* item, bool ticked) {
 }
 
 void CUpdateListView::SetTip(QTreeWidgetItem* item, const QString& tip) {
+    // A tool tip that looks like markup is shown as rich text; the dates and times come from
+    // files and fixtures, so the tip is always escaped rich text.
+    QString html = tip.toHtmlEscaped();
+    html.replace('\n', "<br>");
+    html = "<qt>" + html + "</qt>";
     for (int column = 0; column < kColumns; ++column)
-        item->setToolTip(column, tip);
+        item->setToolTip(column, html);
 }
 
 void CUpdateListView::ItemChanged(QTreeWidgetItem* item, int column) {
