@@ -13,6 +13,8 @@ std::vector<EAnswer> Buttons(SQuestion::EButtons buttons) {
             return {EAnswer::kYes, EAnswer::kNo};
         case SQuestion::kYesNoCancel:
             return {EAnswer::kYes, EAnswer::kNo, EAnswer::kCancel};
+        case SQuestion::kOkCancel:
+            return {EAnswer::kOk, EAnswer::kCancel};
         case SQuestion::kOk:
             break;
     }

@@ -1,37 +1,235 @@
 #include "app/CUpdatePage.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/CBrowseFolderDlg.h"
 #include "app/CMessageBox.h"
+#include "app/CUpdateListView.h"
 #include "app/TfrmMain.h"
 #include "device/DeviceReports.h"
 #include "update/CThreadCheckFirmwareVersions.h"
 #include "update/UpdateList.h"
+#include "update/UpdateSelection.h"
+
+namespace {
+QProgressBar* Gauge(QWidget* parent, const char* name) {
+    auto* gauge = new QProgressBar(parent);
+    gauge->setObjectName(name);
+    gauge->setRange(0, 1000);
+    gauge->setValue(0);
+    gauge->setTextVisible(false);
+    return gauge;
+}
+
+std::string WithDelimiter(std::string folder) {
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+// Sets the window's suppress flag for a scope, as the program changes controls itself.
+class CSuppressEvents {
+  public:
+    explicit CSuppressEvents(TfrmMain& window) : window_(window), was_(window.SuppressEvents()) {
+        window_.SetSuppressEvents(true);
+    }
+    ~CSuppressEvents() { window_.SetSuppressEvents(was_); }
+
+  private:
+    TfrmMain& window_;
+    bool was_;
+};
+}  // namespace
+
+bool WorkerHoldsUpdateList(const CDeviceEx& device) {
+    return device.VersionCheckRunning() || device.UpdateRunning();
+}
 
 CUpdatePage::CUpdatePage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_(window) {
     setObjectName("tshUpdate");
+    auto* layout = new QVBoxLayout(this);
+
+    auto* folderRow = new QHBoxLayout;
+    auto* folderLabel = new QLabel("Update files folder:", this);
+    folderLabel->setObjectName("lblUpdatePath");
+    edtUpdatePath_ = new QLineEdit(this);
+    edtUpdatePath_->setObjectName("edtUpdatePath");
+    edtUpdatePath_->setReadOnly(true);
+    cmdBrowseUpdatePath_ = new QPushButton("...", this);
+    cmdBrowseUpdatePath_->setObjectName("cmdBrowseUpdatePath");
+    folderRow->addWidget(folderLabel);
+    folderRow->addWidget(edtUpdatePath_, 1);
+    folderRow->addWidget(cmdBrowseUpdatePath_);
+    layout->addLayout(folderRow);
+
+    lvUpdates_ = new CUpdateListView(this);
+    layout->addWidget(lvUpdates_, 2);
+
+    cmdCheckUpdate_ = new QPushButton(this);
+    cmdCheckUpdate_->setObjectName("cmdCheckUpdate");
+    layout->addWidget(cmdCheckUpdate_);
+
+    auto* progressLabel = new QLabel("Update progress:", this);
+    progressLabel->setObjectName("lblUpdateProgress");
+    layout->addWidget(progressLabel);
+    cgTotalProgress_ = Gauge(this, "cgTotalProgress");
+    cgFileProgress_ = Gauge(this, "cgFileProgress");
+    layout->addWidget(cgTotalProgress_);
+    layout->addWidget(cgFileProgress_);
+
+    // Plain text: the log holds what fixtures report.
+    redtLogUpdate_ = new QPlainTextEdit(this);
+    redtLogUpdate_->setObjectName("redtLogUpdate");
+    redtLogUpdate_->setReadOnly(true);
+    redtLogUpdate_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    layout->addWidget(redtLogUpdate_, 3);
+
+    cmdStartUpdate_ = new QPushButton("Start Update", this);
+    cmdStartUpdate_->setObjectName("cmdStartUpdate");
+    layout->addWidget(cmdStartUpdate_, 0, Qt::AlignRight);
+
+    connect(cmdBrowseUpdatePath_, &QPushButton::clicked, this,
+            &CUpdatePage::cmdBrowseUpdatePathClick);
+    connect(cmdCheckUpdate_, &QPushButton::clicked, this, &CUpdatePage::cmdCheckUpdateClick);
+    connect(cmdStartUpdate_, &QPushButton::clicked, this, &CUpdatePage::cmdStartUpdateClick);
+    connect(lvUpdates_, &CUpdateListView::TickRequested, this, &CUpdatePage::TickRequested);
 }
 
-void CUpdatePage::Show(CDeviceEx&) {}
+void CUpdatePage::Show(CDeviceEx& device) {
+    // The window's tag says whether the page showed this device last, and is cleared when a
+    // device goes.
+    const bool sameDevice = window_.PageShows(this, &device);
+    if (!sameDevice)
+        edtUpdatePath_->setText(QString::fromStdString(device.UpdateFolder()));
+    if (WorkerHoldsUpdateList(device)) {
+        // Shows what is there; the thread's end refreshes the list.
+        if (!sameDevice || !ListShows(device))
+            Fill(device);
+    } else {
+        UpdateList(device);
+        Fill(device);
+        RefreshVersions(device, false);
+    }
+    EvaluateState(device);
+    ShowProgress(device);
+}
 
-void CUpdatePage::EvaluateState(CDeviceEx&) {}
+bool CUpdatePage::UpdateList(CDeviceEx& device) {
+    const int listed = UpdateUpdateList(device, window_.ProgramSettingsFile());
+    if (listed == 0)
+        return true;
+    const std::string text = UpdateListErrorText(listed);
+    window_.Log().Add(text, logstyle::kBold, logcolour::kRed);
+    CMessageBox::Show(&window_, text, SQuestion::kError);
+    return false;
+}
+
+bool CUpdatePage::ListShows(const CDeviceEx& device) const {
+    return listDevice_ == &device && listSerial_ == device.GetFTDISerial();
+}
+
+SUpdateRow CUpdatePage::Row(const SUpdateListEntry& e, bool installedKnown) const {
+    SUpdateRow row;
+    row.pgmId = e.pgmId;
+    row.component = QString::fromStdString(e.description);
+    row.update = QString::fromStdString(VersionText(e, EVersionSide::kUpdate));
+    row.file = QString::fromStdString(e.fileName);
+    row.ticked = e.selected;
+    if (installedKnown) {
+        row.current = QString::fromStdString(CurrentVersionText(e));
+        row.tip = QString::fromStdString(UpdateItemTip(e, e.selected));
+        return row;
+    }
+    // Only the fields no thread writes.
+    SUpdateListEntry fixed;
+    fixed.description = e.description;
+    fixed.pgmId = e.pgmId;
+    fixed.updateVersion = e.updateVersion;
+    fixed.updateDate = e.updateDate;
+    fixed.updateTime = e.updateTime;
+    fixed.optional = e.optional;
+    row.current = QString::fromStdString(CurrentVersionText(fixed));
+    row.tip = QString::fromStdString(UpdateItemTip(fixed, e.selected));
+    return row;
+}
+
+void CUpdatePage::Fill(CDeviceEx& device) {
+    const bool installedKnown = !WorkerHoldsUpdateList(device);
+    std::vector<SUpdateRow> rows;
+    for (const SUpdateListEntry& e : device.UpdateList())
+        rows.push_back(Row(e, installedKnown));
+    CSuppressEvents suppress(window_);
+    lvUpdates_->Fill(rows);
+    listDevice_ = &device;
+    listSerial_ = device.GetFTDISerial();
+}
+
+void CUpdatePage::RefreshVersions(CDeviceEx& device, bool preselect) {
+    const bool shown = window_.SelectedDevice() == &device && ListShows(device);
+    CSuppressEvents suppress(window_);
+    for (SUpdateListEntry& e : device.UpdateList()) {
+        if (preselect)
+            e.selected = Preselected(e, window_.Settings().preselectOptionalUpdates);
+        if (shown)
+            lvUpdates_->SetRow(Row(e, true), preselect);
+    }
+}
+
+void CUpdatePage::EvaluateState(CDeviceEx& device) {
+    const bool busy = device.IsBusy();
+    bool updating = false;
+    bool cancelAllowed = false;
+    if (device.UpdateRunning()) {
+        std::unique_lock lock(device.Context().progressMutex, std::defer_lock);
+        if (lock.try_lock_for(std::chrono::milliseconds(50))) {
+            updating = device.UpdateProgressRecord().updating;
+            cancelAllowed = device.UpdateProgressRecord().cancelAllowed;
+        } else {
+            updating = true;  // cancelling stays off until the record can be read
+        }
+    }
+    const bool rows = ListShows(device) && lvUpdates_->topLevelItemCount() > 0;
+    const bool ticked = ListShows(device) && lvUpdates_->AnyTicked();
+    cmdStartUpdate_->setText(updating ? "Cancel Update" : "Start Update");
+    cmdStartUpdate_->setEnabled(ticked && (updating ? cancelAllowed : !busy));
+
+    std::string name = device.TypeText();
+    if (name.empty())
+        name = "device";
+    cmdCheckUpdate_->setText(
+        QString::fromStdString(FormatText("Check %s for possible updates", name.c_str())));
+    cmdCheckUpdate_->setToolTip(QString::fromStdString(FormatText(
+        "Check the available firmware updates for relevance for the connected %s", name.c_str())));
+    cmdCheckUpdate_->setEnabled(!busy && rows);
+    lvUpdates_->setEnabled(!busy);
+    cmdBrowseUpdatePath_->setEnabled(!busy);
+}
 
 void CUpdatePage::CheckInstalledVersions(CDeviceEx& device) {
-    const std::string name = device.DeviceName();
-    window_.Log().Add(FormatText("Check installed firmware versions of %s.", name.c_str()));
-    const int listed = UpdateUpdateList(device, window_.ProgramSettingsFile());
-    if (listed != 0) {
-        std::string text;
-        if (listed == upderr::kDescriptionNotReadable)
-            text = FormatText("Fatal error %d: Could not open %s settings file!", listed,
-                              "Quantar Manager");
-        else if (listed == upderr::kDescriptionNotFound)
-            text = FormatText("Fatal error %d: %s settings file not found!", listed,
-                              "Quantar Manager");
-        else
-            text = FormatText("Unknown error %d while updating updates list!", listed);
-        window_.Log().Add(text, logstyle::kBold, logcolour::kRed);
-        CMessageBox::Show(&window_, text, SQuestion::kError);
-    }
+    if (WorkerHoldsUpdateList(device))
+        return;  // a check or an update runs already
+    window_.Log().Add(
+        FormatText("Check installed firmware versions of %s.", device.DeviceName().c_str()));
+    UpdateList(device);
+    if (!window_.DeviceValid(&device, true))
+        return;  // gone while the error box was open
+    if (window_.SelectedDevice() == &device)
+        Fill(device);
     CThreadCheckFirmwareVersions::StartOn(device);
+}
+
+void CUpdatePage::cmdCheckUpdateClick() {
+    CDeviceEx* device = window_.SelectedDevice();
+    if (window_.SuppressEvents() || !window_.DeviceValid(device, false))
+        return;
+    CheckInstalledVersions(*device);
+    window_.EvaluatePageState();
 }
 
 void CUpdatePage::VersionsChecked(CDeviceEx& device, int result) {
@@ -48,8 +246,38 @@ void CUpdatePage::VersionsChecked(CDeviceEx& device, int result) {
         if (!window_.DeviceValid(&device, true))
             return;
     }
+    if (window_.SelectedDevice() == &device)
+        Fill(device);
+    RefreshVersions(device, true);
+    if (ticksHeld_ == &device)
+        ticksHeld_ = nullptr;
 }
 
-void CUpdatePage::UpdateProgress(CDeviceEx&) {}
-
-void CUpdatePage::UpdateFinished(CDeviceEx&, int) {}
+void CUpdatePage::cmdBrowseUpdatePathClick() {
+    CDeviceEx* device = window_.SelectedDevice();
+    if (window_.SuppressEvents() || !window_.DeviceValid(device, false) ||
+        WorkerHoldsUpdateList(*device))
+        return;
+    CBrowseFolderDlg dialog;
+    dialog.SetOwner(&window_);
+    dialog.SetTitle("Update files folder:");
+    dialog.SetInitialFolder(QString::fromStdString(device->UpdateFolder()));
+    if (dialog.Choose() != CBrowseFolderDlg::kChosen)
+        return;
+    if (!window_.DeviceValid(device, false) || WorkerHoldsUpdateList(*device))
+        return;
+    const std::string folder = WithDelimiter(dialog.ChosenFolder().toStdString());
+    edtUpdatePath_->setText(QString::fromStdString(folder));
+    // The global folder, in the settings file too, only when the user wants it to follow.
+    if (window_.Settings().changeGlobalUpdateFilesPath) {
+        window_.MutableSettings().updatePath = folder;
+        window_.SettingsFile().WriteString(userkey::kUpdatePath, folder);
+    }
+    device->SetUpdateFolder(folder);
+    UpdateList(*device);
+    if (!window_.DeviceValid(device, true))
+        return;
+    Fill(*device);
+    RefreshVersions(*device, true);
+    window_.EvaluatePageState();
+}

@@ -1,12 +1,26 @@
 #pragma once
 
 #include <QWidget>
+#include <mutex>
+#include <string>
 
-class CDeviceEx;
+#include "device/CDeviceEx.h"
+#include "update/CThreadUpdate.h"
+
+class CUpdateListView;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
 class TfrmMain;
+struct SUpdateRow;
 
 // tshUpdate: the update list of the selected fixture, the check of its installed versions,
 // the update with its progress and log.
+//
+// The update list belongs to the check or update thread while one runs; the page then never
+// rebuilds it and reads only what those threads leave alone (descriptions, files, update
+// versions, ticks).
 class CUpdatePage : public QWidget {
     Q_OBJECT
 
@@ -25,6 +39,49 @@ class CUpdatePage : public QWidget {
     void UpdateProgress(CDeviceEx& device);
     void UpdateFinished(CDeviceEx& device, int result);
 
+    // How the updates started from here wait; tests shorten them.
+    void SetUpdateTimings(const SUpdateTimings& timings) { updateTimings_ = timings; }
+
   private:
+    // The list (CUpdatePage.cpp).
+    bool UpdateList(CDeviceEx& device);
+    void Fill(CDeviceEx& device);
+    void RefreshVersions(CDeviceEx& device, bool preselect);
+    bool ListShows(const CDeviceEx& device) const;
+    SUpdateRow Row(const SUpdateListEntry& entry, bool installedKnown) const;
+    void cmdBrowseUpdatePathClick();
+    void cmdCheckUpdateClick();
+
+    // Ticks and their questions (CUpdatePageTick.cpp).
+    void TickRequested(uint16_t pgmId, bool ticked);
+    bool ConfirmTick(CDeviceEx& device, uint16_t pgmId, bool& checkNow);
+
+    // Start, progress and end of an update (CUpdatePageRun.cpp).
+    void cmdStartUpdateClick();
+    void ShowProgress(CDeviceEx& device);
+    void AppendLog(const std::string& text);
+    void WriteUpdateLog(CDeviceEx& device);
+    bool OptionalComponentFailed(CDeviceEx& device, int result);
+    std::unique_lock<std::timed_mutex> LockProgress(CDeviceEx& device);
+
     TfrmMain& window_;
+    SUpdateTimings updateTimings_;
+    // The device whose entries lvUpdates shows; its FTDI serial guards against a new device
+    // at the address of a deleted one.
+    const CDeviceEx* listDevice_ = nullptr;
+    std::string listSerial_;
+    // Set by the check asked for in the tick question, until its end refreshed the list.
+    const CDeviceEx* ticksHeld_ = nullptr;
+
+    QLineEdit* edtUpdatePath_ = nullptr;
+    QPushButton* cmdBrowseUpdatePath_ = nullptr;
+    CUpdateListView* lvUpdates_ = nullptr;
+    QPushButton* cmdCheckUpdate_ = nullptr;
+    QProgressBar* cgTotalProgress_ = nullptr;
+    QProgressBar* cgFileProgress_ = nullptr;
+    QPlainTextEdit* redtLogUpdate_ = nullptr;
+    QPushButton* cmdStartUpdate_ = nullptr;
 };
+
+// True while the version check or the update of the device holds its update list.
+bool WorkerHoldsUpdateList(const CDeviceEx& device);

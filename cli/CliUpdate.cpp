@@ -23,6 +23,7 @@
 #include "update/CThreadUpdate.h"
 #include "update/UpdateList.h"
 #include "update/UpdateLogFile.h"
+#include "update/UpdateSelection.h"
 
 namespace {
 constexpr auto kFindTimeout = std::chrono::seconds(60);
@@ -52,19 +53,6 @@ std::string DefaultUpdateFolder() {
 std::string DefaultLogFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() +
            "/quantar-manager/update-logs/";
-}
-
-std::string InstalledText(const SUpdateListEntry& e) {
-    switch (e.installedState) {
-        case SUpdateListEntry::kInstalled:
-            return VersionText(e, EVersionSide::kInstalled);
-        case SUpdateListEntry::kNotInstalled:
-            return "not installed!";
-        case SUpdateListEntry::kNoInfo:
-            return "not available!";
-        default:
-            return "???";
-    }
 }
 
 const char* StateWord(int state) {
@@ -117,14 +105,7 @@ bool FillList(CCliSession& session, CDeviceEx& device, const std::string& folder
     const int rc = UpdateUpdateList(device, FindProgramSettingsFile());
     if (rc == err::kSuccess)
         return true;
-    std::string text;
-    if (rc == upderr::kDescriptionNotReadable)
-        text =
-            FormatText("Fatal error %d: Could not open %s settings file!", rc, "Quantar Manager");
-    else if (rc == upderr::kDescriptionNotFound)
-        text = FormatText("Fatal error %d: %s settings file not found!", rc, "Quantar Manager");
-    else
-        text = FormatText("Unknown error %d while updating updates list!", rc);
+    const std::string text = UpdateListErrorText(rc);
     session.Message(text, logcolour::kRed);
     return false;
 }
@@ -166,7 +147,7 @@ void PrintList(const CDeviceEx& device, std::ostream& out) {
         if (Newer(e))
             file += " (newer)";
         std::snprintf(line, sizeof line, "  %-22s %-16s %-16s %s\n", e.description.c_str(),
-                      InstalledText(e).c_str(), VersionText(e, EVersionSide::kUpdate).c_str(),
+                      CurrentVersionText(e).c_str(), VersionText(e, EVersionSide::kUpdate).c_str(),
                       file.c_str());
         out << line;
     }
@@ -180,7 +161,7 @@ QJsonArray ListJson(const CDeviceEx& device) {
         o["pgmId"] = QString::asprintf("0x%04x", e.pgmId);
         o["file"] = QString::fromStdString(e.fileName);
         o["updateVersion"] = QString::fromStdString(VersionText(e, EVersionSide::kUpdate));
-        o["installedVersion"] = QString::fromStdString(InstalledText(e));
+        o["installedVersion"] = QString::fromStdString(CurrentVersionText(e));
         o["state"] = StateWord(e.installedState);
         o["optional"] = e.optional;
         o["newer"] = Newer(e);
@@ -191,63 +172,16 @@ QJsonArray ListJson(const CDeviceEx& device) {
 
 // The update page's questions before a component is ticked; true when it stays ticked.
 bool ConfirmTick(CCliSession& session, const CDeviceEx& device, const SUpdateListEntry& e) {
-    const std::string name = device.DeviceName();
-    const std::string update = VersionText(e, EVersionSide::kUpdate);
-    auto ask = [&](const std::string& text) {
+    const bool panelMissing =
+        device.RunningPgmId() == pgm::kMainProgram && !device.ControlPanelPresent();
+    // The check has run already; an unknown version stays a question.
+    for (const STickQuestion& question : TickQuestions(e, device.DeviceName(), panelMissing)) {
         if (session.Options().yes)
-            session.Message(text);  // answered by --yes, but said
-        SQuestion q{text, "Quantar Manager", SQuestion::kYesNo, SQuestion::kQuestion, 1};
-        return session.Ask(q) == EAnswer::kYes;
-    };
-    if (e.pgmId == pgm::kControlPanel && device.RunningPgmId() == pgm::kMainProgram &&
-        !device.ControlPanelPresent() &&
-        !ask(FormatText("No control panel has been detected for the %s!\n(maybe not built-in, "
-                        "defect or no firmware installed)\n\nDo you want to install the update "
-                        "%s anyways?",
-                        name.c_str(), update.c_str())))
-        return false;
-    switch (e.installedState) {
-        case SUpdateListEntry::kUnknown:
-            // The check has run already; an unknown version stays a question.
-            return ask(FormatText(
-                "Installed version is unknwon!\n\nThe currently installed version of the %s "
-                "firmware is unknown!\nThe available update %s may be an older version than the "
-                "installed one.\n\nIt is recommended to check the %s for its currently installed "
-                "versions first!\n\nDo you want to perform this check now?",
-                e.description.c_str(), update.c_str(), name.c_str()));
-        case SUpdateListEntry::kNoInfo:
-            return ask(FormatText(
-                "Installed version is not available!\n\nThere is no information available about "
-                "the currently installed %s firmware on the %s!\nThe currently installed "
-                "bootloader may not support receiving this information.\n\nDo you want to install "
-                "the update %s anyways?",
-                e.description.c_str(), name.c_str(), update.c_str()));
-        case SUpdateListEntry::kNotInstalled:
-            return ask(FormatText(
-                "Currently not installed!!!\n\nThe %s firmware is currently not installed on the "
-                "%s!\nEither the component which may need this update is not built-in in this %s "
-                "or the firmware has never been installed before.\n\nDo you want to install the "
-                "update %s anyways?",
-                e.description.c_str(), name.c_str(), name.c_str(), update.c_str()));
-        default:
-            break;
+            session.Message(question.text);  // answered by --yes, but said
+        SQuestion q{question.text, "Quantar Manager", SQuestion::kYesNo, SQuestion::kQuestion, 1};
+        if (session.Ask(q) != EAnswer::kYes)
+            return false;
     }
-    const int compared = CompareVersions(e);
-    const std::string installed = VersionText(e, EVersionSide::kInstalled);
-    if (compared < 0)
-        return ask(FormatText(
-            "Installed firmware version is newer!\n\nDo you really want to overwrite the "
-            "currently installed version of the %s\n\n\t%s (%s %s)\n\nwith the older "
-            "version\n\n\t%s (%s %s)?",
-            e.description.c_str(), installed.c_str(), e.installedDate.c_str(),
-            e.installedTime.c_str(), update.c_str(), e.updateDate.c_str(), e.updateTime.c_str()));
-    if (compared == 0)
-        return ask(FormatText(
-            "Installed version is up-to-date!\n\nThe currently installed version %s (%s %s) of "
-            "the %s is up-to-date!\nThere is no need to update!\n\nDo you want to update it "
-            "anyways?",
-            installed.c_str(), e.installedDate.c_str(), e.installedTime.c_str(),
-            e.description.c_str()));
     return true;
 }
 
@@ -255,14 +189,8 @@ bool ConfirmTick(CCliSession& session, const CDeviceEx& device, const SUpdateLis
 bool Select(CCliSession& session, CDeviceEx& device, const SUpdateRequest& request) {
     auto& list = device.UpdateList();
     if (request.select == "newer") {
-        for (auto& e : list) {
-            if (e.installedState == SUpdateListEntry::kInstalled)
-                e.selected = CompareVersions(e) == 1;
-            else if (e.installedState == SUpdateListEntry::kUnknown)
-                e.selected = false;
-            else
-                e.selected = !e.optional || request.preselectOptional;
-        }
+        for (auto& e : list)
+            e.selected = Preselected(e, request.preselectOptional);
         return true;
     }
     std::vector<uint16_t> wanted;
@@ -502,7 +430,7 @@ int RunUpdate(CCliSession& session, const SUpdateRequest& request, std::ostream&
         for (const auto& e : list)
             if (e.selected)
                 session.Message(FormatText("  selected: %s %s -> %s", e.description.c_str(),
-                                           InstalledText(e).c_str(),
+                                           CurrentVersionText(e).c_str(),
                                            VersionText(e, EVersionSide::kUpdate).c_str()));
         started.push_back(&run);
     }
@@ -511,15 +439,8 @@ int RunUpdate(CCliSession& session, const SUpdateRequest& request, std::ostream&
 
     const std::string names = started.size() == 1 ? started[0]->device->DeviceName()
                                                   : FormatText("%zu fixtures", started.size());
-    SQuestion warning{
-        FormatText("Attention!\n\nPlease note: The update process must not be interrupted!\n\nTo "
-                   "avoid unwanted cancellation of the update process\n - disable any DMX or RDM "
-                   "communication (especially RDM discovery)!\n - do not close the %s!\n - do "
-                   "not shut down or switch off the computer!\n - do not switch off the "
-                   "lamphead!\n - do not disconnect the USB cable!\n\nThe update process of %s "
-                   "will start after clicking 'Ok'!",
-                   "Quantar Manager", names.c_str()),
-        "Quantar Manager", SQuestion::kYesNo, SQuestion::kInformation, 1};
+    SQuestion warning{UpdateStartWarning(names), "Quantar Manager", SQuestion::kYesNo,
+                      SQuestion::kInformation, 1};
     if (session.Options().yes)
         session.Message(warning.text);
     if (session.Ask(warning) != EAnswer::kYes) {

@@ -43,7 +43,7 @@ struct SJobDone {
 
 // A question or a notice the core needs a person for; a front end shows it as a box.
 struct SQuestion {
-    enum EButtons { kOk, kYesNo, kYesNoCancel };
+    enum EButtons { kOk, kYesNo, kYesNoCancel, kOkCancel };
     enum EIcon { kInformation, kWarning, kError, kQuestion };
     std::string text;
     std::string caption = "Quantar Manager";

@@ -124,6 +124,13 @@ TEST_F(WindowTest, FixtureInBootloaderShowsItsPagesAndTheRedLine) {
     for (int i = 0; i < node->childCount(); ++i) {
         Tree()->setCurrentItem(node->child(i));
         QWidget* page = Find<QStackedWidget>("pctrlTasks")->currentWidget();
+        if (page->objectName() == "tshUpdate") {
+            // A fixture in its bootloader is still updated from here: only its buttons wait
+            // for a list and a tick.
+            EXPECT_FALSE(Find<QWidget>("cmdCheckUpdate")->isEnabled());
+            EXPECT_FALSE(Find<QWidget>("cmdStartUpdate")->isEnabled());
+            continue;
+        }
         for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             // Labels and read-only views show, they do nothing; hidden controls are not seen.
             auto* view = qobject_cast<QTextEdit*>(control);

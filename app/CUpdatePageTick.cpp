@@ -1,0 +1,67 @@
+#include <algorithm>
+
+#include "app/CMessageBox.h"
+#include "app/CUpdateListView.h"
+#include "app/CUpdatePage.h"
+#include "app/TfrmMain.h"
+#include "support/ProgramIds.h"
+#include "update/UpdateSelection.h"
+
+namespace {
+SUpdateListEntry* Entry(CDeviceEx& device, uint16_t pgmId) {
+    auto& list = device.UpdateList();
+    const auto found =
+        std::find_if(list.begin(), list.end(), [pgmId](const auto& e) { return e.pgmId == pgmId; });
+    return found == list.end() ? nullptr : &*found;
+}
+}  // namespace
+
+void CUpdatePage::TickRequested(uint16_t pgmId, bool ticked) {
+    CDeviceEx* device = const_cast<CDeviceEx*>(listDevice_);
+    if (window_.SuppressEvents() || !window_.DeviceValid(device, true) || !ListShows(*device) ||
+        ticksHeld_ == device || WorkerHoldsUpdateList(*device))
+        return;
+    if (!Entry(*device, pgmId))
+        return;
+    bool checkNow = false;
+    const bool result = ticked && ConfirmTick(*device, pgmId, checkNow);
+    if (!window_.DeviceValid(device, true))
+        return;  // discarded, and said so, in ConfirmTick
+    SUpdateListEntry* entry = Entry(*device, pgmId);
+    if (!entry || WorkerHoldsUpdateList(*device))
+        return;  // the list changed while a question was open
+    entry->selected = result;
+    if (ListShows(*device))
+        lvUpdates_->SetTicked(pgmId, result, QString::fromStdString(UpdateItemTip(*entry, result)));
+    window_.EvaluatePageState();
+    if (checkNow) {
+        // The tick is set before the check starts: from then on the list is the thread's.
+        ticksHeld_ = device;
+        CheckInstalledVersions(*device);
+        window_.EvaluatePageState();
+    }
+}
+
+bool CUpdatePage::ConfirmTick(CDeviceEx& device, uint16_t pgmId, bool& checkNow) {
+    const SUpdateListEntry* entry = Entry(device, pgmId);
+    const bool panelMissing =
+        device.RunningPgmId() == pgm::kMainProgram && !device.ControlPanelPresent();
+    for (const STickQuestion& question : TickQuestions(*entry, device.DeviceName(), panelMissing)) {
+        SQuestion box{question.text, "Quantar Manager", SQuestion::kYesNo, SQuestion::kQuestion, 1};
+        if (question.kind == STickQuestion::kUnknown) {
+            box.buttons = SQuestion::kYesNoCancel;
+            box.defaultButton = 0;
+        }
+        const EAnswer answer = CMessageBox::Show(&window_, box);
+        if (!window_.DeviceValid(&device, false))
+            return false;
+        if (question.kind == STickQuestion::kUnknown) {
+            if (answer == EAnswer::kCancel)
+                return false;
+            checkNow = answer == EAnswer::kYes;
+        } else if (answer != EAnswer::kYes) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,153 @@
+// The window's event loop while eight fixtures update at once: the real window offscreen,
+// eight simulated fixtures over the paced line (115200 baud, the bridge's 16 ms latency
+// timer), each update started from its update page as a user does, with the user switching
+// between the fixtures' update pages twice a second. A 1 ms timer on the main thread records
+// the gaps between its runs; the longest is the longest stall of the loop. Prints only; it
+// never fails. Aim: under 50 ms.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "app/CMessageBox.h"
+#include "app/TfrmMain.h"
+#include "bench/UpdateBenchSupport.h"
+#include "tests/comm/TestScenarios.h"
+
+namespace {
+constexpr int kFixtures = 8;
+
+// Runs the event loop until done() or the time-out; false on the time-out.
+bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(p * (values.size() - 1))];
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    WriteUpdateFolder(dir);
+    QFile program(dir.filePath("ZORuviziv.ini"));
+    program.open(QIODevice::WriteOnly);
+    program.write(
+        "[Program Settings]\nSupported_Models_Count=1\nSupported_Model_1=Quantar QL-Wash\n");
+    program.close();
+
+    auto driver = std::make_shared<CSimBridgeDriver>();
+    driver->SetLineTiming({true, 16, false});
+    SWindowOptions options;
+    options.driver = driver;
+    options.programSettingsFile = dir.filePath("ZORuviziv.ini").toStdString();
+    options.userSettingsFolder = dir.filePath("settings").toStdString();
+    options.documentsFolder = dir.path().toStdString();
+    options.monitorTimings = {100, 100, 4000};
+    TfrmMain window(options);
+    window.resize(1100, 720);
+    window.show();
+    CMessageBox::SetAnswerByDefault(true);
+
+    for (int i = 0; i < kFixtures; ++i) {
+        SSimScenario s = CurrentFixture();
+        s.ftdiSerial = "QSTALL0" + std::to_string(i);
+        s.serials[0] = "F-30" + std::to_string(i);
+        driver->Plug(s);
+    }
+    auto* tree = window.findChild<QTreeWidget*>("tvMain");
+    auto* start = window.findChild<QPushButton*>("cmdStartUpdate");
+    const bool found = RunUntil(
+        [&] {
+            if (tree->topLevelItemCount() != kFixtures + 1)
+                return false;
+            return std::none_of(window.Devices().begin(), window.Devices().end(),
+                                [](const auto& d) { return d->IsBusy(); });
+        },
+        60000);
+    if (!found) {
+        std::printf("the fixtures were not read in time\n");
+        return 1;
+    }
+
+    // The probe: gaps between runs of a 1 ms timer.
+    std::vector<double> gapsMs;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (last != 0)
+            gapsMs.push_back((now - last) / 1e6);
+        last = now;
+    });
+
+    const qint64 started = clock.nsecsElapsed();
+    probe.start();
+    // Start every update as a user does: its page, the Start button, OK to the warning.
+    for (int i = 0; i < kFixtures; ++i) {
+        tree->setCurrentItem(tree->topLevelItem(i)->child(3));
+        CMessageBox::SetNextAnswer(EAnswer::kOk);
+        if (start->isEnabled())
+            start->click();
+        QApplication::processEvents();
+    }
+    int shown = 0;
+    QTimer switcher;
+    QObject::connect(&switcher, &QTimer::timeout, [&] {
+        shown = (shown + 1) % kFixtures;
+        tree->setCurrentItem(tree->topLevelItem(shown)->child(3));
+    });
+    switcher.start(500);
+    const bool done = RunUntil(
+        [&] {
+            return std::none_of(window.Devices().begin(), window.Devices().end(),
+                                [](const auto& d) { return d->IsBusy(); });
+        },
+        240000);
+    switcher.stop();
+    probe.stop();
+    const double seconds = (clock.nsecsElapsed() - started) / 1e9;
+
+    int finished = 0;
+    for (const QString& line :
+         window.findChild<QPlainTextEdit*>("redtLog")->toPlainText().split('\n'))
+        if (line.contains("Firmware update of ") && line.endsWith(" finished."))
+            ++finished;
+    const double longest = gapsMs.empty() ? 0 : *std::max_element(gapsMs.begin(), gapsMs.end());
+    const auto over = std::count_if(gapsMs.begin(), gapsMs.end(), [](double g) { return g > 50; });
+    std::printf(
+        "window event loop, %d fixtures updating at once (%zu-byte main program, paced "
+        "line, 16 ms latency), %.1f s, %d of %d finished%s\n",
+        kFixtures, kImageBytes, seconds, finished, kFixtures, done ? "" : " (time-out)");
+    std::printf(
+        "1 ms probe: %zu runs, median gap %.2f ms, 99th percentile %.2f ms, longest stall "
+        "%.1f ms, gaps over 50 ms: %td (aim: longest under 50 ms)\n",
+        gapsMs.size(), Percentile(gapsMs, 0.5), Percentile(gapsMs, 0.99), longest, over);
+    return 0;
+}

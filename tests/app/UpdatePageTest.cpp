@@ -1,0 +1,524 @@
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
+
+#include "app/CBrowseFolderDlg.h"
+#include "app/CUpdatePage.h"
+#include "tests/app/WindowFixture.h"
+#include "tests/update/UpdateTestSupport.h"
+
+namespace {
+// What CurrentFixture() has installed, as update files: equal, older and newer.
+const SUpdateFileSpec kPrimaryNewer{
+    pgm::kPrimaryBootloader, {3, 7, 0, 1}, "Jun  1 2026", "12:00:00", 3000};
+const SUpdateFileSpec kSecondaryOlder{
+    pgm::kSecondaryBootloader, {3, 8, 0, 1}, "Jan  2 2024", "12:00:00", 100};
+const SUpdateFileSpec kMainEqual{pgm::kMainProgram, {1, 74, 2, 0}, "Mar 14 2025", "10:22:31"};
+const SUpdateFileSpec kMainNewer{pgm::kMainProgram, {1, 75, 4, 1}, "Jun  3 2026", "12:00:00", 3000};
+const SUpdateFileSpec kPwmNewer{pgm::kPwmProcessor, {2, 6, 0, 1}, "Jun  4 2026", "12:00:00", 130};
+const SUpdateFileSpec kPanelNewer{pgm::kControlPanel, {1, 13, 0, 1}, "Jun  5 2026", "12:00:00", 70};
+
+const char* kName = "QL-Wash (F-1001)";
+}  // namespace
+
+class UpdatePageTest : public WindowTest {
+  protected:
+    // The window with the update folder (its default one) holding the description and files.
+    void OpenWith(const std::vector<std::pair<QString, SUpdateFileSpec>>& files) {
+        Open();
+        updates = QString::fromStdString(window->Settings().updatePath);
+        ASSERT_TRUE(QDir().mkpath(updates));
+        WriteText(updates + "Update_Quantar QL.ini", kFullDescription);
+        for (const auto& [name, spec] : files)
+            WriteBytes(updates + name, UpdateFileBytes(spec));
+    }
+    // Plugs the fixture and shows its update page once it is read and checked.
+    CDeviceEx* PlugAndShow(const SSimScenario& s) {
+        sim->Plug(s);
+        return ShowPage(s.serials[0] ? "QL-Wash (" + *s.serials[0] + ")" : std::string());
+    }
+    CDeviceEx* ShowPage(const std::string& name) {
+        QTreeWidgetItem* node = WaitForNode(name);
+        EXPECT_NE(node, nullptr) << name;
+        if (!node)
+            return nullptr;
+        Tree()->setCurrentItem(node->child(3));
+        for (const auto& device : window->Devices())
+            if (device->DeviceName() == name)
+                return device.get();
+        return nullptr;
+    }
+    QTreeWidget* List() const { return Find<QTreeWidget>("lvUpdates"); }
+    QTreeWidgetItem* Row(const QString& component) const {
+        const auto found = List()->findItems(component, Qt::MatchExactly, 0);
+        EXPECT_EQ(found.size(), 1) << component.toStdString();
+        return found.isEmpty() ? nullptr : found[0];
+    }
+    bool Ticked(const QString& component) const {
+        return Row(component)->checkState(0) == Qt::Checked;
+    }
+    // A click on the row's check box as a user makes it, with its questions answered.
+    void SetTick(const QString& component, bool ticked) {
+        Row(component)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    void UntickAll() {
+        for (int i = 0; i < List()->topLevelItemCount(); ++i)
+            SetTick(List()->topLevelItem(i)->text(0), false);
+    }
+    QPushButton* Start() const { return Find<QPushButton>("cmdStartUpdate"); }
+    QString UpdateLog() const { return Find<QPlainTextEdit>("redtLogUpdate")->toPlainText(); }
+    bool WaitIdle(CDeviceEx* device, int timeoutMs = 30000) {
+        return QTest::qWaitFor([&] { return !device->IsBusy(); }, timeoutMs);
+    }
+    // Starts the update from the page, the warning answered with OK.
+    void StartUpdate() {
+        CMessageBox::SetNextAnswer(EAnswer::kOk);
+        ASSERT_TRUE(Start()->isEnabled());
+        Start()->click();
+    }
+    bool WaitLogged(const std::string& line, int timeoutMs = 30000) {
+        return QTest::qWaitFor([&] { return Logged(QString::fromStdString(line)); }, timeoutMs);
+    }
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const SQuestion& box : CMessageBox::Answered())
+            texts.push_back(box.text);
+        return texts;
+    }
+
+    QString updates;
+};
+
+TEST_F(UpdatePageTest, TheQuestionsBeforeATickAndWhatTheirAnswersLeave) {
+    OpenWith({{"prbo.hey", kPrimaryNewer},
+              {"sebo.hey", kSecondaryOlder},
+              {"main.hey", kMainEqual},
+              {"pwm.hey", kPwmNewer},
+              {"cp.hey", kPanelNewer}});
+    SSimScenario s = CurrentFixture();
+    s.pwm = {};  // never installed
+    s.controlPanelPresent = false;
+    // Old bootloaders, asked because the main program cannot tell: nothing of the PWM.
+    SSimScenario old = OldFixture();
+    old.serials[0] = "F-1002";
+    old.mainProgram = {true, 1, 65, 9, 0, "Jun  5 2020", "11:11:11"};
+    SSimScenario unchecked = CurrentFixture();  // too old to be checked when it comes
+    unchecked.ftdiSerial = "QTEST003";
+    unchecked.serials[0] = "F-1003";
+    unchecked.mainProgram = {true, 1, 65, 9, 0, "Jun  5 2020", "11:11:11"};
+    sim->Plug(old);
+    sim->Plug(unchecked);
+    ASSERT_NE(PlugAndShow(s), nullptr);
+    EXPECT_EQ(Row("Main program")->text(1), "1.74.02");
+    EXPECT_EQ(Row("Main program")->text(2), "1.74.02");
+    EXPECT_EQ(Row("Main program")->text(3), "main.hey");
+    EXPECT_EQ(Row("PWM processor")->text(1), "not installed!");
+    CDeviceEx* oldDevice = ShowPage("QL-Wash (F-1002)");
+    ASSERT_NE(oldDevice, nullptr);
+    Find<QPushButton>("cmdCheckUpdate")->click();
+    ASSERT_TRUE(WaitIdle(oldDevice));
+    EXPECT_EQ(Row("PWM processor")->text(1), "not available!");
+
+    const struct {
+        const char* device;
+        const char* component;
+        std::vector<EAnswer> answers;
+        std::vector<const char*> heads;  // of the boxes shown, in order
+        bool ticked;
+    } cases[] = {
+        {"QL-Wash (F-1001)", "Primary Bootloader", {}, {}, true},
+        {"QL-Wash (F-1001)",
+         "Main program",
+         {EAnswer::kNo},
+         {"Installed version is up-to-date!"},
+         false},
+        {"QL-Wash (F-1001)",
+         "Main program",
+         {EAnswer::kYes},
+         {"Installed version is up-to-date!"},
+         true},
+        {"QL-Wash (F-1001)",
+         "Secondary Bootloader",
+         {EAnswer::kNo},
+         {"Installed firmware version is newer!"},
+         false},
+        {"QL-Wash (F-1001)",
+         "PWM processor",
+         {EAnswer::kNo},
+         {"Currently not installed!!!"},
+         false},
+        {"QL-Wash (F-1001)",
+         "PWM processor",
+         {EAnswer::kYes},
+         {"Currently not installed!!!"},
+         true},
+        {"QL-Wash (F-1001)",
+         "Control panel",
+         {EAnswer::kNo},
+         {"No control panel has been detected for the QL-Wash (F-1001)!"},
+         false},
+        {"QL-Wash (F-1001)",
+         "Control panel",
+         {EAnswer::kYes, EAnswer::kYes},
+         {"No control panel has been detected for the QL-Wash (F-1001)!",
+          "Currently not installed!!!"},
+         true},
+        {"QL-Wash (F-1002)",
+         "PWM processor",
+         {EAnswer::kNo},
+         {"Installed version is not available!"},
+         false},
+        {"QL-Wash (F-1002)",
+         "PWM processor",
+         {EAnswer::kYes},
+         {"Installed version is not available!"},
+         true},
+        {"QL-Wash (F-1003)",
+         "PWM processor",
+         {EAnswer::kCancel},
+         {"Installed version is unknwon!"},
+         false},
+        {"QL-Wash (F-1003)",
+         "PWM processor",
+         {EAnswer::kNo},
+         {"Installed version is unknwon!"},
+         true},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.device) + " " + c.component;
+        CDeviceEx* device = ShowPage(c.device);
+        ASSERT_NE(device, nullptr);
+        UntickAll();
+        CMessageBox::ClearAnswered();
+        for (EAnswer answer : c.answers)
+            CMessageBox::SetNextAnswer(answer);
+        SetTick(c.component, true);
+        const auto boxes = CMessageBox::Answered();
+        ASSERT_EQ(boxes.size(), std::size(c.heads)) << what;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_TRUE(boxes[i].text.starts_with(c.heads[i])) << what << ": " << boxes[i].text;
+            EXPECT_EQ(boxes[i].caption, "Quantar Manager");
+            EXPECT_EQ(boxes[i].icon, SQuestion::kQuestion);
+        }
+        EXPECT_EQ(Ticked(c.component), c.ticked) << what;
+        for (const auto& e : device->UpdateList())
+            if (e.description == c.component)
+                EXPECT_EQ(e.selected, c.ticked) << what;
+        EXPECT_EQ(Start()->isEnabled(), c.ticked) << what;
+        EXPECT_FALSE(device->IsBusy()) << what << ": only Yes to the unknown version checks";
+    }
+    // The box texts carry the names and versions.
+    ShowPage(kName);
+    UntickAll();
+    CMessageBox::ClearAnswered();
+    CMessageBox::SetNextAnswer(EAnswer::kNo);
+    SetTick("Secondary Bootloader", true);
+    ASSERT_EQ(CMessageBox::Answered().size(), 1u);
+    const SQuestion& older = CMessageBox::Answered()[0];
+    EXPECT_EQ(older.text,
+              "Installed firmware version is newer!\n\nDo you really want to overwrite the "
+              "currently installed version of the Secondary Bootloader\n\n\t3.08.02 (Feb 10 2024 "
+              "09:10:11)\n\nwith the older version\n\n\t3.08.00 (Jan  2 2024 12:00:00)?");
+    EXPECT_EQ(older.buttons, SQuestion::kYesNo);
+    EXPECT_EQ(older.defaultButton, 1) << "No";
+}
+
+TEST_F(UpdatePageTest, YesToTheUnknownVersionChecksTheFixtureAndKeepsTheTickUntilItsEnd) {
+    OpenWith({{"main.hey", kMainNewer}, {"pwm.hey", kPwmNewer}});
+    SSimScenario s = CurrentFixture();
+    s.mainProgram = {true, 1, 65, 9, 0, "Jun  5 2020", "11:11:11"};
+    CDeviceEx* device = PlugAndShow(s);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(Row("PWM processor")->text(1), "???");
+    EXPECT_FALSE(Ticked("PWM processor"));
+    CMessageBox::ClearAnswered();
+    CMessageBox::SetNextAnswer(EAnswer::kYes);
+    SetTick("PWM processor", true);
+    ASSERT_EQ(CMessageBox::Answered().size(), 1u);
+    EXPECT_EQ(CMessageBox::Answered()[0].buttons, SQuestion::kYesNoCancel);
+    EXPECT_TRUE(Logged("Check installed firmware versions of QL-Wash (F-1001)."));
+    EXPECT_TRUE(Ticked("PWM processor"));
+    EXPECT_TRUE(device->IsBusy());
+    EXPECT_FALSE(List()->isEnabled()) << "no ticks while the check holds the list";
+    ASSERT_TRUE(WaitIdle(device));
+    // The check's end pre-selects the newer updates.
+    EXPECT_EQ(Row("PWM processor")->text(1), "2.05");
+    EXPECT_EQ(Row("Main program")->text(1), "1.65.09");
+    EXPECT_TRUE(Ticked("PWM processor"));
+    EXPECT_TRUE(Ticked("Main program"));
+    EXPECT_TRUE(List()->isEnabled());
+}
+
+TEST_F(UpdatePageTest, ButtonsFollowTheTicksAndTheDevice) {
+    OpenWith({{"main.hey", kMainNewer}, {"pwm.hey", kPwmNewer}});
+    CDeviceEx* device = PlugAndShow(CurrentFixture());
+    ASSERT_NE(device, nullptr);
+    auto* check = Find<QPushButton>("cmdCheckUpdate");
+    EXPECT_EQ(check->text(), "Check QL-Wash Quantar wash light for possible updates");
+    EXPECT_EQ(check->toolTip(),
+              "Check the available firmware updates for relevance for the "
+              "connected QL-Wash Quantar wash light");
+    EXPECT_TRUE(check->isEnabled());
+    EXPECT_TRUE(Ticked("Main program")) << "pre-selected: newer";
+    EXPECT_TRUE(Start()->isEnabled());
+    UntickAll();
+    EXPECT_FALSE(Start()->isEnabled()) << "nothing ticked";
+    EXPECT_EQ(Start()->text(), "Start Update");
+
+    // The check from the button: the device is busy, every control waits.
+    check->click();
+    EXPECT_TRUE(Logged("Check installed firmware versions of QL-Wash (F-1001)."));
+    EXPECT_FALSE(check->isEnabled());
+    EXPECT_FALSE(List()->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>("cmdBrowseUpdatePath")->isEnabled());
+    EXPECT_FALSE(Start()->isEnabled());
+    ASSERT_TRUE(WaitIdle(device));
+    EXPECT_TRUE(Ticked("Main program")) << "the check's end pre-selects again";
+    EXPECT_TRUE(check->isEnabled());
+}
+
+TEST_F(UpdatePageTest, AWholeUpdateFromThePage) {
+    OpenWith({{"main.hey", kMainNewer}, {"pwm.hey", kPwmNewer}});
+    CDeviceEx* device = PlugAndShow(CurrentFixture());
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(Ticked("Main program"));
+    ASSERT_TRUE(Ticked("PWM processor"));
+    CMessageBox::ClearAnswered();
+    StartUpdate();
+    ASSERT_GE(CMessageBox::Answered().size(), 1u);
+    const SQuestion warning = CMessageBox::Answered()[0];
+    EXPECT_TRUE(
+        warning.text.starts_with("Attention!\n\nPlease note: The update process must not "
+                                 "be interrupted!"));
+    EXPECT_TRUE(warning.text.ends_with(
+        "The update process of QL-Wash (F-1001) will start after clicking 'Ok'!"));
+    EXPECT_EQ(warning.buttons, SQuestion::kOkCancel);
+    EXPECT_EQ(warning.defaultButton, 1) << "Cancel";
+    EXPECT_EQ(warning.icon, SQuestion::kInformation);
+    EXPECT_TRUE(Logged("Start firmware update of QL-Wash (F-1001)."));
+
+    // Away and back while the update holds the list: the rows stay, the log is shown whole.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return UpdateLog().contains("Programming Main program"); }, 30000));
+    QTreeWidgetItem* page = Tree()->currentItem();
+    Tree()->setCurrentItem(page->parent()->child(0));
+    Tree()->setCurrentItem(page);
+    EXPECT_EQ(List()->topLevelItemCount(), 2);
+    EXPECT_TRUE(Ticked("Main program"));
+    EXPECT_TRUE(UpdateLog().startsWith("+++ Initializing update process +++\n"));
+
+    int totalSeen = 0, fileSeen = 0;
+    bool cancelOffered = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            totalSeen = std::max(totalSeen, Find<QProgressBar>("cgTotalProgress")->value());
+            fileSeen = std::max(fileSeen, Find<QProgressBar>("cgFileProgress")->value());
+            cancelOffered |= Start()->text() == "Cancel Update";
+            return Logged("Firmware update of QL-Wash (F-1001) finished.");
+        },
+        60000));
+    EXPECT_GT(totalSeen, 500);
+    EXPECT_GT(fileSeen, 500);
+    EXPECT_TRUE(cancelOffered);
+    const QString shown = UpdateLog();
+    EXPECT_TRUE(shown.startsWith("+++ Initializing update process +++\n")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("+++ Programming Main program +++\n"));
+    EXPECT_TRUE(shown.contains("+++ Programming PWM processor +++\n"));
+    EXPECT_TRUE(shown.contains("Update process finished successfully!\n"));
+    EXPECT_FALSE(shown.contains('\r'));
+    EXPECT_EQ(shown.count("Initializing update process"), 1) << "each line shown once";
+    EXPECT_EQ(shown.count("+++ Programming Main program +++"), 1);
+    EXPECT_EQ(sim->Fixture("QTEST001")->ReceivedImage(pgm::kMainProgram), MakeImage(kMainNewer));
+
+    // The update log file, named with the fixture's serial, holds the whole log.
+    const QStringList files = QDir(updates).entryList({"*_F-1001_Update.log"});
+    ASSERT_EQ(files.size(), 1) << files.join(',').toStdString();
+    EXPECT_TRUE(
+        QRegularExpression("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_F-1001_Update\\.log$")
+            .match(files[0])
+            .hasMatch());
+    QFile file(updates + files[0]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString written = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(written.replace("\r\n", "\n"), shown);
+
+    // After the refresh job the list shows what is installed now, nothing newer is ticked.
+    ASSERT_TRUE(WaitIdle(device));
+    EXPECT_EQ(Row("Main program")->text(1), "1.75.04");
+    EXPECT_EQ(Row("PWM processor")->text(1), "2.06.00");
+    EXPECT_FALSE(Ticked("Main program"));
+    EXPECT_FALSE(Ticked("PWM processor"));
+    EXPECT_EQ(Start()->text(), "Start Update");
+    EXPECT_FALSE(Start()->isEnabled());
+}
+
+TEST_F(UpdatePageTest, CancelWaitsOutThePrimaryBootloaderAndThenStopsTheUpdate) {
+    OpenWith({{"prbo.hey", kPrimaryNewer}, {"main.hey", kMainNewer}});
+    SSimScenario s = CurrentFixture();
+    s.timing.blockWriteMs = 25;
+    CDeviceEx* device = PlugAndShow(s);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(Ticked("Primary Bootloader"));
+    ASSERT_TRUE(Ticked("Main program"));
+    StartUpdate();
+    auto* file = Find<QProgressBar>("cgFileProgress");
+    auto inTransfer = [&](const char* heading) {
+        const QString log = UpdateLog();
+        const int at = log.indexOf(heading);
+        return at >= 0 && log.indexOf("Transfering", at) > at && file->value() > 0 &&
+               file->value() < 700;
+    };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return inTransfer("Programming Primary Bootloader"); }, 30000))
+        << UpdateLog().toStdString();
+    EXPECT_EQ(Start()->text(), "Cancel Update");
+    EXPECT_FALSE(Start()->isEnabled()) << "the primary bootloader cannot be cancelled";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inTransfer("Programming Main program"); }, 30000))
+        << UpdateLog().toStdString();
+    EXPECT_EQ(Start()->text(), "Cancel Update");
+    ASSERT_TRUE(Start()->isEnabled());
+    Start()->click();
+    EXPECT_TRUE(Logged("Stop firmware update of QL-Wash (F-1001)."));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return LogText().contains("Firmware update of QL-Wash (F-1001) f"); }, 30000));
+    EXPECT_TRUE(UpdateLog().contains("Transfering main.hey... cancelled!\n"))
+        << UpdateLog().toStdString();
+    EXPECT_NE(sim->Fixture("QTEST001")->ReceivedImage(pgm::kMainProgram), MakeImage(kMainNewer));
+    EXPECT_EQ(sim->Fixture("QTEST001")->ReceivedImage(pgm::kPrimaryBootloader),
+              MakeImage(kPrimaryNewer));
+    ASSERT_TRUE(WaitIdle(device));
+    EXPECT_EQ(Start()->text(), "Start Update");
+}
+
+TEST_F(UpdatePageTest, FailedComponentsAreReportedByWhetherTheyWereOptional) {
+    OpenWith({{"main.hey", kMainNewer}, {"cp.hey", kPanelNewer}});
+    CDeviceEx* device = PlugAndShow(CurrentFixture());
+    ASSERT_NE(device, nullptr);
+    const struct {
+        const char* component;
+        uint8_t status;
+        const char* box;
+        const char* line;
+    } cases[] = {
+        {"Control panel", 1,
+         "Firmware update of QL-Wash (F-1001) failed for an optional component!\nError -35: "
+         "Programming failed.\n\nYou can ignore this if this component is not built-in to the "
+         "device.",
+         "Firmware update of QL-Wash (F-1001) failed for an optional component! Error -35: "
+         "Programming failed."},
+        {"Control panel", 2,
+         "Firmware update of QL-Wash (F-1001) failed for an optional component!\nError -36: "
+         "Programming ok, but no response.\n\nYou can ignore this if this component is not "
+         "built-in to the device.",
+         "Firmware update of QL-Wash (F-1001) failed for an optional component! Error -36: "
+         "Programming ok, but no response."},
+        // The same code from a component that is not optional fails the update.
+        {"Main program", 1,
+         "Firmware update of QL-Wash (F-1001) failed! Error -35: Programming "
+         "failed.",
+         "Firmware update of QL-Wash (F-1001) failed! Error -35: Programming failed."},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WaitIdle(device));
+        SSimFaults faults;
+        faults.programmingStatus[c.component == std::string("Main program") ? pgm::kMainProgram
+                                                                            : pgm::kControlPanel] =
+            c.status;
+        sim->Fixture("QTEST001")->SetFaults(faults);
+        UntickAll();
+        CMessageBox::ClearAnswered();
+        // Yes to whatever the last failure makes the page ask.
+        CMessageBox::SetNextAnswer(EAnswer::kYes);
+        CMessageBox::SetNextAnswer(EAnswer::kYes);
+        SetTick(c.component, true);
+        ASSERT_TRUE(Ticked(c.component)) << c.component;
+        CMessageBox::ClearAnswered();
+        StartUpdate();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Logged(c.line); }, 60000))
+            << c.line << "\n"
+            << LogText().toStdString();
+        const auto texts = BoxTexts();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), c.box), texts.end()) << c.box;
+        for (const SQuestion& box : CMessageBox::Answered())
+            if (box.text == c.box) {
+                EXPECT_EQ(box.caption, "Firmware update");
+                EXPECT_EQ(box.icon, SQuestion::kWarning);
+            }
+    }
+}
+
+TEST_F(UpdatePageTest, BrowseTakesTheFolderForTheDeviceAndTheGlobalOneWhenAsked) {
+    OpenWith({{"main.hey", kMainNewer}});
+    CDeviceEx* device = PlugAndShow(CurrentFixture());
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(List()->topLevelItemCount(), 1);
+    const std::string globalBefore = window->Settings().updatePath;
+    for (const bool follow : {false, true}) {
+        window->MutableSettings().changeGlobalUpdateFilesPath = follow;
+        const QString other = folder.filePath(follow ? "other-on" : "other-off");
+        ASSERT_TRUE(QDir().mkpath(other));
+        WriteText(other + "/Update_Quantar QL.ini", kFullDescription);
+        WriteBytes(other + "/pwm.hey", UpdateFileBytes(kPwmNewer));
+        WriteBytes(other + "/cp.hey", UpdateFileBytes(kPanelNewer));
+        CBrowseFolderDlg::SetNextChoice(other);
+        Find<QPushButton>("cmdBrowseUpdatePath")->click();
+        const std::string chosen = other.toStdString() + "/";
+        EXPECT_EQ(Find<QLineEdit>("edtUpdatePath")->text().toStdString(), chosen);
+        EXPECT_EQ(device->UpdateFolder(), chosen);
+        ASSERT_EQ(List()->topLevelItemCount(), 2) << follow;
+        EXPECT_EQ(Row("PWM processor")->text(3), "pwm.hey");
+        EXPECT_EQ(Row("PWM processor")->text(1), "???") << "not checked yet";
+        EXPECT_FALSE(Ticked("PWM processor"));
+        EXPECT_EQ(window->Settings().updatePath, follow ? chosen : globalBefore) << follow;
+        const QString stored = SettingsFileText();
+        EXPECT_EQ(stored.contains(QString::fromStdString("UpdatePath=" + chosen)), follow)
+            << stored.toStdString();
+    }
+    // Cancelled: nothing changes.
+    CBrowseFolderDlg::SetNextChoice("");
+    Find<QPushButton>("cmdBrowseUpdatePath")->click();
+    EXPECT_EQ(device->UpdateFolder(), folder.filePath("other-on").toStdString() + "/");
+}
+
+TEST_F(UpdatePageTest, AListWithoutAnyDescriptionFileIsReported) {
+    Open();
+    sim->Plug(CurrentFixture());
+    QTreeWidgetItem* node = WaitForNode(kName);
+    ASSERT_NE(node, nullptr);
+    // Neither the update folder nor the program's folder describes the updates.
+    ASSERT_TRUE(QFile::remove(folder.filePath("ZORuviziv.ini")));
+    CMessageBox::ClearAnswered();
+    Tree()->setCurrentItem(node->child(3));
+    const std::string text = "Fatal error -200: Quantar Manager settings file not found!";
+    EXPECT_TRUE(Logged(QString::fromStdString(text)));
+    ASSERT_EQ(CMessageBox::Answered().size(), 1u);
+    EXPECT_EQ(CMessageBox::Answered()[0].text, text);
+    EXPECT_EQ(CMessageBox::Answered()[0].icon, SQuestion::kError);
+    EXPECT_EQ(CMessageBox::Answered()[0].caption, "Quantar Manager");
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    EXPECT_FALSE(Find<QPushButton>("cmdCheckUpdate")->isEnabled()) << "nothing to check";
+}
+
+TEST_F(UpdatePageTest, MarkupFromFilesAndFixturesShowsAsItStands) {
+    SUpdateFileSpec marked = kMainNewer;
+    marked.date = "<b>Jun</b>";
+    OpenWith({{"<b>main.hey", marked}});
+    CDeviceEx* device = PlugAndShow(CurrentFixture());
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(Row("Main program")->text(3), "<b>main.hey");
+    QTextDocument tip;
+    tip.setHtml(Row("Main program")->toolTip(0));
+    EXPECT_EQ(tip.toPlainText().replace(QChar::LineSeparator, '\n'),
+              "Current: 1.74.02 (Mar 14 2025 10:22:31)\nUpdate: 1.75.04 "
+              "(<b>Jun</b> 12:00:00)\nCurrently selected for update!");
+    ASSERT_TRUE(Ticked("Main program"));
+    StartUpdate();
+    ASSERT_TRUE(WaitLogged("Firmware update of QL-Wash (F-1001) finished."));
+    EXPECT_TRUE(UpdateLog().contains("Open file <b>main.hey\n")) << UpdateLog().toStdString();
+}
