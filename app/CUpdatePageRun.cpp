@@ -161,12 +161,9 @@ void CUpdatePage::WriteUpdateLog(CDeviceEx& device) {
 bool CUpdatePage::OptionalComponentFailed(CDeviceEx& device, int result) {
     if (result != err::kProgrammingFailed && result != err::kProgrammingNoResponse)
         return false;
-    // The same codes end a failed update of any component; only a failed optional one lets
-    // the update finish.
+    // The same codes end a failed update of any component; the update tells which it was.
     std::unique_lock lock = LockProgress(device);
-    return !lock.owns_lock() ||
-           device.UpdateLogText().find("Update process finally finished with error") ==
-               std::string::npos;
+    return lock.owns_lock() && device.UpdateProgressRecord().onlyOptionalFailed;
 }
 
 void CUpdatePage::UpdateFinished(CDeviceEx& device, int result) {

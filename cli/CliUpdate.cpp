@@ -38,6 +38,7 @@ struct SDeviceRun {
     bool finished = false;
     int result = 0;
     std::string resultText;  // taken while the update thread still tells its own codes
+    bool onlyOptionalFailed = false;
     std::string partialLine;
     int lastShownTotal = -1;
     std::chrono::steady_clock::time_point started;
@@ -344,7 +345,7 @@ void Finished(CCliSession& session, SDeviceRun& run, const SUpdateRequest& reque
     }
     const int rc = run.result;
     const std::string error = FormatText("Error %d: %s.", rc, run.resultText.c_str());
-    if (rc == err::kProgrammingFailed || rc == err::kProgrammingNoResponse)
+    if (run.onlyOptionalFailed)
         session.Message(FormatText("Firmware update of %s failed for an optional component! %s",
                                    name.c_str(), error.c_str()));
     else if (rc != err::kSuccess)
@@ -405,6 +406,9 @@ int RunUpdate(CCliSession& session, const SUpdateRequest& request, std::ostream&
                 ShowProgress(session, *run, several, tty);
                 run->result = rc, run->finished = true;
                 run->resultText = d.GetErrorText(rc);
+                std::unique_lock lock(d.Context().progressMutex, std::defer_lock);
+                if (lock.try_lock_for(std::chrono::milliseconds(kProgressMutexWaitMs)))
+                    run->onlyOptionalFailed = d.UpdateProgressRecord().onlyOptionalFailed;
             }
         });
 
@@ -482,8 +486,7 @@ int RunUpdate(CCliSession& session, const SUpdateRequest& request, std::ostream&
         // The refresh reads the fixture again, as it runs now.
         session.RunJob(*run->device, CDeviceEx::kJobInit, CDeviceEx::kReplyRefresh);
         const int rc = run->result;
-        if (rc != err::kSuccess && rc != err::kProgrammingFailed &&
-            rc != err::kProgrammingNoResponse)
+        if (rc != err::kSuccess && !run->onlyOptionalFailed)
             exitCode = kExitFailure;
         QJsonObject o;
         o["serial"] = QString::fromStdString(run->device->GetFTDISerial());

@@ -101,6 +101,8 @@ class CDeviceEx : public CDevice {
         int totalProgress = 0;    // 0 to 1000
         int fileProgress = 0;     // 0 to 1000
         std::string pendingText;  // update log text the front end has not shown yet
+        // The update went through, but an optional component failed: its code is the result.
+        bool onlyOptionalFailed = false;
     };
 
     CDeviceEx(const SKnownFixture& entry, SCoreContext& context);

@@ -97,8 +97,14 @@ void CThreadUpdate::SetCancelAllowed(bool allowed) {
 
 void CThreadUpdate::SetUpdating(bool updating) {
     std::unique_lock lock(device_.Context().progressMutex, std::defer_lock);
-    if (lock.try_lock_for(std::chrono::milliseconds(CDeviceEx::kProgressMutexWaitMs)))
-        device_.UpdateProgressRecord().updating = updating;
+    if (lock.try_lock_for(std::chrono::milliseconds(CDeviceEx::kProgressMutexWaitMs))) {
+        auto& progress = device_.UpdateProgressRecord();
+        progress.updating = updating;
+        if (updating)
+            progress.onlyOptionalFailed = false;
+        else
+            progress.onlyOptionalFailed = onlyOptionalFailed_;
+    }
 }
 
 int CThreadUpdate::ReadRunningPgmId() {
@@ -473,6 +479,7 @@ int CThreadUpdate::Run() {
 
     fileSize_ = 0;
     filesBegun_ = 0;
+    onlyOptionalFailed_ = finalResult == err::kSuccess && optionalError_ != err::kSuccess;
     SetUpdating(false);
     LogLine("");
     return finalResult != err::kSuccess ? finalResult : optionalError_;

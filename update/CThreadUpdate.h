@@ -81,5 +81,6 @@ class CThreadUpdate : public CDeviceWorker {
     bool cancelAllowed_ = true;
     bool startEntryWritten_ = false;
     int optionalError_ = 0;
+    bool onlyOptionalFailed_ = false;  // told to the front end with the progress record
     std::vector<std::string> installedTexts_;  // per list entry, taken at the start
 };

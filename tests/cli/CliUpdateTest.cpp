@@ -112,3 +112,37 @@ TEST(CommandLineUpdate, AllUpdatesEveryFixtureAndReportsPerSerial) {
                          "directly to 3.06.02!"))
         << run.err.toStdString();
 }
+
+// The current fixture with a component whose programming ends with the given status.
+QString FailingScenario(QTemporaryDir& dir, const char* pgmId, int status) {
+    QFile current(QUANTAR_SCENARIOS "/current.json");
+    EXPECT_TRUE(current.open(QIODevice::ReadOnly));
+    QJsonObject scenario = QJsonDocument::fromJson(current.readAll()).object();
+    QJsonObject faults = scenario["faults"].toObject();
+    faults["programmingStatus"] = QJsonObject{{pgmId, status}};
+    scenario["faults"] = faults;
+    QFile file(dir.filePath("failing.json"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(scenario).toJson());
+    return file.fileName();
+}
+
+TEST(CommandLineUpdate, OnlyAFailedOptionalComponentIsTakenLightly) {
+    struct SCase {
+        const char* pgmId;
+        const char* select;
+        int exitCode;
+        const char* said;
+    } cases[] = {
+        {"0x9103", "9090,9103", 0, "failed for an optional component! Error -35"},
+        {"0x9083", "9083", 1, "Firmware update of QL-Wash (QLW-250314-0001) failed! Error -35"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pgmId);
+        QTemporaryDir dir;
+        const SRun run = Quantar({"--simulate", FailingScenario(dir, c.pgmId, 1), "--yes", "update",
+                                  "--select", c.select, "--log-folder", dir.path()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.said)) << run.err.toStdString();
+    }
+}

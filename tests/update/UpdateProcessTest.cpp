@@ -251,6 +251,7 @@ TEST(UpdateProcess, FailingOptionalControlPanelStillFinishesSuccessfully) {
     EXPECT_TRUE(log.ends_with("Update process finished successfully!\r\n"));
     EXPECT_EQ(b.fixture->FixtureLogEntries().back(), "update failed: -35");
     EXPECT_EQ(b.fixture->ReceivedImage(pgm::kPwmProcessor), MakeImage(kPwm));
+    EXPECT_TRUE(b.device->UpdateProgressRecord().onlyOptionalFailed);
 }
 
 TEST(UpdateProcess, PanelWithoutResponseIsSaidSo) {
@@ -263,6 +264,7 @@ TEST(UpdateProcess, PanelWithoutResponseIsSaidSo) {
     EXPECT_EQ(b.Update(), err::kProgrammingNoResponse);
     EXPECT_TRUE(Contains(b.Log(), "Update done, but no response of component!\r\n"));
     EXPECT_TRUE(Contains(b.Log(), "Update process finally finished with error -36"));
+    EXPECT_FALSE(b.device->UpdateProgressRecord().onlyOptionalFailed) << "not optional here";
 }
 
 TEST(UpdateProcess, CancelStopsAMainProgramTransferButNeverThePrimary) {
