@@ -5,8 +5,9 @@
 
 class QWidget;
 
-// The folder chooser: only folders, starting in the initial folder, with a new-folder button
-// only when asked for. Tests give the choice ahead of time.
+// The folder chooser: only folders, with the initial folder selected and in view, a
+// new-folder button only when asked for; a typed folder that does not exist beeps and keeps
+// the dialog open. Tests give the choice ahead of time.
 class CBrowseFolderDlg {
   public:
     enum EResult { kNoFolder = 0, kChosen = 1, kCancelled = 2 };
@@ -22,6 +23,9 @@ class CBrowseFolderDlg {
     static void SetNextChoice(const QString& folder);
 
   private:
+    // The chosen folder; empty when cancelled.
+    QString RunDialog();
+
     QWidget* owner_ = nullptr;
     QString title_;
     QString initial_;

@@ -1,6 +1,7 @@
 #include "CSettingsPage.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,9 +10,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/Beep.h"
 #include "app/CBrowseFolderDlg.h"
 #include "app/EditHelpers.h"
 #include "app/TfrmMain.h"
+#include "bridge/TtyPortList.h"
 #include "device/DeviceReports.h"
 #include "support/KnownFolders.h"
 
@@ -90,7 +93,77 @@ CSettingsPage::CSettingsPage(TfrmMain& window, QWidget* parent) : QWidget(parent
     row->addWidget(button);
     Layout(logs)->addWidget(changeSerials);
     changeSerials->hide();
+    AddBridgeGroup(layout);
     layout->addStretch(1);
+}
+
+// The bridges the window works on, read at start when the command line names none.
+void CSettingsPage::AddBridgeGroup(QVBoxLayout* layout) {
+    QGroupBox* bridges = AddGroup(this, layout, "grpSettingsBridges", "USB bridges");
+    auto* row = new QHBoxLayout;
+    auto* driverLabel = new QLabel("Bridge driver:", bridges);
+    driverLabel->setObjectName("lblSettingsBridgeDriver");
+    bridgeDriver_ = new QComboBox(bridges);
+    bridgeDriver_->setObjectName("cmbSettingsBridgeDriver");
+    bridgeDriver_->addItems({"auto", "libftdi", "tty", "sim"});
+    bridgeDriver_->setToolTip(
+        "auto: libftdi where the USB bus can be opened, else tty; libftdi: USB through libusb; "
+        "tty: the kernel's ttyUSB ports and the serial ports below; sim: simulated fixtures");
+    connect(bridgeDriver_, &QComboBox::activated, this, &CSettingsPage::BridgeDriverChosen);
+    row->addWidget(driverLabel);
+    row->addWidget(bridgeDriver_);
+    row->addStretch(1);
+    Layout(bridges)->addLayout(row);
+
+    auto* portsLabel = new QLabel(
+        "Serial ports that stand for fixtures (PATH[,SERIAL[,DESCRIPTION]], separated by \";\"):",
+        bridges);
+    portsLabel->setObjectName("lblSettingsTtyPorts");
+    Layout(bridges)->addWidget(portsLabel);
+    ttyPorts_ = new QLineEdit(bridges);
+    ttyPorts_->setObjectName("edtSettingsTtyPorts");
+    ttyPorts_->setToolTip(
+        "For example /dev/ttyS4,QS0004,Quantar QL-Wash; used by the tty driver, and by auto, "
+        "which then takes the tty driver");
+    connect(ttyPorts_, &QLineEdit::editingFinished, this, &CSettingsPage::TtyPortsEdited);
+    Layout(bridges)->addWidget(ttyPorts_);
+
+    auto* note = new QLabel(
+        "Driver and ports take effect at the next start. The command line's --simulate, "
+        "--driver and --tty take their place.",
+        bridges);
+    note->setObjectName("lblSettingsBridgeNote");
+    note->setWordWrap(true);
+    Layout(bridges)->addWidget(note);
+}
+
+void CSettingsPage::BridgeDriverChosen(int index) {
+    if (window_.SuppressEvents() || index < 0)
+        return;
+    const std::string driver = bridgeDriver_->itemText(index).toStdString();
+    window_.MutableSettings().bridgeDriver = driver;
+    window_.SettingsFile().WriteString(kBridgeDriver, driver);
+}
+
+// Only a list whose every entry names a path is written; another one beeps and stays in the
+// field to be mended.
+void CSettingsPage::TtyPortsEdited() {
+    if (window_.SuppressEvents())
+        return;
+    const std::vector<std::string> ports = SplitTtyPorts(ttyPorts_->text().toStdString());
+    for (const std::string& spec : ports) {
+        STtyExplicitPort port;
+        if (!ParseTtyPortSpec(spec, port)) {
+            Beep();
+            return;
+        }
+    }
+    const std::string joined = JoinTtyPorts(ports);
+    ttyPorts_->setText(QString::fromStdString(joined));
+    if (joined == window_.Settings().ttyPorts)
+        return;
+    window_.MutableSettings().ttyPorts = joined;
+    window_.SettingsFile().WriteString(kTtyPorts, joined);
 }
 
 QCheckBox* CSettingsPage::AddBox(QGroupBox* group, const char* name, const char* caption,
@@ -137,6 +210,9 @@ void CSettingsPage::Show() {
     for (auto& [box, setting] : boxes_)
         box->setChecked(*setting);
     saveSystemMessages_->setChecked(window_.SystemMessagesLog().On());
+    bridgeDriver_->setCurrentIndex(std::max(
+        0, bridgeDriver_->findText(QString::fromStdString(window_.Settings().bridgeDriver))));
+    ttyPorts_->setText(QString::fromStdString(window_.Settings().ttyPorts));
     ShowFolders();
 }
 

@@ -4,10 +4,12 @@
 #include <string>
 
 class QCheckBox;
+class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 class TfrmMain;
 
 // tshProgramSettings: the user settings, each written to the settings file at once.
@@ -36,10 +38,15 @@ class CSettingsPage : public QWidget {
                          const char* key, bool newFolderButton);
     void Browse(const char* title, std::string* setting, const char* key, bool newFolderButton);
     void SystemMessagesBoxClicked(bool checked);
+    void AddBridgeGroup(QVBoxLayout* layout);
+    void BridgeDriverChosen(int index);
+    void TtyPortsEdited();
     void ShowFolders();
 
     TfrmMain& window_;
     QCheckBox* saveSystemMessages_ = nullptr;
     std::vector<SFolderRow> folders_;
     std::vector<std::pair<QCheckBox*, bool*>> boxes_;
+    QComboBox* bridgeDriver_ = nullptr;
+    QLineEdit* ttyPorts_ = nullptr;
 };

@@ -31,12 +31,12 @@ std::shared_ptr<CBridgeDriver> MakeSimulatedBridges(const std::vector<std::strin
 }
 
 std::shared_ptr<CBridgeDriver> MakeTtyBridges(const std::vector<std::string>& specs,
-                                              std::string& error) {
+                                              const std::string& origin, std::string& error) {
     STtyDriverOptions options;
     for (const std::string& spec : specs) {
         STtyExplicitPort port;
         if (!ParseTtyPortSpec(spec, port)) {
-            error = "--tty '" + spec + "': expected PATH[,SERIAL[,DESCRIPTION]]";
+            error = origin + " '" + spec + "': expected PATH[,SERIAL[,DESCRIPTION]]";
             return nullptr;
         }
         options.ports.push_back(port);
@@ -95,11 +95,11 @@ std::shared_ptr<CBridgeDriver> MakeBridgeDriver(const SBridgeOptions& options, s
         return MakeSimulatedBridges(options.scenarios, error);
     }
     if (driver == "tty") {
-        note =
-            options.ttyPorts.empty()
-                ? "Bridge driver: tty (the kernel's ttyUSB ports)"
-                : "Bridge driver: tty (the ports given with --tty and the kernel's ttyUSB ports)";
-        return MakeTtyBridges(options.ttyPorts, error);
+        note = options.ttyPorts.empty()
+                   ? "Bridge driver: tty (the kernel's ttyUSB ports)"
+                   : "Bridge driver: tty (the ports given with " + options.portsOrigin +
+                         " and the kernel's ttyUSB ports)";
+        return MakeTtyBridges(options.ttyPorts, options.portsOrigin, error);
     }
     std::string why;
     auto libftdi = MakeLibFtdiBridgeDriver(why);
@@ -121,5 +121,5 @@ std::shared_ptr<CBridgeDriver> MakeBridgeDriver(const SBridgeOptions& options, s
         }
     }
     note = "Bridge driver: tty (auto: " + why + ")";
-    return MakeTtyBridges({}, error);
+    return MakeTtyBridges({}, options.portsOrigin, error);
 }

@@ -14,6 +14,7 @@ struct SBridgeOptions {
         scenarios;                // with simulate: scenario names or files; none: all built-in
     std::string driver = "auto";  // auto, libftdi, tty or sim
     std::vector<std::string> ttyPorts;  // PATH[,SERIAL[,DESCRIPTION]]
+    std::string portsOrigin = "--tty";  // where the ports come from, for the texts
 };
 
 void AddBridgeOptions(CLI::App& app, SBridgeOptions& options);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct SSimFaults {
     int unplugAfterTelegrams = -1;  // after N received telegrams the bridge vanishes (-1: never)
     int faultCount = -1;  // answers the noise/silent/badChecksum/delay faults apply to (-1: all)
     std::map<uint16_t, uint8_t> programmingStatus;  // PgmId -> status of its end answer
+    // Commands the main program answers as unknown ('v'), as a firmware without them would,
+    // e.g. 0x85 to fail only the version check of a fixture whose init read passes.
+    std::set<uint8_t> unknownCommands;
 };
 
 // Version of one installed program. Not installed: the fixture reports an all-zero block.

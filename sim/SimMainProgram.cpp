@@ -58,6 +58,10 @@ void CSimFixture::HandleMain(const STelegram& r) {
         AnswerRunning(telegram::kStartAnswer, r.Address(), pgm::kMainProgram);
         return;
     }
+    if (r.Start() == telegram::kStartMain && m_faults.unknownCommands.count(r.Command()) != 0) {
+        AnswerUnknown(r);
+        return;
+    }
     if (r.Start() == telegram::kStartMain &&
         (HandleMainIdentity(r) || HandleMainSettings(r) || HandleMainLogs(r) ||
          HandleMainActions(r) || HandleValueCommands(r)))

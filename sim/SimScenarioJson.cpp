@@ -346,6 +346,23 @@ class CScenarioReader {
         return true;
     }
 
+    bool UnknownCommands(const QJsonObject& faults, SSimFaults& f) {
+        if (!faults.contains("unknownCommands"))
+            return true;
+        if (!faults.value("unknownCommands").isArray())
+            return Fail("faults.unknownCommands", "must be a list of command codes");
+        const QJsonArray list = faults.value("unknownCommands").toArray();
+        std::set<uint8_t> result;
+        for (int i = 0; i < list.size(); ++i) {
+            uint64_t command = 0;
+            if (!UInt(list.at(i), QString("faults.unknownCommands[%1]").arg(i), 0xFF, command))
+                return false;
+            result.insert(static_cast<uint8_t>(command));
+        }
+        f.unknownCommands = std::move(result);
+        return true;
+    }
+
     bool Faults(const QJsonObject& root, SSimScenario& s) {
         QJsonObject obj;
         bool present = false;
@@ -355,14 +372,16 @@ class CScenarioReader {
         constexpr int kMaxMs = 600000;
         return OnlyKeys(obj, "faults",
                         {"noiseBytes", "noiseIntervalMs", "silent", "badChecksum", "answerDelayMs",
-                         "unplugAfterTelegrams", "faultCount", "programmingStatus"}) &&
+                         "unplugAfterTelegrams", "faultCount", "programmingStatus",
+                         "unknownCommands"}) &&
                IntField(obj, "noiseBytes", "faults", f.noiseBytes, 100000) &&
                IntField(obj, "noiseIntervalMs", "faults", f.noiseIntervalMs, kMaxMs) &&
                BoolField(obj, "silent", "faults", f.silent) &&
                BoolField(obj, "badChecksum", "faults", f.badChecksum) &&
                IntField(obj, "answerDelayMs", "faults", f.answerDelayMs, kMaxMs) &&
                SignedCount(obj, "unplugAfterTelegrams", "faults", f.unplugAfterTelegrams) &&
-               SignedCount(obj, "faultCount", "faults", f.faultCount) && ProgrammingStatus(obj, f);
+               SignedCount(obj, "faultCount", "faults", f.faultCount) &&
+               ProgrammingStatus(obj, f) && UnknownCommands(obj, f);
     }
 
     bool StartProgram(const QJsonObject& root, SSimScenario& s) {

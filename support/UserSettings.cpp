@@ -1,5 +1,7 @@
 #include "UserSettings.h"
 
+#include <QStringList>
+
 #include "support/KnownFolders.h"
 #include "support/ProgramSettings.h"
 
@@ -27,6 +29,8 @@ SUserSettings CUserSettingsFile::Load(const std::string& documentsFolder) {
     s.saveUpdateLog = ini_.ReadBool(kSection, kSaveUpdateLog, true);
     s.saveSystemMessagesLog = ini_.ReadBool(kSection, kSaveSystemMessagesLog, true);
     s.displayUpdateWarningMessage = ini_.ReadBool(kSection, kDisplayUpdateWarningMessage, true);
+    s.bridgeDriver = ini_.ReadString(kSection, kBridgeDriver, "auto");
+    s.ttyPorts = ini_.ReadString(kSection, kTtyPorts, "");
     return s;
 }
 
@@ -52,6 +56,21 @@ bool CUserSettingsFile::Save() {
     if (writeFailed_)
         writeFailed_("Could not write the settings file " + path_ + ": " + error_);
     return false;
+}
+
+std::vector<std::string> SplitTtyPorts(const std::string& ports) {
+    std::vector<std::string> entries;
+    for (const QString& entry : QString::fromStdString(ports).split(';', Qt::SkipEmptyParts))
+        if (const QString trimmed = entry.trimmed(); !trimmed.isEmpty())
+            entries.push_back(trimmed.toStdString());
+    return entries;
+}
+
+std::string JoinTtyPorts(const std::vector<std::string>& ports) {
+    std::string joined;
+    for (const std::string& port : ports)
+        joined += (joined.empty() ? "" : ";") + port;
+    return joined;
 }
 
 std::string UserSettingsFolder() {

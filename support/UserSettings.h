@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/CIniFile.h"
 
@@ -21,6 +22,9 @@ struct SUserSettings {
     bool saveUpdateLog = true;
     bool saveSystemMessagesLog = true;
     bool displayUpdateWarningMessage = true;
+    // The bridges the window works on when its command line names none; read at start.
+    std::string bridgeDriver = "auto";  // auto, libftdi, tty or sim
+    std::string ttyPorts;               // PATH[,SERIAL[,DESCRIPTION]], separated by ";"
 };
 
 namespace userkey {
@@ -38,6 +42,8 @@ constexpr const char* kChangeGlobalUpdateFilesPath = "ChangeGlobalUpdateFilesPat
 constexpr const char* kSaveUpdateLog = "SaveUpdateLog";
 constexpr const char* kSaveSystemMessagesLog = "SaveSystemMessagesLog";
 constexpr const char* kDisplayUpdateWarningMessage = "DisplayUpdateWarningMessage";
+constexpr const char* kBridgeDriver = "BridgeDriver";
+constexpr const char* kTtyPorts = "TtyPorts";
 }  // namespace userkey
 
 // The user settings file; every write goes to the disk at once, replacing the file whole.
@@ -69,6 +75,10 @@ class CUserSettingsFile {
     std::string error_;
     std::function<void(const std::string&)> writeFailed_;
 };
+
+// The entries of the TtyPorts setting, trimmed, empty ones left out; and back.
+std::vector<std::string> SplitTtyPorts(const std::string& ports);
+std::string JoinTtyPorts(const std::vector<std::string>& ports);
 
 // The folder of the user settings file, with a trailing "/": "<config>/ZORuviziv/".
 std::string UserSettingsFolder();

@@ -1,0 +1,74 @@
+#include "main/WindowStart.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+
+#include "bridge/TtyPortList.h"
+
+namespace {
+constexpr const char* kDrivers[] = {"auto", "libftdi", "tty", "sim"};
+
+bool KnownDriver(const std::string& driver) {
+    return std::find(std::begin(kDrivers), std::end(kDrivers), driver) != std::end(kDrivers);
+}
+
+// The saved choices as bridge options; what cannot be used is told in skipped.
+SBridgeOptions SavedBridgeOptions(const SUserSettings& saved, std::string& skipped) {
+    SBridgeOptions options;
+    if (KnownDriver(saved.bridgeDriver))
+        options.driver = saved.bridgeDriver;
+    else
+        skipped += " Saved bridge driver '" + saved.bridgeDriver + "' is unknown: auto.";
+    if (options.driver == "sim") {
+        options.simulate = true;
+        return options;
+    }
+    // Explicit ports belong to the tty driver; auto takes it for them, as with --tty.
+    if (options.driver != "auto" && options.driver != "tty")
+        return options;
+    for (const std::string& spec : SplitTtyPorts(saved.ttyPorts)) {
+        STtyExplicitPort port;
+        if (ParseTtyPortSpec(spec, port))
+            options.ttyPorts.push_back(spec);
+        else
+            skipped +=
+                " Saved tty port '" + spec + "' left out: expected PATH[,SERIAL[,DESCRIPTION]].";
+    }
+    return options;
+}
+}  // namespace
+
+int ParseWindowCommandLine(int argc, const char* const* argv, SWindowStart& start) {
+    CLI::App cli{
+        "quantar-manager: the window that finds Quantar fixtures on USB, shows and "
+        "sets them. Without --simulate, --driver or --tty it takes the bridge settings of its "
+        "settings page."};
+    AddBridgeOptions(cli, start.bridges);
+    cli.add_option("--trace", start.traceFile, "Append every telegram to this file");
+    cli.add_option("--screenshots", start.screenshots,
+                   "Render every page of every fixture and the fixed pages as PNG files into "
+                   "this folder, then end (with --simulate: the simulated fixtures)");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+    start.bridgeOptionGiven =
+        cli.count("--simulate") > 0 || cli.count("--driver") > 0 || cli.count("--tty") > 0;
+    return -1;
+}
+
+std::shared_ptr<CBridgeDriver> MakeWindowBridgeDriver(const SWindowStart& start,
+                                                      const SUserSettings& saved, std::string& note,
+                                                      std::string& error) {
+    if (start.bridgeOptionGiven)
+        return MakeBridgeDriver(start.bridges, note, error);
+    std::string skipped;
+    SBridgeOptions options = SavedBridgeOptions(saved, skipped);
+    options.portsOrigin = "the setting TtyPorts";
+    auto driver = MakeBridgeDriver(options, note, error);
+    if (saved.bridgeDriver != "auto" || !saved.ttyPorts.empty())
+        note += " (bridge settings of Program Settings)";
+    note += skipped;
+    return driver;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "bridge/CBridgeDriver.h"
+#include "cli/CliBridges.h"
+#include "support/UserSettings.h"
+
+// What quantar-manager is started with.
+struct SWindowStart {
+    SBridgeOptions bridges;
+    bool bridgeOptionGiven = false;  // --simulate, --driver or --tty on the command line
+    std::string traceFile;
+    std::string screenshots;  // folder of the pictures; empty: the window runs
+};
+
+// Parses the command line. Returns -1 to go on, else the exit code (help shown, bad option).
+int ParseWindowCommandLine(int argc, const char* const* argv, SWindowStart& start);
+
+// The bridge driver of the window: the command line's bridge options, or when it gives none,
+// those saved in the user settings. A saved value that is no choice is left out and said in
+// the note, so a hand-edited settings file never keeps the window from starting.
+std::shared_ptr<CBridgeDriver> MakeWindowBridgeDriver(const SWindowStart& start,
+                                                      const SUserSettings& saved, std::string& note,
+                                                      std::string& error);

@@ -1,0 +1,82 @@
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QProcess>
+
+#include "main/ScreenshotRun.h"
+#include "tests/app/WindowFixture.h"
+
+namespace {
+QStringList FilesUnder(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+}  // namespace
+
+// The pictures show folders as a user would have them, never the scratch folder the run
+// really writes in, and the run leaves that folder as it found the process.
+TEST_F(WindowTest, ScreenshotRunShowsNeutralFoldersAndWritesOnlyInItsScratchFolder) {
+    const QString before = QDir::currentPath();
+    QString scratch;
+    {
+        CScreenshotRun run;
+        SWindowOptions options = Options();
+        std::string error;
+        ASSERT_TRUE(run.Prepare(folder.filePath("shots"), options, error)) << error;
+        scratch = run.Scratch();
+        Open(options);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return Logged("Start System Messages file logging."); }, 5000));
+        Tree()->setCurrentItem(Tree()->findItems("Program Settings", Qt::MatchRecursive).value(0));
+        for (const char* name : {"edtSettingsUpdatePath", "edtSettingsUpdateLogPath",
+                                 "edtSettingsServiceLogPath", "edtSettingsSystemMessagesLogPath"})
+            EXPECT_TRUE(Find<QLineEdit>(name)->text().startsWith("~/Documents/Quantar Manager/"))
+                << name;
+        EXPECT_FALSE(LogText().contains(scratch)) << LogText().toStdString();
+        EXPECT_FALSE(LogText().contains(QDir::tempPath())) << LogText().toStdString();
+        EXPECT_TRUE(LogText().contains("Log System Messages to ~/Documents/Quantar Manager/"));
+
+        // What the window writes lands inside the scratch folder.
+        const QStringList logs =
+            QDir(QDir(scratch).filePath("~/Documents/Quantar Manager")).entryList({"*_SysMsg.log"});
+        EXPECT_EQ(logs.size(), 1);
+        window.reset();
+    }
+    EXPECT_EQ(QDir::currentPath(), before);
+    EXPECT_FALSE(QFileInfo::exists(scratch));
+}
+
+// The whole program: pictures of every page, and nothing written in the home, temporary or
+// working folder.
+TEST(ScreenshotProgram, WritesThePicturesAndNothingElse) {
+    EnsureApplication();
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QDir dir(root.path());
+    for (const char* name : {"home", "tmp", "work", "runtime"})
+        ASSERT_TRUE(dir.mkpath(name));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.filePath("home"));
+    env.insert("XDG_CONFIG_HOME", dir.filePath("home/.config"));
+    env.insert("XDG_DATA_HOME", dir.filePath("home/.local/share"));
+    env.insert("TMPDIR", dir.filePath("tmp"));
+    env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(dir.filePath("work"));
+    program.start(QUANTAR_MANAGER, {"--simulate", "--screenshots", dir.filePath("shots")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+
+    const QStringList shots = QDir(dir.filePath("shots")).entryList({"*.png"});
+    EXPECT_TRUE(shots.contains("01-Quantar-QW24080007-.png")) << shots.join(' ').toStdString();
+    for (const char* page : {"Quantar-Manager.png", "Quantar-Manager-Program-Settings.png",
+                             "Quantar-Manager-System-messages.png"})
+        EXPECT_EQ(shots.filter(page).size(), 1) << page;
+    for (const char* untouched : {"home", "tmp", "work"})
+        EXPECT_EQ(FilesUnder(dir.filePath(untouched)), QStringList()) << untouched;
+}
