@@ -1,10 +1,13 @@
 // The device tree, the pages it selects, the page state and the core's notifications.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTreeWidget>
 
 #include "app/CDMXPage.h"
@@ -422,6 +425,16 @@ bool TfrmMain::RenderScreenshots(const QString& folder, QString& error) {
     for (QTreeWidgetItem* node : nodes) {
         tvMain_->setCurrentItem(node);
         QCoreApplication::processEvents();
+        // The diagnosis page shows a service log read for the picture.
+        auto* readLog = tshDiag_->findChild<QPushButton*>("cmdReadServiceLog");
+        if (pctrlTasks_->currentWidget() == tshDiag_ && readLog->isEnabled()) {
+            readLog->click();
+            QDeadlineTimer deadline(10000);
+            while (selectedDevice_ && selectedDevice_->IsBusy() && !deadline.hasExpired()) {
+                ProcessPending();
+                QThread::msleep(5);
+            }
+        }
         QString name = lblHeader_->text();
         name.replace(QRegularExpression("[^A-Za-z0-9]+"), "-");
         const QString file =
