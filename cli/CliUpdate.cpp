@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,7 +17,9 @@
 
 #include "cli/CliOutput.h"
 #include "comm/CommErrors.h"
+#include "support/KnownFolders.h"
 #include "support/ProgramIds.h"
+#include "support/UserSettings.h"
 #include "update/CThreadCheckFirmwareVersions.h"
 #include "update/CThreadUpdate.h"
 #include "update/UpdateList.h"
@@ -51,9 +52,11 @@ std::string DefaultUpdateFolder() {
     return QFileInfo(QString::fromStdString(settings)).absolutePath().toStdString() + "/updates/";
 }
 
+// The window's update log folder, so both front ends keep their logs in one place.
 std::string DefaultLogFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() +
-           "/quantar-manager/update-logs/";
+    int error = 0;
+    const std::string documents = KnownFolder(EKnownFolder::kDocuments, false, error);
+    return CUserSettingsFile(UserSettingsFolder()).Load(documents).updateLogPath;
 }
 
 const char* StateWord(int state) {

@@ -10,7 +10,7 @@ struct SUpdateRequest {
     std::string select = "newer";    // "newer" or PgmIds, e.g. "9083,$9090"
     bool preselectOptional = false;  // pre-select optional components not installed
     bool all = false;                // every fixture found, in parallel
-    std::string logFolder;           // update log files; empty: the user's data folder
+    std::string logFolder;           // update log files; empty: the window's UpdateLogPath
     bool saveLog = true;
 };
 

@@ -75,6 +75,22 @@ TEST(CommandLineUpdate, UpdateWithYesFinishesAndWritesTheLog) {
     EXPECT_TRUE(text.endsWith("Update process finished successfully!\r\n"));
 }
 
+TEST(CommandLineUpdate, TheLogGoesToTheWindowsUpdateLogFolder) {
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkpath("config/ZORuviziv"));
+    QFile settings(home.filePath("config/ZORuviziv/ZORuviziv.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(("[Settings]\nUpdateLogPath=" + home.filePath("update logs") + "\n").toUtf8());
+    settings.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    const SRun run = Quantar({"--simulate", "current", "--yes", "update"}, environment);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QDir(home.filePath("update logs")).entryList({"*_Update.log"}).size(), 1)
+        << run.err.toStdString();
+}
+
 TEST(CommandLineUpdate, WithoutAnAnswerNothingStarts) {
     QTemporaryDir logs;
     const SRun run = Quantar({"--simulate", "current", "update", "--log-folder", logs.path()});

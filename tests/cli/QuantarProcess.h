@@ -11,8 +11,10 @@ struct SRun {
     QString err;
 };
 
-inline SRun Quantar(const QStringList& arguments) {
+inline SRun Quantar(const QStringList& arguments, const QProcessEnvironment& environment =
+                                                      QProcessEnvironment::systemEnvironment()) {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(QUANTAR_CLI, arguments);
     SRun run;
