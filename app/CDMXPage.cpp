@@ -130,8 +130,7 @@ CDMXPage::CDMXPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_
 }
 
 void CDMXPage::Fill(CDeviceEx& device) {
-    const bool wasSuppressed = window_.SuppressEvents();
-    window_.SetSuppressEvents(true);
+    TfrmMain::CSuppressScope suppressed(window_);
     edtDMXModesVersion_->setText("V" + Text(device.DMXVersionText()));
     SetAddressText(device.DMXAddress());
     cmbDMXModes_->clear();
@@ -154,7 +153,6 @@ void CDMXPage::Fill(CDeviceEx& device) {
             cmbDMXSignalLossModes_->addItem(Text(mode));
         cmbDMXSignalLossModes_->setCurrentIndex(device.SignalLossModeIndex() - 1);
     }
-    window_.SetSuppressEvents(wasSuppressed);
 }
 
 void CDMXPage::EvaluateState(CDeviceEx& device, bool ready) {

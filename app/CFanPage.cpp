@@ -36,13 +36,11 @@ CFanPage::CFanPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_
 }
 
 void CFanPage::Fill(CDeviceEx& device) {
-    const bool wasSuppressed = window_.SuppressEvents();
-    window_.SetSuppressEvents(true);
+    TfrmMain::CSuppressScope suppressed(window_);
     cmbFanModes_->clear();
     for (const std::string& mode : device.FanModes())
         cmbFanModes_->addItem(QString::fromStdString(mode));
     cmbFanModes_->setCurrentIndex(device.FanModeIndex());
-    window_.SetSuppressEvents(wasSuppressed);
 }
 
 void CFanPage::EvaluateState(CDeviceEx& device, bool ready) {

@@ -13,6 +13,7 @@
 #include "app/CUpdateListView.h"
 #include "app/TfrmMain.h"
 #include "device/DeviceReports.h"
+#include "support/KnownFolders.h"
 #include "update/CThreadCheckFirmwareVersions.h"
 #include "update/UpdateList.h"
 #include "update/UpdateSelection.h"
@@ -27,24 +28,6 @@ QProgressBar* Gauge(QWidget* parent, const char* name) {
     return gauge;
 }
 
-std::string WithDelimiter(std::string folder) {
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
-// Sets the window's suppress flag for a scope, as the program changes controls itself.
-class CSuppressEvents {
-  public:
-    explicit CSuppressEvents(TfrmMain& window) : window_(window), was_(window.SuppressEvents()) {
-        window_.SetSuppressEvents(true);
-    }
-    ~CSuppressEvents() { window_.SetSuppressEvents(was_); }
-
-  private:
-    TfrmMain& window_;
-    bool was_;
-};
 }  // namespace
 
 bool WorkerHoldsUpdateList(const CDeviceEx& device) {
@@ -164,7 +147,7 @@ void CUpdatePage::Fill(CDeviceEx& device) {
     std::vector<SUpdateRow> rows;
     for (const SUpdateListEntry& e : device.UpdateList())
         rows.push_back(Row(e, installedKnown));
-    CSuppressEvents suppress(window_);
+    TfrmMain::CSuppressScope suppressed(window_);
     lvUpdates_->Fill(rows);
     listDevice_ = &device;
     listSerial_ = device.GetFTDISerial();
@@ -172,7 +155,7 @@ void CUpdatePage::Fill(CDeviceEx& device) {
 
 void CUpdatePage::RefreshVersions(CDeviceEx& device, bool preselect) {
     const bool shown = window_.SelectedDevice() == &device && ListShows(device);
-    CSuppressEvents suppress(window_);
+    TfrmMain::CSuppressScope suppressed(window_);
     for (SUpdateListEntry& e : device.UpdateList()) {
         if (preselect)
             e.selected = Preselected(e, window_.Settings().preselectOptionalUpdates);
@@ -266,7 +249,7 @@ void CUpdatePage::cmdBrowseUpdatePathClick() {
         return;
     if (!window_.DeviceValid(device, false) || WorkerHoldsUpdateList(*device))
         return;
-    const std::string folder = WithDelimiter(dialog.ChosenFolder().toStdString());
+    const std::string folder = WithTrailingSlash(dialog.ChosenFolder().toStdString());
     edtUpdatePath_->setText(QString::fromStdString(folder));
     // The global folder, in the settings file too, only when the user wants it to follow.
     if (window_.Settings().changeGlobalUpdateFilesPath) {

@@ -104,6 +104,20 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     bool SuppressEvents() const { return suppress_; }
     // Set while the program itself changes controls, so their change handlers do nothing.
     void SetSuppressEvents(bool on) { suppress_ = on; }
+    // Suppresses the change handlers for a scope and restores what was before.
+    class CSuppressScope {
+      public:
+        explicit CSuppressScope(TfrmMain& window) : window_(window), was_(window.SuppressEvents()) {
+            window_.SetSuppressEvents(true);
+        }
+        ~CSuppressScope() { window_.SetSuppressEvents(was_); }
+        CSuppressScope(const CSuppressScope&) = delete;
+        CSuppressScope& operator=(const CSuppressScope&) = delete;
+
+      private:
+        TfrmMain& window_;
+        bool was_;
+    };
     SUserSettings& MutableSettings() { return settings_; }
     const SProgramSettings& ProgramSettings() const { return programSettings_; }
     const std::string& ProgramSettingsFile() const { return options_.programSettingsFile; }

@@ -1,13 +1,11 @@
 // The device tree, the pages it selects, the page state and the core's notifications.
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
-#include <QThread>
 #include <QTreeWidget>
 
 #include "app/CDMXPage.h"
@@ -165,14 +163,14 @@ void TfrmMain::ProcessPending() {
 }
 
 void TfrmMain::ShowPage(QWidget* page) {
-    const bool wasSuppressed = suppress_;
-    suppress_ = true;
-    pctrlTasks_->setCurrentWidget(page);
-    if (page == tshProgramSettings_)
-        tshProgramSettings_->Show();
-    else
-        PageShow(page);
-    suppress_ = wasSuppressed;
+    {
+        CSuppressScope suppressed(*this);
+        pctrlTasks_->setCurrentWidget(page);
+        if (page == tshProgramSettings_)
+            tshProgramSettings_->Show();
+        else
+            PageShow(page);
+    }
     EvaluatePageState();
 }
 
@@ -429,11 +427,9 @@ bool TfrmMain::RenderScreenshots(const QString& folder, QString& error) {
         auto* readLog = tshDiag_->findChild<QPushButton*>("cmdReadServiceLog");
         if (pctrlTasks_->currentWidget() == tshDiag_ && readLog->isEnabled()) {
             readLog->click();
-            QDeadlineTimer deadline(10000);
-            while (selectedDevice_ && selectedDevice_->IsBusy() && !deadline.hasExpired()) {
-                ProcessPending();
-                QThread::msleep(5);
-            }
+            queue_.WaitUntil([this] { return !selectedDevice_ || !selectedDevice_->IsBusy(); },
+                             std::chrono::milliseconds(10000));
+            QCoreApplication::processEvents();
         }
         QString name = lblHeader_->text();
         name.replace(QRegularExpression("[^A-Za-z0-9]+"), "-");

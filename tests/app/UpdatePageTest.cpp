@@ -206,9 +206,11 @@ TEST_F(UpdatePageTest, TheQuestionsBeforeATickAndWhatTheirAnswersLeave) {
             EXPECT_EQ(boxes[i].icon, SQuestion::kQuestion);
         }
         EXPECT_EQ(Ticked(c.component), c.ticked) << what;
-        for (const auto& e : device->UpdateList())
-            if (e.description == c.component)
+        for (const auto& e : device->UpdateList()) {
+            if (e.description == c.component) {
                 EXPECT_EQ(e.selected, c.ticked) << what;
+            }
+        }
         EXPECT_EQ(Start()->isEnabled(), c.ticked) << what;
         EXPECT_FALSE(device->IsBusy()) << what << ": only Yes to the unknown version checks";
     }
