@@ -93,11 +93,13 @@ class CKVComm {
     int ReadFanModeCount(uint8_t& count);
     int ReadFanModeName(uint8_t index, std::string& name);
 
-    // Logs and actions. Line 0 reads the whole log, any other line just that one.
-    int ReadServiceLog(uint16_t line, std::string& text);
-    int ReadDebugLog(uint16_t line, std::string& text);
-    int ReadErrorLog(std::string& text);
-    int ReadOldErrorLog(std::string& text);
+    // Logs and actions. Line 0 reads the whole log, any other line just that one. A log read
+    // line by line stops early, with the lines read so far, once cancelled() says so.
+    using CancelCheck = std::function<bool()>;
+    int ReadServiceLog(uint16_t line, std::string& text, const CancelCheck& cancelled = {});
+    int ReadDebugLog(uint16_t line, std::string& text, const CancelCheck& cancelled = {});
+    int ReadErrorLog(std::string& text, const CancelCheck& cancelled = {});
+    int ReadOldErrorLog(std::string& text, const CancelCheck& cancelled = {});
     int WriteFixtureLog(const std::string& text);
     int ResetToFactoryDefaults();
     int SetIdentify(bool on);
@@ -140,7 +142,8 @@ class CKVComm {
     int ReceiveOnly(STelegram& answer);
 
   private:
-    int ReadMultiLineLog(uint8_t command, uint16_t line, std::string& text);
+    int ReadMultiLineLog(uint8_t command, uint16_t line, std::string& text,
+                         const CancelCheck& cancelled);
     int ReadLogLine(uint8_t command, uint16_t line, std::string& text);
     int ReadStoredText(uint8_t command, uint16_t address, std::string& text);
     int QueryRunningPgmId(uint8_t node, uint16_t& pgmId);

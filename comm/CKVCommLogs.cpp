@@ -25,11 +25,12 @@ int CKVComm::ReadLogLine(uint8_t command, uint16_t line, std::string& text) {
     return rc;
 }
 
-int CKVComm::ReadMultiLineLog(uint8_t command, uint16_t line, std::string& text) {
+int CKVComm::ReadMultiLineLog(uint8_t command, uint16_t line, std::string& text,
+                              const CancelCheck& cancelled) {
     text.clear();
     if (line != 0)
         return Locked([&] { return ReadLogLine(command, line, text); });
-    for (uint16_t next = 1; next <= kMultiLineLogLast; ++next) {
+    for (uint16_t next = 1; next <= kMultiLineLogLast && !(cancelled && cancelled()); ++next) {
         // Line by line, so other users of the connection get their turn in between.
         std::string lineText;
         const int rc = Locked([&] { return ReadLogLine(command, next, lineText); });
@@ -43,21 +44,21 @@ int CKVComm::ReadMultiLineLog(uint8_t command, uint16_t line, std::string& text)
     return err::kSuccess;
 }
 
-int CKVComm::ReadServiceLog(uint16_t line, std::string& text) {
-    return ReadMultiLineLog(cmd::kServiceLog, line, text);
+int CKVComm::ReadServiceLog(uint16_t line, std::string& text, const CancelCheck& cancelled) {
+    return ReadMultiLineLog(cmd::kServiceLog, line, text, cancelled);
 }
 
-int CKVComm::ReadDebugLog(uint16_t line, std::string& text) {
-    return ReadMultiLineLog(cmd::kDebugLog, line, text);
+int CKVComm::ReadDebugLog(uint16_t line, std::string& text, const CancelCheck& cancelled) {
+    return ReadMultiLineLog(cmd::kDebugLog, line, text, cancelled);
 }
 
-int CKVComm::ReadErrorLog(std::string& text) {
+int CKVComm::ReadErrorLog(std::string& text, const CancelCheck& cancelled) {
     text.clear();
     return Locked([&] {
         CPortSettingsScope settings(Interface());
         if (settings.SavedTimeout() < kErrorLogTimeoutLimitMs)
             settings.SetTimeout(kErrorLogTimeoutMs);
-        for (uint16_t next = 0;; next = 1) {
+        for (uint16_t next = 0; !(cancelled && cancelled()); next = 1) {
             STelegram request = Request(kStartMain, cmd::kErrorLog, kNodeController,
                                         {LowByte(next), HighByte(next)});
             STelegram answer;
@@ -69,13 +70,15 @@ int CKVComm::ReadErrorLog(std::string& text) {
             text += DecodeText(answer, 0);
             text += kLineBreak;
         }
+        return err::kSuccess;
     });
 }
 
-int CKVComm::ReadOldErrorLog(std::string& text) {
+int CKVComm::ReadOldErrorLog(std::string& text, const CancelCheck& cancelled) {
     text.clear();
     return Locked([&] {
-        for (uint8_t entry = 0; entry < kOldErrorLogEntries; ++entry) {
+        for (uint8_t entry = 0; entry < kOldErrorLogEntries && !(cancelled && cancelled());
+             ++entry) {
             STelegram request = Request(kStartMain, cmd::kOldErrorLog, kNodeController, {entry});
             STelegram answer;
             const int rc = Exchange(request, answer);

@@ -1,7 +1,9 @@
 #include "CDevice.h"
 
+#include <chrono>
 #include <cstdio>
 #include <system_error>
+#include <thread>
 
 #include "comm/CommErrors.h"
 #include "support/ByteOrder.h"
@@ -16,6 +18,7 @@ constexpr SErrorText kDeviceErrors[] = {
     {err::kCommon, "Common error"},
     {kMutexTimeout, "Timeout while waiting for mutex signaled state"},
     {kMutexAbandoned, "Ownership of the mutex is granted and its state is set to nonsignaled"},
+    {CDevice::kCancelled, "Operation cancelled"},
 };
 
 // Error texts of the protocol layers for a device that has not opened its port yet.
@@ -104,30 +107,117 @@ int CDevice::Close(bool keepOpen) {
     return port_->Close();
 }
 
-CDevice::SVersionRecord CDevice::Record(std::size_t offset) const {
-    const uint8_t* p = versionBlock_.data() + offset;
+CDevice::SVersionRecord CDevice::SData::Record(std::size_t offset) const {
+    const uint8_t* p = versionBlock.data() + offset;
     return {ReadLe16(p), ReadLe16(p + 2), ReadLe16(p + 4), ReadLe16(p + 6)};
 }
 
-void CDevice::SetRecord(std::size_t offset, const SVersionRecord& record) {
-    uint8_t* p = versionBlock_.data() + offset;
+void CDevice::SData::SetRecord(std::size_t offset, const SVersionRecord& record) {
+    uint8_t* p = versionBlock.data() + offset;
     WriteLe16(p, record.major);
     WriteLe16(p + 2, record.minor);
     WriteLe16(p + 4, record.build);
     WriteLe16(p + 6, record.buildPresent);
 }
 
-uint16_t CDevice::HardwareVersion() const {
-    return ReadLe16(versionBlock_.data() + 6);
-}
-
-SProgramVersion CDevice::MainVersion() const {
+SProgramVersion CDevice::SData::MainVersion() const {
     const SVersionRecord main = Record(24);
     return {main.major, main.minor, main.build};
 }
 
+CDevice::SData CDevice::Data() const {
+    std::lock_guard lock(dataMutex_);
+    return data_;
+}
+
+void CDevice::Publish(const SData& data) {
+    std::lock_guard lock(dataMutex_);
+    data_ = data;
+}
+
+bool CDevice::SleepCancellable(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return false;
+}
+
+std::string CDevice::TypeText() const {
+    return Read([](const SData& d) { return d.type; });
+}
+std::string CDevice::Manufacturer() const {
+    return Read([](const SData& d) { return d.manufacturer; });
+}
+std::string CDevice::CalibrationDateText() const {
+    return Read([](const SData& d) { return d.calibrationDate; });
+}
+uint16_t CDevice::HardwareVersion() const {
+    return Read([](const SData& d) { return ReadLe16(d.versionBlock.data() + 6); });
+}
+CDevice::SVersionRecord CDevice::PrBLVersion() const {
+    return Read([](const SData& d) { return d.Record(8); });
+}
+CDevice::SVersionRecord CDevice::SeBLVersion() const {
+    return Read([](const SData& d) { return d.Record(16); });
+}
+SProgramVersion CDevice::MainVersion() const {
+    return Read([](const SData& d) { return d.MainVersion(); });
+}
+bool CDevice::HasExtendedVersion() const {
+    return Read([](const SData& d) { return d.extendedVersion; });
+}
+uint16_t CDevice::RunningPgmId() const {
+    return Read([](const SData& d) { return d.runningPgmId; });
+}
+bool CDevice::ControlPanelPresent() const {
+    return Read([](const SData& d) { return d.controlPanelPresent; });
+}
+SDeviceCapabilities CDevice::Capabilities() const {
+    return Read([](const SData& d) { return d.capabilities; });
+}
+uint16_t CDevice::DMXVersion() const {
+    return Read([](const SData& d) { return d.dmxVersion; });
+}
+int CDevice::DMXAddress() const {
+    return Read([](const SData& d) { return d.dmxAddress; });
+}
+int CDevice::DMXModeIndex() const {
+    return Read([](const SData& d) { return d.dmxMode; });
+}
+int CDevice::SignalLossModeIndex() const {
+    return Read([](const SData& d) { return d.signalLossMode; });
+}
+bool CDevice::DMXChanged() const {
+    return Read([](const SData& d) { return d.dmxChanged; });
+}
+int CDevice::FanModeIndex() const {
+    return Read([](const SData& d) { return d.fanMode; });
+}
+bool CDevice::FanChanged() const {
+    return Read([](const SData& d) { return d.fanChanged; });
+}
+std::vector<CDevice::SDMXMode> CDevice::DMXModes() const {
+    return Read([](const SData& d) { return d.dmxModes; });
+}
+std::vector<std::string> CDevice::SignalLossModes() const {
+    return Read([](const SData& d) { return d.signalLossModes; });
+}
+std::vector<std::string> CDevice::FanModes() const {
+    return Read([](const SData& d) { return d.fanModes; });
+}
+
+std::string CDevice::SerialNumber(int index) const {
+    std::lock_guard lock(dataMutex_);
+    return data_.serials[index];
+}
+
 std::string CDevice::DeviceName() const {
-    return Format("%s (%s)", type_.substr(0, type_.find(' ')).c_str(), serials_[0].c_str());
+    std::string type;
+    std::string serial;
+    {
+        std::lock_guard lock(dataMutex_);
+        type = data_.type.substr(0, data_.type.find(' '));
+        serial = data_.serials[kSerialFixture];
+    }
+    return Format("%s (%s)", type.c_str(), serial.c_str());
 }
 
 std::string CDevice::HardwareVersionText() const {
@@ -156,29 +246,34 @@ std::string CDevice::MainVersionText() const {
 }
 
 std::string CDevice::DMXVersionText() const {
-    return Format("%d.%d", dmxVersion_ >> 8, dmxVersion_ & 0xFF);
+    const uint16_t version = DMXVersion();
+    return Format("%d.%d", version >> 8, version & 0xFF);
 }
 
 void CDevice::SetDMXAddress(int address) {
-    if (address != dmxAddress_)
-        dmxChanged_ = true;
-    dmxAddress_ = address;
+    std::lock_guard lock(dataMutex_);
+    if (address != data_.dmxAddress)
+        data_.dmxChanged = true;
+    data_.dmxAddress = address;
 }
 
 void CDevice::SetDMXModeIndex(int index) {
-    if (index != dmxMode_)
-        dmxChanged_ = true;
-    dmxMode_ = index;
+    std::lock_guard lock(dataMutex_);
+    if (index != data_.dmxMode)
+        data_.dmxChanged = true;
+    data_.dmxMode = index;
 }
 
 void CDevice::SetSignalLossModeIndex(int index) {
-    if (index != signalLossMode_)
-        dmxChanged_ = true;
-    signalLossMode_ = index;
+    std::lock_guard lock(dataMutex_);
+    if (index != data_.signalLossMode)
+        data_.dmxChanged = true;
+    data_.signalLossMode = index;
 }
 
 void CDevice::SetFanModeIndex(int index) {
-    if (index != fanMode_)
-        fanChanged_ = true;
-    fanMode_ = index;
+    std::lock_guard lock(dataMutex_);
+    if (index != data_.fanMode)
+        data_.fanChanged = true;
+    data_.fanMode = index;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct SDeviceTimings {
 
 // One connected fixture: its bridge, everything read from it, its capabilities and its
 // DMX and fan settings. Each operation opens the port if needed and closes it again.
+// What was read is shared with other threads: an operation reads into a copy of its own and
+// publishes it whole under the device's lock; every accessor copies under that lock.
 class CDevice {
   public:
     struct SDMXMode {
@@ -46,10 +49,38 @@ class CDevice {
         kSerialFan,
         kSerialCount
     };
+    // Everything read from the fixture and its settings, as one record.
+    struct SData {
+        std::array<std::string, kSerialCount> serials;
+        std::string type;
+        std::string manufacturer;
+        std::string calibrationDate;
+        std::array<uint8_t, 32> versionBlock{};
+        bool extendedVersion = false;
+        uint16_t dmxVersion = 0;
+        int dmxAddress = 1;
+        int dmxMode = 0;
+        int signalLossMode = 0;
+        bool dmxChanged = false;
+        int fanMode = -1;
+        bool fanChanged = false;
+        uint16_t runningPgmId = 0;
+        bool controlPanelPresent = true;
+        SDeviceCapabilities capabilities;
+        std::vector<SDMXMode> dmxModes;
+        std::vector<std::string> signalLossModes;
+        std::vector<std::string> fanModes;
+
+        SVersionRecord Record(std::size_t offset) const;
+        void SetRecord(std::size_t offset, const SVersionRecord& record);
+        SProgramVersion MainVersion() const;
+    };
 
     static constexpr uint32_t kPortTimeoutMs = 500;
     static constexpr uint32_t kControlPanelProbeTimeoutMs = 300;
     static constexpr int kMaxFootprint = 16;
+    // An operation ended early because its job was cancelled.
+    static constexpr int kCancelled = -62;
 
     CDevice(const SKnownFixture& entry, SCoreContext& context);
     virtual ~CDevice();
@@ -76,12 +107,15 @@ class CDevice {
     virtual int Restart();
     virtual int Reconnect();
 
+    // A copy of everything read, taken at one moment.
+    SData Data() const;
+
     // Texts.
     std::string DeviceName() const;  // "%s (%s)": type up to its first blank, fixture serial
-    const std::string& SerialNumber(int index) const { return serials_[index]; }
-    const std::string& TypeText() const { return type_; }
-    const std::string& Manufacturer() const { return manufacturer_; }
-    const std::string& CalibrationDateText() const { return calibrationDate_; }
+    std::string SerialNumber(int index) const;
+    std::string TypeText() const;
+    std::string Manufacturer() const;
+    std::string CalibrationDateText() const;
     std::string HardwareVersionText() const;
     std::string PrBLVersionText() const;
     std::string SeBLVersionText() const;
@@ -90,73 +124,71 @@ class CDevice {
 
     // What was read.
     uint16_t HardwareVersion() const;
-    SVersionRecord PrBLVersion() const { return Record(8); }
-    SVersionRecord SeBLVersion() const { return Record(16); }
+    SVersionRecord PrBLVersion() const;
+    SVersionRecord SeBLVersion() const;
     SProgramVersion MainVersion() const;
-    bool HasExtendedVersion() const { return extendedVersion_; }
-    uint16_t RunningPgmId() const { return runningPgmId_; }
-    bool ControlPanelPresent() const { return controlPanelPresent_; }
-    const SDeviceCapabilities& Capabilities() const { return capabilities_; }
-    uint16_t DMXVersion() const { return dmxVersion_; }
+    bool HasExtendedVersion() const;
+    uint16_t RunningPgmId() const;
+    bool ControlPanelPresent() const;
+    SDeviceCapabilities Capabilities() const;
+    uint16_t DMXVersion() const;
 
     // Settings; a setter marks the change when the value differs.
-    int DMXAddress() const { return dmxAddress_; }
-    int DMXModeIndex() const { return dmxMode_; }
-    int SignalLossModeIndex() const { return signalLossMode_; }
-    bool DMXChanged() const { return dmxChanged_; }
+    int DMXAddress() const;
+    int DMXModeIndex() const;
+    int SignalLossModeIndex() const;
+    bool DMXChanged() const;
     void SetDMXAddress(int address);
     void SetDMXModeIndex(int index);
     void SetSignalLossModeIndex(int index);
-    int FanModeIndex() const { return fanMode_; }
-    bool FanChanged() const { return fanChanged_; }
+    int FanModeIndex() const;
+    bool FanChanged() const;
     void SetFanModeIndex(int index);
-    const std::vector<SDMXMode>& DMXModes() const { return dmxModes_; }
-    const std::vector<std::string>& SignalLossModes() const { return signalLossModes_; }
-    const std::vector<std::string>& FanModes() const { return fanModes_; }
+    std::vector<SDMXMode> DMXModes() const;
+    std::vector<std::string> SignalLossModes() const;
+    std::vector<std::string> FanModes() const;
 
     void SetTimings(const SDeviceTimings& timings) { timings_ = timings; }
     const SDeviceTimings& Timings() const { return timings_; }
     CKVCommKV1000* Protocol() { return protocol_.get(); }
 
   protected:
+    // The reads of the fan and DMX settings as steps of a larger read; a front end's device
+    // may wrap them (busy count, status text).
+    virtual int ReadFanModeStep(SData& data);
+    virtual int ReadDMXSettingsStep(SData& data);
+    // Waits ms unless the running job is cancelled first; true when cancelled.
+    virtual bool SleepCancellable(int ms);
+    // True when the job this thread runs was cancelled.
+    virtual bool Cancelled() const { return false; }
+
     SCoreContext& context_;
 
   private:
     // Runs body between Open and Close, so nested operations share one opening.
     int WithOpenPort(const std::function<int()>& body);
-    SVersionRecord Record(std::size_t offset) const;
-    void SetRecord(std::size_t offset, const SVersionRecord& record);
-    void ClearReadData();
-    int ReadIdentity();
-    int ReadControlPanelPresence();
-    int ReadCalibrationDate();
-    int ReadFanModeList();
-    int ReadDMXModeList();
-    int ReadSignalLossModeList();
-    int ReadErrorLogText(std::string& text);
+    void Publish(const SData& data);
+    // Runs get on the published record under its lock.
+    template <class Get>
+    auto Read(Get get) const {
+        std::lock_guard lock(dataMutex_);
+        return get(data_);
+    }
+    static void ClearReadData(SData& data);
+    int ReadIdentity(SData& data);
+    int ReadControlPanelPresence(SData& data);
+    int ReadCalibrationDate(SData& data);
+    int ReadFanModeList(SData& data);
+    int ReadDMXModeList(SData& data);
+    int ReadSignalLossModeList(SData& data);
+    int ReadErrorLogText(std::string& text, bool newErrorLog);
 
     std::unique_ptr<CKVCommKV1000> protocol_;
     CKVCommInterfaceFTDI* port_ = nullptr;  // owned by protocol_
+    // Set when the device is made; not changed while a thread runs.
     std::string ftdiSerial_;
     std::string ftdiDescription_;
-    std::array<std::string, kSerialCount> serials_;
-    std::string type_;
-    std::string manufacturer_;
-    std::string calibrationDate_;
-    std::array<uint8_t, 32> versionBlock_{};
-    bool extendedVersion_ = false;
-    uint16_t dmxVersion_ = 0;
-    int dmxAddress_ = 1;
-    int dmxMode_ = 0;
-    int signalLossMode_ = 0;
-    bool dmxChanged_ = false;
-    int fanMode_ = -1;
-    bool fanChanged_ = false;
-    uint16_t runningPgmId_ = 0;
-    bool controlPanelPresent_ = true;
-    SDeviceCapabilities capabilities_;
-    std::vector<SDMXMode> dmxModes_;
-    std::vector<std::string> signalLossModes_;
-    std::vector<std::string> fanModes_;
+    mutable std::mutex dataMutex_;  // data_
+    SData data_;
     SDeviceTimings timings_;
 };

@@ -1,9 +1,7 @@
 #include <QDateTime>
 #include <QLocale>
-#include <chrono>
 #include <cstdio>
 #include <functional>
-#include <thread>
 
 #include "comm/CommErrors.h"
 #include "device/CDevice.h"
@@ -13,10 +11,6 @@ constexpr float kIdentifyLightOutput = 3200.0f;
 constexpr uint16_t kOldIdentifyEndValue = 8;
 constexpr int kOldIdentifyRounds = 3;
 constexpr std::size_t kErrorLogRuleLength = 112;
-
-void SleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 const char* LogTypeName(int logType) {
     switch (logType) {
@@ -50,103 +44,132 @@ int CDevice::WithOpenPort(const std::function<int()>& body) {
     return rc != err::kSuccess ? rc : closed;
 }
 
+int CDevice::ReadDMXSettingsStep(SData& data) {
+    int result = err::kSuccess;
+    if (data.capabilities.dmxVersionCommand)
+        result = protocol_->ReadDMXModesVersion(data.dmxVersion);
+    else
+        data.dmxVersion = DMXVersionByMainProgram(data.MainVersion());
+    uint16_t address = 0;
+    if (result == err::kSuccess)
+        result = protocol_->ReadDMXAddress(address);
+    if (result == err::kSuccess)
+        data.dmxAddress = address;
+    uint8_t mode = 0;
+    std::string name;
+    int footprint = 0;
+    if (result == err::kSuccess)
+        result = protocol_->ReadDMXMode(mode, name, footprint);
+    if (result == err::kSuccess)
+        data.dmxMode = mode;
+    if (result == err::kSuccess && data.capabilities.signalLossModes) {
+        result = protocol_->ReadSignalLossMode(mode, name);
+        if (result == err::kSuccess)
+            data.signalLossMode = mode;
+    }
+    if (result == err::kSuccess)
+        data.dmxChanged = false;
+    return result;
+}
+
 int CDevice::ReadDMXSettings() {
-    if (!capabilities_.dmxCommands)
+    SData data = Data();
+    if (!data.capabilities.dmxCommands)
         return err::kUnknownCommand;
-    return WithOpenPort([&] {
-        int result = err::kSuccess;
-        if (capabilities_.dmxVersionCommand)
-            result = protocol_->ReadDMXModesVersion(dmxVersion_);
-        else
-            dmxVersion_ = DMXVersionByMainProgram(MainVersion());
-        uint16_t address = 0;
-        if (result == err::kSuccess)
-            result = protocol_->ReadDMXAddress(address);
-        if (result == err::kSuccess)
-            dmxAddress_ = address;
-        uint8_t mode = 0;
-        std::string name;
-        int footprint = 0;
-        if (result == err::kSuccess)
-            result = protocol_->ReadDMXMode(mode, name, footprint);
-        if (result == err::kSuccess)
-            dmxMode_ = mode;
-        if (result == err::kSuccess && capabilities_.signalLossModes) {
-            result = protocol_->ReadSignalLossMode(mode, name);
-            if (result == err::kSuccess)
-                signalLossMode_ = mode;
-        }
-        if (result == err::kSuccess)
-            dmxChanged_ = false;
-        return result;
-    });
+    const int rc = WithOpenPort([&] { return ReadDMXSettingsStep(data); });
+    std::lock_guard lock(dataMutex_);
+    data_.dmxVersion = data.dmxVersion;
+    data_.dmxAddress = data.dmxAddress;
+    data_.dmxMode = data.dmxMode;
+    data_.signalLossMode = data.signalLossMode;
+    data_.dmxChanged = data.dmxChanged;
+    return rc;
 }
 
 int CDevice::WriteDMXSettings() {
-    if (!capabilities_.dmxCommands)
+    const SData data = Data();
+    if (!data.capabilities.dmxCommands)
         return err::kUnknownCommand;
-    return WithOpenPort([&] {
-        int result = protocol_->WriteDMXAddress(static_cast<uint16_t>(dmxAddress_));
+    const int rc = WithOpenPort([&] {
+        int result = protocol_->WriteDMXAddress(static_cast<uint16_t>(data.dmxAddress));
         if (result == err::kSuccess)
-            result = protocol_->WriteDMXMode(static_cast<uint8_t>(dmxMode_));
-        if (result == err::kSuccess && capabilities_.signalLossModes)
-            result = protocol_->WriteSignalLossMode(static_cast<uint8_t>(signalLossMode_));
-        if (result == err::kSuccess)
-            dmxChanged_ = false;
+            result = protocol_->WriteDMXMode(static_cast<uint8_t>(data.dmxMode));
+        if (result == err::kSuccess && data.capabilities.signalLossModes)
+            result = protocol_->WriteSignalLossMode(static_cast<uint8_t>(data.signalLossMode));
         return result;
     });
+    if (rc == err::kSuccess) {
+        std::lock_guard lock(dataMutex_);
+        data_.dmxChanged = false;
+    }
+    return rc;
+}
+
+int CDevice::ReadFanModeStep(SData& data) {
+    uint8_t mode = 0;
+    std::string name;
+    const int result = protocol_->ReadFanMode(mode, name);
+    if (result == err::kSuccess) {
+        data.fanMode = mode;
+        data.fanChanged = false;
+    }
+    return result;
 }
 
 int CDevice::ReadFanMode() {
-    if (!capabilities_.fanModes)
+    SData data = Data();
+    if (!data.capabilities.fanModes)
         return err::kUnknownCommand;
-    return WithOpenPort([&] {
-        uint8_t mode = 0;
-        std::string name;
-        const int result = protocol_->ReadFanMode(mode, name);
-        if (result == err::kSuccess) {
-            fanMode_ = mode;
-            fanChanged_ = false;
-        }
-        return result;
-    });
+    const int rc = WithOpenPort([&] { return ReadFanModeStep(data); });
+    std::lock_guard lock(dataMutex_);
+    data_.fanMode = data.fanMode;
+    data_.fanChanged = data.fanChanged;
+    return rc;
 }
 
 int CDevice::WriteFanMode() {
-    if (!capabilities_.fanModes)
+    const SData data = Data();
+    if (!data.capabilities.fanModes)
         return err::kUnknownCommand;
-    return WithOpenPort([&] {
-        const int result = protocol_->WriteFanMode(static_cast<uint8_t>(fanMode_));
-        if (result == err::kSuccess)
-            fanChanged_ = false;
-        return result;
-    });
+    const int rc =
+        WithOpenPort([&] { return protocol_->WriteFanMode(static_cast<uint8_t>(data.fanMode)); });
+    if (rc == err::kSuccess) {
+        std::lock_guard lock(dataMutex_);
+        data_.fanChanged = false;
+    }
+    return rc;
 }
 
 int CDevice::Identify() {
+    const bool newIdentify = Capabilities().newIdentify;
     return WithOpenPort([&] {
-        if (capabilities_.newIdentify) {
-            int result = protocol_->SetIdentify(true);
-            SleepMs(timings_.newIdentifyMs);
+        if (newIdentify) {
+            const int result = protocol_->SetIdentify(true);
+            const bool cancelled =
+                result == err::kSuccess && SleepCancellable(timings_.newIdentifyMs);
+            // Switched off even when cancelled, so the fixture does not go on showing itself.
             const int off = protocol_->SetIdentify(false);
-            return result != err::kSuccess ? result : off;
+            if (result != err::kSuccess)
+                return result;
+            return off != err::kSuccess ? off : cancelled ? kCancelled : err::kSuccess;
         }
-        for (int round = 0; round < kOldIdentifyRounds; ++round) {
+        bool cancelled = false;
+        for (int round = 0; round < kOldIdentifyRounds && !cancelled; ++round) {
             int result = protocol_->SetLightOutput(kIdentifyLightOutput, 1.0f);
             if (result != err::kSuccess)
                 return result;
-            SleepMs(timings_.oldIdentifyStepMs);
-            if (round + 1 < kOldIdentifyRounds) {
+            cancelled = SleepCancellable(timings_.oldIdentifyStepMs);
+            if (!cancelled && round + 1 < kOldIdentifyRounds) {
                 if ((result = protocol_->SetLightOutput(kIdentifyLightOutput, 0.0f)) !=
                     err::kSuccess)
                     return result;
-                SleepMs(timings_.oldIdentifyStepMs);
+                cancelled = SleepCancellable(timings_.oldIdentifyStepMs);
             }
         }
-        const int result = protocol_->SetLightOutput(kIdentifyLightOutput, 0.0f);
-        if (result != err::kSuccess)
-            return result;
-        return protocol_->EndOldIdentify(kOldIdentifyEndValue);
+        int result = protocol_->SetLightOutput(kIdentifyLightOutput, 0.0f);
+        if (result == err::kSuccess)
+            result = protocol_->EndOldIdentify(kOldIdentifyEndValue);
+        return result != err::kSuccess ? result : cancelled ? kCancelled : err::kSuccess;
     });
 }
 
@@ -159,7 +182,8 @@ int CDevice::Restart() {
         const int result = port_->RestartPulse();
         if (result != err::kSuccess)
             return result;
-        SleepMs(timings_.restartWaitMs);
+        if (SleepCancellable(timings_.restartWaitMs))
+            return kCancelled;
         return ReadDeviceData();
     });
 }
@@ -168,10 +192,13 @@ int CDevice::Reconnect() {
     return WithOpenPort([&] { return port_->CyclePort(); });
 }
 
-int CDevice::ReadErrorLogText(std::string& text) {
+int CDevice::ReadErrorLogText(std::string& text, bool newErrorLog) {
     std::string entries;
-    const int rc = capabilities_.newErrorLog ? protocol_->ReadErrorLog(entries)
-                                             : protocol_->ReadOldErrorLog(entries);
+    const auto cancelled = [this] { return Cancelled(); };
+    int rc = newErrorLog ? protocol_->ReadErrorLog(entries, cancelled)
+                         : protocol_->ReadOldErrorLog(entries, cancelled);
+    if (rc == err::kSuccess && Cancelled())
+        rc = kCancelled;
     if (rc != err::kSuccess)
         return rc;
     const std::string rule(kErrorLogRuleLength, '-');
@@ -185,12 +212,14 @@ int CDevice::ReadErrorLogText(std::string& text) {
 
 int CDevice::ReadLog(std::string& text, int logType) {
     text.clear();
+    const bool newErrorLog = Capabilities().newErrorLog;
+    const auto cancelled = [this] { return Cancelled(); };
     const int rc = WithOpenPort([&] {
-        if (logType == kLogService)
-            return protocol_->ReadServiceLog(0, text);
-        if (logType == kLogDebug)
-            return protocol_->ReadDebugLog(0, text);
-        return ReadErrorLogText(text);
+        if (logType != kLogService && logType != kLogDebug)
+            return ReadErrorLogText(text, newErrorLog);
+        const int read = logType == kLogService ? protocol_->ReadServiceLog(0, text, cancelled)
+                                                : protocol_->ReadDebugLog(0, text, cancelled);
+        return read == err::kSuccess && Cancelled() ? kCancelled : read;
     });
     if (rc != err::kSuccess) {
         char line[512];

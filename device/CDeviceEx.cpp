@@ -24,7 +24,18 @@ constexpr SErrorText kWorkerErrors[] = {
     {err::kSuccess, "Success"},
     {err::kCommon, "Common error"},
 };
+
+thread_local CDeviceWorker* currentWorker = nullptr;
 }  // namespace
+
+CDeviceWorker* CDeviceWorker::Current() {
+    return currentWorker;
+}
+
+std::string CDeviceWorker::FailureText() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
+}
 
 CDeviceWorker::CDeviceWorker(std::string name, CDeviceEx& device)
     : device_(device), name_(std::move(name)) {}
@@ -42,7 +53,15 @@ void CDeviceWorker::Start(std::function<void(CDeviceWorker&)> onEnd) {
 void CDeviceWorker::Execute() {
     pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
     SCoreContext& context = device_.Context();
-    RunGuarded(context, name_, [this] { result_ = Run(); });
+    currentWorker = this;
+    // A body ended by an exception failed, whatever it had done.
+    const std::string failure = RunGuarded(context, name_, [this] { result_ = Run(); });
+    if (!failure.empty()) {
+        std::lock_guard lock(mutex_);
+        failure_ = failure;
+        result_ = err::kCommon;
+    }
+    currentWorker = nullptr;
     context.queue->Send([this] { onEnd_(*this); });
     ended_ = true;
     context.queue->Notify();
@@ -120,10 +139,26 @@ void CDeviceEx::SetStatusText(const std::string& text) {
     status_ = text;
 }
 
+std::string CDeviceEx::UpdateFolder() const {
+    std::lock_guard lock(mutex_);
+    return updateFolder_;
+}
+
 void CDeviceEx::SetUpdateFolder(const std::string& folder) {
+    std::lock_guard lock(mutex_);
     updateFolder_ = folder;
     if (!updateFolder_.empty() && updateFolder_.back() != '/')
         updateFolder_ += '/';
+}
+
+std::string CDeviceEx::FileWildcards() const {
+    std::lock_guard lock(mutex_);
+    return fileWildcards_;
+}
+
+void CDeviceEx::SetFileWildcards(const std::string& wildcards) {
+    std::lock_guard lock(mutex_);
+    fileWildcards_ = wildcards;
 }
 
 void CDeviceEx::ClearDiagnosticsText() {
@@ -179,20 +214,36 @@ int CDeviceEx::Identify() {
 int CDeviceEx::SetFactoryDefaults() {
     return Busy("Set factory defaults...", [this] { return CDevice::SetFactoryDefaults(); });
 }
-int CDeviceEx::ReadDMXSettings() {
-    return Busy("Read DMX settings...", [this] { return CDevice::ReadDMXSettings(); });
+int CDeviceEx::ReadDMXSettingsStep(SData& data) {
+    return Busy("Read DMX settings...", [&] { return CDevice::ReadDMXSettingsStep(data); });
 }
 int CDeviceEx::WriteDMXSettings() {
     return Busy("Write DMX settings", [this] { return CDevice::WriteDMXSettings(); });
 }
-int CDeviceEx::ReadFanMode() {
-    return Busy("Read fan settings...", [this] { return CDevice::ReadFanMode(); });
+int CDeviceEx::ReadFanModeStep(SData& data) {
+    return Busy("Read fan settings...", [&] { return CDevice::ReadFanModeStep(data); });
 }
 int CDeviceEx::WriteFanMode() {
     return Busy("Write fan settings...", [this] { return CDevice::WriteFanMode(); });
 }
 int CDeviceEx::ReadLog(std::string& text, int logType) {
     return Busy("Read log...", [&] { return CDevice::ReadLog(text, logType); });
+}
+
+bool CDeviceEx::SleepCancellable(int ms) {
+    if (CThreadDevice* job = CThreadDevice::Current(); job && job->Record().device == this)
+        return job->WaitCancellable(ms);
+    if (CDeviceWorker* worker = CDeviceWorker::Current(); worker && &worker->Device() == this)
+        return worker->WaitCancellable(ms);
+    return CDevice::SleepCancellable(ms);
+}
+
+bool CDeviceEx::Cancelled() const {
+    if (CThreadDevice* job = CThreadDevice::Current(); job && job->Record().device == this)
+        return job->Cancelled();
+    if (CDeviceWorker* worker = CDeviceWorker::Current(); worker && &worker->Device() == this)
+        return worker->Cancelled();
+    return false;
 }
 
 void CDeviceEx::StartJob(int jobKind, int replyKind) {
@@ -223,7 +274,7 @@ bool CDeviceEx::JobRunning() const {
 void CDeviceEx::JobEnded(CThreadDevice& thread) {
     SJobRecord& record = thread.Record();
     if (!context_.terminating) {
-        const SJobDone done{this, record.replyKind, record.result};
+        const SJobDone done{this, record.replyKind, record.result, record.failure};
         context_.events->JobDone(done);
     }
     ChangeBusy(-1);
@@ -326,35 +377,39 @@ void CDeviceEx::WorkerEnded(std::unique_ptr<CDeviceWorker>& slot, CDeviceWorker&
         endedWorkers_.push_back(std::move(slot));
 }
 
+void CDeviceEx::CancelThreads() {
+    std::lock_guard lock(mutex_);
+    for (auto* slot : {&versionCheck_, &update_})
+        if (*slot)
+            (*slot)->Cancel();
+    for (auto& thread : endedWorkers_)
+        thread->Cancel();
+    if (job_)
+        job_->Cancel();
+    for (auto& thread : ended_)
+        thread->Cancel();
+}
+
+bool CDeviceEx::ThreadsEnded() const {
+    std::lock_guard lock(mutex_);
+    if (job_ && !job_->Ended())
+        return false;
+    for (const auto& thread : ended_)
+        if (!thread->Ended())
+            return false;
+    for (const auto* slot : {&versionCheck_, &update_})
+        if (*slot && !(*slot)->Ended())
+            return false;
+    for (const auto& thread : endedWorkers_)
+        if (!thread->Ended())
+            return false;
+    return true;
+}
+
 void CDeviceEx::WaitForThreads() {
-    std::vector<CThreadDevice*> running;
-    std::vector<CDeviceWorker*> workers;
-    {
-        std::lock_guard lock(mutex_);
-        if (job_)
-            running.push_back(job_.get());
-        for (auto& thread : ended_)
-            running.push_back(thread.get());
-        for (auto* slot : {&versionCheck_, &update_})
-            if (*slot)
-                workers.push_back(slot->get());
-        for (auto& thread : endedWorkers_)
-            workers.push_back(thread.get());
-    }
-    for (CDeviceWorker* thread : workers)
-        thread->Cancel();
-    for (CThreadDevice* thread : running)
-        thread->Cancel();
-    auto allEnded = [&] {
-        for (CThreadDevice* thread : running)
-            if (!thread->Ended())
-                return false;
-        for (CDeviceWorker* thread : workers)
-            if (!thread->Ended())
-                return false;
-        return true;
-    };
-    while (!context_.queue->WaitUntil(allEnded, std::chrono::milliseconds(1000))) {
+    CancelThreads();
+    while (!context_.queue->WaitUntil([this] { return ThreadsEnded(); },
+                                      std::chrono::milliseconds(1000))) {
     }
     std::unique_ptr<CThreadDevice> job;
     {

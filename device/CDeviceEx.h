@@ -31,12 +31,16 @@ class CDeviceWorker {
     bool Ended() const { return ended_; }
     void Join();
     int Result() const { return result_; }
+    // The text of an exception that ended the body (the result is -1 then), else empty.
+    std::string FailureText() const;
     const std::string& Name() const { return name_; }
     CDeviceEx& Device() { return device_; }
 
     // Waits up to ms or until cancelled; true when cancelled.
     bool WaitCancellable(int ms);
     virtual bool GetErrorDescription(int code, std::string& text) const;
+    // The worker the calling thread runs, or none.
+    static CDeviceWorker* Current();
 
   protected:
     virtual int Run() = 0;
@@ -49,11 +53,12 @@ class CDeviceWorker {
     const std::string name_;
     std::function<void(CDeviceWorker&)> onEnd_;
     std::thread thread_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable cancelled_;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> ended_{false};
     std::atomic<int> result_{0};
+    std::string failure_;  // guarded by mutex_
 };
 
 // The device the front end creates per fixture: a busy counter that the front end hears of,
@@ -110,9 +115,7 @@ class CDeviceEx : public CDevice {
 
     bool GetErrorDescription(int code, std::string& text) const override;
     int WriteDMXSettings() override;
-    int ReadDMXSettings() override;
     int WriteFanMode() override;
-    int ReadFanMode() override;
     int Identify() override;
     int SetFactoryDefaults() override;
     int ReadLog(std::string& text, int logType) override;
@@ -127,10 +130,10 @@ class CDeviceEx : public CDevice {
     void ClearDiagnosticsText();
     void SetStatusText(const std::string& text);
     // Always ends with a "/".
-    const std::string& UpdateFolder() const { return updateFolder_; }
+    std::string UpdateFolder() const;
     void SetUpdateFolder(const std::string& folder);
-    const std::string& FileWildcards() const { return fileWildcards_; }
-    void SetFileWildcards(const std::string& wildcards) { fileWildcards_ = wildcards; }
+    std::string FileWildcards() const;
+    void SetFileWildcards(const std::string& wildcards);
 
     // The update list belongs to the main thread, and to the check or update thread while
     // one runs (the device is busy then).
@@ -153,9 +156,20 @@ class CDeviceEx : public CDevice {
     bool JobRunning() const;
     // Main thread: cancels the running threads and waits for them, keeping the queue running.
     void WaitForThreads();
+    // The two halves of that wait, for a front end that keeps its own events running too:
+    // cancel, then wait until ThreadsEnded() before WaitForThreads joins at once.
+    void CancelThreads();
+    bool ThreadsEnded() const;
 
     SCoreContext& Context() { return context_; }
     void AppendDiagnosticsText(const std::string& text);
+
+  protected:
+    // The reads inside the init read count as operations of their own.
+    int ReadFanModeStep(SData& data) override;
+    int ReadDMXSettingsStep(SData& data) override;
+    bool SleepCancellable(int ms) override;
+    bool Cancelled() const override;
 
   private:
     void ChangeBusy(int delta);

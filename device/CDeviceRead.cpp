@@ -18,107 +18,113 @@ std::string ModeName(int number, const std::string& name) {
 }
 }  // namespace
 
-void CDevice::ClearReadData() {
-    for (auto& serial : serials_)
+void CDevice::ClearReadData(SData& data) {
+    for (auto& serial : data.serials)
         serial.clear();
-    type_.clear();
-    manufacturer_.clear();
-    calibrationDate_.clear();
-    versionBlock_.fill(0);
-    extendedVersion_ = false;
-    runningPgmId_ = 0;  // a fixture that cannot be asked runs nothing we know of
-    controlPanelPresent_ = false;
-    capabilities_ = {};
+    data.type.clear();
+    data.manufacturer.clear();
+    data.calibrationDate.clear();
+    data.versionBlock.fill(0);
+    data.extendedVersion = false;
+    data.runningPgmId = 0;  // a fixture that cannot be asked runs nothing we know of
+    data.controlPanelPresent = false;
+    data.capabilities = {};
 }
 
 int CDevice::ReadDeviceData() {
     bool wasOpen = false;
     int rc = Open(wasOpen);
-    ClearReadData();
+    // Read into a record of our own: the texts shown meanwhile stay whole.
+    SData data = Data();
+    ClearReadData(data);
     if (rc == err::kSuccess)
-        rc = protocol_->ReadRunningPgmId(telegram::kNodeController, runningPgmId_);
+        rc = protocol_->ReadRunningPgmId(telegram::kNodeController, data.runningPgmId);
     if (rc == err::kSuccess) {
-        if (runningPgmId_ != pgm::kMainProgram) {
-            serials_[kSerialFixture] = ftdiSerial_;
-            type_ = ftdiDescription_;
+        if (data.runningPgmId != pgm::kMainProgram) {
+            data.serials[kSerialFixture] = ftdiSerial_;
+            data.type = ftdiDescription_;
         } else {
-            rc = ReadIdentity();
+            rc = ReadIdentity(data);
         }
     }
     const int closed = Close(wasOpen);
     if (rc != err::kSuccess) {
-        if (serials_[kSerialFixture].empty())
-            serials_[kSerialFixture] = ftdiSerial_;
-        if (type_.empty())
-            type_ = ftdiDescription_;
-        return rc;
+        if (data.serials[kSerialFixture].empty())
+            data.serials[kSerialFixture] = ftdiSerial_;
+        if (data.type.empty())
+            data.type = ftdiDescription_;
     }
-    return closed;
+    Publish(data);
+    return rc != err::kSuccess ? rc : closed;
 }
 
 // The main program runs: everything it tells, in order, up to the first failure.
-int CDevice::ReadIdentity() {
-    int rc = protocol_->ReadSerialNumber(CKVComm::kSerialFixture, serials_[kSerialFixture]);
+int CDevice::ReadIdentity(SData& data) {
+    auto& serials = data.serials;
+    int rc = protocol_->ReadSerialNumber(CKVComm::kSerialFixture, serials[kSerialFixture]);
     if (rc != err::kSuccess)
         return rc;
-    if (serials_[kSerialFixture].empty())
-        serials_[kSerialFixture] = ftdiSerial_;
-    if ((rc = protocol_->ReadDescription(type_)) != err::kSuccess)
+    if (serials[kSerialFixture].empty())
+        serials[kSerialFixture] = ftdiSerial_;
+    if ((rc = protocol_->ReadDescription(data.type)) != err::kSuccess)
         return rc;
-    if ((rc = protocol_->ReadManufacturer(manufacturer_)) != err::kSuccess)
+    if ((rc = protocol_->ReadManufacturer(data.manufacturer)) != err::kSuccess)
         return rc;
 
     SVersionAnswer versions;
     if ((rc = protocol_->ReadVersions(telegram::kNodeController, versions)) != err::kSuccess)
         return rc;
     if (versions.mainMajor > 1 || versions.mainMinor >= 69) {
-        if ((rc = protocol_->ReadVersionRecord(telegram::kNodeController, versionBlock_)) !=
+        if ((rc = protocol_->ReadVersionRecord(telegram::kNodeController, data.versionBlock)) !=
             err::kSuccess)
             return rc;
-        extendedVersion_ = true;
+        data.extendedVersion = true;
     } else {
-        versionBlock_[6] = static_cast<uint8_t>(versions.hardware);
-        versionBlock_[7] = static_cast<uint8_t>(versions.hardware >> 8);
-        SetRecord(kRecordPrBL, {static_cast<uint16_t>(versions.primaryBootloader >> 8),
-                                static_cast<uint16_t>(versions.primaryBootloader & 0xFF), 0, 0});
-        SetRecord(kRecordSeBL, {static_cast<uint16_t>(versions.secondaryBootloader >> 8),
-                                static_cast<uint16_t>(versions.secondaryBootloader & 0xFF), 0, 0});
-        SetRecord(kRecordMain, {versions.mainMajor, versions.mainMinor, versions.mainBuild, 0});
+        data.versionBlock[6] = static_cast<uint8_t>(versions.hardware);
+        data.versionBlock[7] = static_cast<uint8_t>(versions.hardware >> 8);
+        data.SetRecord(kRecordPrBL,
+                       {static_cast<uint16_t>(versions.primaryBootloader >> 8),
+                        static_cast<uint16_t>(versions.primaryBootloader & 0xFF), 0, 0});
+        data.SetRecord(kRecordSeBL,
+                       {static_cast<uint16_t>(versions.secondaryBootloader >> 8),
+                        static_cast<uint16_t>(versions.secondaryBootloader & 0xFF), 0, 0});
+        data.SetRecord(kRecordMain,
+                       {versions.mainMajor, versions.mainMinor, versions.mainBuild, 0});
     }
-    capabilities_ = SDeviceCapabilities::ForMainProgram(MainVersion());
+    data.capabilities = SDeviceCapabilities::ForMainProgram(data.MainVersion());
+    const SDeviceCapabilities& can = data.capabilities;
 
     const int more[] = {CKVComm::kSerialController, CKVComm::kSerialControlPanel,
                         CKVComm::kSerialPowerSupply, CKVComm::kSerialLedEngine};
     for (int item : more)
-        if ((rc = protocol_->ReadSerialNumber(item, serials_[item])) != err::kSuccess)
+        if ((rc = protocol_->ReadSerialNumber(item, serials[item])) != err::kSuccess)
             return rc;
-    if (capabilities_.fanSerial &&
-        (rc = protocol_->ReadSerialNumber(CKVComm::kSerialFan, serials_[kSerialFan])) !=
-            err::kSuccess)
+    if (can.fanSerial && (rc = protocol_->ReadSerialNumber(CKVComm::kSerialFan,
+                                                           serials[kSerialFan])) != err::kSuccess)
         return rc;
 
-    if (capabilities_.controlPanelProbe && (rc = ReadControlPanelPresence()) != err::kSuccess)
+    if (can.controlPanelProbe && (rc = ReadControlPanelPresence(data)) != err::kSuccess)
         return rc;
-    if ((rc = ReadCalibrationDate()) != err::kSuccess)
+    if ((rc = ReadCalibrationDate(data)) != err::kSuccess)
         return rc;
-    if (capabilities_.fanModes) {
-        if ((rc = ReadFanModeList()) != err::kSuccess)
+    if (can.fanModes) {
+        if ((rc = ReadFanModeList(data)) != err::kSuccess)
             return rc;
-        if ((rc = ReadFanMode()) != err::kSuccess)
+        if ((rc = ReadFanModeStep(data)) != err::kSuccess)
             return rc;
     }
-    if (capabilities_.dmxCommands) {
-        if ((rc = ReadDMXModeList()) != err::kSuccess)
+    if (can.dmxCommands) {
+        if ((rc = ReadDMXModeList(data)) != err::kSuccess)
             return rc;
-        if ((rc = ReadDMXSettings()) != err::kSuccess)
+        if ((rc = ReadDMXSettingsStep(data)) != err::kSuccess)
             return rc;
     }
-    if (capabilities_.signalLossModes)
-        return ReadSignalLossModeList();
+    if (can.signalLossModes)
+        return ReadSignalLossModeList(data);
     return err::kSuccess;
 }
 
-int CDevice::ReadControlPanelPresence() {
+int CDevice::ReadControlPanelPresence(SData& data) {
     const uint32_t timeout = port_->Timeout();
     port_->SetTimeout(kControlPanelProbeTimeoutMs);
     SVersionAnswer panel;
@@ -128,36 +134,36 @@ int CDevice::ReadControlPanelPresence() {
         return err::kSuccess;  // no control panel answers
     if (rc != err::kSuccess)
         return rc;
-    controlPanelPresent_ = panel.mainMajor != 0 || panel.mainMinor != 0;
+    data.controlPanelPresent = panel.mainMajor != 0 || panel.mainMinor != 0;
     return err::kSuccess;
 }
 
-int CDevice::ReadCalibrationDate() {
+int CDevice::ReadCalibrationDate(SData& data) {
     uint32_t seconds = 0;
     const int rc = protocol_->ReadCalibrationValue(seconds);
     if (rc != err::kSuccess)
         return rc;
     // Seconds since 1970 as they are, without a time zone.
     const QDateTime moment = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-    calibrationDate_ = QLocale::system().toString(moment, QLocale::ShortFormat).toStdString();
+    data.calibrationDate = QLocale::system().toString(moment, QLocale::ShortFormat).toStdString();
     return err::kSuccess;
 }
 
-int CDevice::ReadFanModeList() {
-    fanModes_.clear();
+int CDevice::ReadFanModeList(SData& data) {
+    data.fanModes.clear();
     uint8_t count = 0;
     int rc = protocol_->ReadFanModeCount(count);
     for (int index = 0; rc == err::kSuccess && index < count; ++index) {
         std::string name;
         rc = protocol_->ReadFanModeName(static_cast<uint8_t>(index), name);
         if (rc == err::kSuccess)
-            fanModes_.push_back(ModeName(index + 1, name));
+            data.fanModes.push_back(ModeName(index + 1, name));
     }
     return rc;
 }
 
-int CDevice::ReadDMXModeList() {
-    dmxModes_.clear();
+int CDevice::ReadDMXModeList(SData& data) {
+    data.dmxModes.clear();
     uint8_t count = 0;
     int rc = protocol_->ReadDMXModeCount(count);
     for (int index = 1; rc == err::kSuccess && index <= count; ++index) {
@@ -165,20 +171,20 @@ int CDevice::ReadDMXModeList() {
         int footprint = 0;
         rc = protocol_->ReadDMXModeInfo(static_cast<uint8_t>(index), name, footprint);
         if (rc == err::kSuccess)
-            dmxModes_.push_back({ModeName(index, name), footprint});
+            data.dmxModes.push_back({ModeName(index, name), footprint});
     }
     return rc;
 }
 
-int CDevice::ReadSignalLossModeList() {
-    signalLossModes_.clear();
+int CDevice::ReadSignalLossModeList(SData& data) {
+    data.signalLossModes.clear();
     uint8_t count = 0;
     int rc = protocol_->ReadSignalLossModeCount(count);
     for (int index = 1; rc == err::kSuccess && index <= count; ++index) {
         std::string name;
         rc = protocol_->ReadSignalLossModeName(static_cast<uint8_t>(index), name);
         if (rc == err::kSuccess)
-            signalLossModes_.push_back(ModeName(index, name));
+            data.signalLossModes.push_back(ModeName(index, name));
     }
     return rc;
 }

@@ -13,7 +13,13 @@ constexpr SErrorText kThreadErrors[] = {
     {err::kSuccess, "Success"},
     {err::kCommon, "Common error"},
 };
+
+thread_local CThreadDevice* currentJob = nullptr;
 }  // namespace
+
+CThreadDevice* CThreadDevice::Current() {
+    return currentJob;
+}
 
 CThreadDevice::CThreadDevice(std::unique_ptr<SJobRecord> record,
                              std::function<void(CThreadDevice&)> onEnd)
@@ -66,7 +72,12 @@ bool CThreadDevice::GetErrorDescription(int code, std::string& text) const {
 void CThreadDevice::Execute() {
     pthread_setname_np(pthread_self(), record_->name.substr(0, 15).c_str());
     SCoreContext& context = record_->device->Context();
-    RunGuarded(context, record_->name, [this] { record_->result = RunJob(); });
+    currentJob = this;
+    // A job ended by an exception failed, whatever it had done.
+    record_->failure = RunGuarded(context, record_->name, [this] { record_->result = RunJob(); });
+    if (!record_->failure.empty())
+        record_->result = err::kCommon;
+    currentJob = nullptr;
     context.queue->Send([this] { onEnd_(*this); });
     ended_ = true;
     context.queue->Notify();
@@ -84,9 +95,8 @@ int CThreadDevice::RunInit() {
             break;
     }
     if (rc != err::kSuccess)
-        return rc;
-    if (!record_->cancel)
-        rc = device.ReadDeviceData();
+        return record_->cancel ? CDevice::kCancelled : rc;
+    rc = record_->cancel ? CDevice::kCancelled : device.ReadDeviceData();
     const int closed = device.Close(wasOpen);
     return rc != err::kSuccess ? rc : closed;
 }

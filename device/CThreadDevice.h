@@ -17,6 +17,7 @@ struct SJobRecord {
     int jobKind = 0;
     int replyKind = 0;
     int result = 0;
+    std::string failure;  // the text of an exception that ended the job
     std::atomic<bool> cancel{false};
 };
 
@@ -35,6 +36,9 @@ class CThreadDevice {
 
     // Waits up to ms or until the job is cancelled; true when cancelled.
     bool WaitCancellable(int ms);
+    bool Cancelled() const { return record_->cancel; }
+    // The job the calling thread runs, or none.
+    static CThreadDevice* Current();
 
     std::string GetErrorText(int code) const;
     bool GetErrorDescription(int code, std::string& text) const;

@@ -53,7 +53,8 @@ bool CThreadDeviceMonitor::Supported(const std::string& description) const {
 
 void CThreadDeviceMonitor::Run() {
     pthread_setname_np(pthread_self(), std::string(kThreadName).substr(0, 15).c_str());
-    RunGuarded(context_, kThreadName, [this] { result_ = Loop(); });
+    if (!RunGuarded(context_, kThreadName, [this] { result_ = Loop(); }).empty())
+        result_ = -1;  // ended by an exception
     ended_ = true;
     context_.queue->Notify();
 }

@@ -39,6 +39,7 @@ struct SJobDone {
     CDeviceEx* device = nullptr;
     int replyKind = 0;
     int result = 0;
+    std::string failure;  // the text of an exception that ended the job (result -1)
 };
 
 // A question or a notice the core needs a person for; a front end shows it as a box.

@@ -14,12 +14,12 @@ std::string ExceptionText(const std::exception& e) {
            e.what();
 }
 
-void RunGuarded(SCoreContext& context, const std::string& threadName,
-                const std::function<void()>& body) {
+std::string RunGuarded(SCoreContext& context, const std::string& threadName,
+                       const std::function<void()>& body) {
     std::string failure;
     try {
         body();
-        return;
+        return {};
     } catch (const std::exception& e) {
         failure = ExceptionText(e);
     } catch (...) {
@@ -27,4 +27,5 @@ void RunGuarded(SCoreContext& context, const std::string& threadName,
     }
     context.Log(ErrorLine(failure));
     context.Send([&failure](CCoreEvents& events) { events.Ask({failure, "Quantar Manager"}); });
+    return failure;
 }
