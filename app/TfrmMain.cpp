@@ -276,6 +276,13 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    if (threadWaits_ > 0) {
+        // The monitor waits for that disconnect to be handled: closing now would wait for
+        // the monitor in turn. Asked again once the wait is over.
+        event->ignore();
+        QTimer::singleShot(kThreadWaitStepMs * 5, this, &QWidget::close);
+        return;
+    }
     if (!CloseQuery()) {
         event->ignore();
         return;

@@ -183,6 +183,11 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     void ConnectDone(CDeviceEx& device, int result);
     void RestartOrRefreshDone(CDeviceEx& device, int replyKind, int result);
     void RetireDevice(std::vector<std::unique_ptr<CDeviceEx>>::iterator device);
+    // Takes the device out of the list and the tree.
+    std::unique_ptr<CDeviceEx> TakeDevice(std::vector<std::unique_ptr<CDeviceEx>>::iterator device);
+    // Cancels the device's threads and waits for them, with the window's events running.
+    void WaitForDeviceThreads(CDeviceEx& device);
+    static constexpr int kThreadWaitStepMs = 10;
 
     SWindowOptions options_;
     QDateTime startTime_;
@@ -193,6 +198,7 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     bool suppress_ = true;
     bool closing_ = false;
     bool closed_ = false;  // the close sequence has run
+    int threadWaits_ = 0;  // waits for a device's threads in progress
     bool busyCursor_ = false;
 
     CMainThreadQueue queue_;

@@ -1,11 +1,13 @@
 // The device tree, the pages it selects, the page state and the core's notifications.
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/CDMXPage.h"
@@ -336,20 +338,40 @@ void TfrmMain::DeviceConnected(const SKnownFixture& entry) {
     started->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyConnect);
 }
 
-void TfrmMain::RetireDevice(std::vector<std::unique_ptr<CDeviceEx>>::iterator device) {
+std::unique_ptr<CDeviceEx> TfrmMain::TakeDevice(
+    std::vector<std::unique_ptr<CDeviceEx>>::iterator device) {
     ClearPageTags(device->get());
     if (lastStatusDevice_ == device->get())
         lastStatusDevice_ = nullptr;
-    CDeviceEx* retired = device->get();
-    removed_.push_back(std::move(*device));
+    std::unique_ptr<CDeviceEx> taken = std::move(*device);
     devices_.erase(device);
-    if (QTreeWidgetItem* node = FindNode(retired))
+    if (QTreeWidgetItem* node = FindNode(taken.get()))
         delete node;
-    if (selectedDevice_ == retired) {
+    if (selectedDevice_ == taken.get()) {
         QTreeWidgetItem* current = tvMain_->currentItem();
         selectedTopNode_ = TopLevelNode(current);
         selectedDevice_ = NodeDevice(selectedTopNode_);
     }
+    return taken;
+}
+
+void TfrmMain::RetireDevice(std::vector<std::unique_ptr<CDeviceEx>>::iterator device) {
+    removed_.push_back(TakeDevice(device));
+}
+
+void TfrmMain::WaitForDeviceThreads(CDeviceEx& device) {
+    device.CancelThreads();
+    ++threadWaits_;
+    // The window's own events run too, not only the core's queue: a fixture unplugged in
+    // the middle of a job must not freeze the window. Events run at least once, so what
+    // was posted before the wait is not held back by it.
+    do {
+        QEventLoop loop;
+        QTimer::singleShot(kThreadWaitStepMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    } while (!device.ThreadsEnded());
+    --threadWaits_;
+    device.WaitForThreads();  // only joins now
 }
 
 void TfrmMain::DeviceDisconnected(const SKnownFixture& entry) {
@@ -360,11 +382,15 @@ void TfrmMain::DeviceDisconnected(const SKnownFixture& entry) {
         if (!device || !device->IsFTDISerial(entry.serial))
             continue;
         log_.Add(FormatText("Disconnected: %s.", device->DeviceName().c_str()));
-        device->WaitForThreads();
         auto listed = std::find_if(devices_.begin(), devices_.end(),
                                    [device](const auto& d) { return d.get() == device; });
-        if (listed != devices_.end())
-            RetireDevice(listed);
+        if (listed == devices_.end())
+            break;
+        // Out of the tree and the lists while its threads end, so nothing the events run
+        // meanwhile (actions, the clean-up timer) can reach it.
+        std::unique_ptr<CDeviceEx> gone = TakeDevice(listed);
+        WaitForDeviceThreads(*gone);
+        removed_.push_back(std::move(gone));
         queue_.ProcessPending();
         break;
     }

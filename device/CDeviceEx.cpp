@@ -182,6 +182,25 @@ void CDeviceEx::ChangeBusy(int delta) {
 }
 
 int CDeviceEx::Busy(const char* status, const std::function<int()>& operation) {
+    // Ends the operation also when an exception leaves it, so the device does not stay busy.
+    class CEnd {
+      public:
+        CEnd(CDeviceEx& device, std::string outer) : device_(device), outer_(std::move(outer)) {}
+        ~CEnd() {
+            {
+                // A nested operation gives the status back to the one around it.
+                std::lock_guard lock(device_.mutex_);
+                device_.status_ = outer_;
+            }
+            device_.ChangeBusy(-1);
+        }
+        CEnd(const CEnd&) = delete;
+        CEnd& operator=(const CEnd&) = delete;
+
+      private:
+        CDeviceEx& device_;
+        std::string outer_;
+    };
     std::string outer;
     {
         std::lock_guard lock(mutex_);
@@ -189,14 +208,8 @@ int CDeviceEx::Busy(const char* status, const std::function<int()>& operation) {
         status_ = status;
     }
     ChangeBusy(+1);
-    const int rc = operation();
-    {
-        // A nested operation gives the status back to the one around it.
-        std::lock_guard lock(mutex_);
-        status_ = outer;
-    }
-    ChangeBusy(-1);
-    return rc;
+    CEnd end(*this, std::move(outer));
+    return operation();
 }
 
 int CDeviceEx::ReadDeviceData() {

@@ -16,11 +16,14 @@ class CRecordingEvents : public CCoreEvents {
     std::vector<SKnownFixture> disconnected;
     std::vector<SJobDone> jobsDone;  // the device pointer only, valid only during the call
     std::vector<std::pair<CDeviceEx*, int>> refreshes;
+    std::vector<std::pair<CDeviceEx*, int>> versionsChecked;
+    std::vector<std::pair<CDeviceEx*, int>> updatesFinished;
     std::vector<SLogLine> log;
     std::vector<SQuestion> questions;
     std::deque<EAnswer> answers;
     std::function<void(const SKnownFixture&)> onConnected;
     std::function<void(const SKnownFixture&)> onDisconnected;
+    std::function<void(CDeviceEx&, int)> onRefresh;  // with the new busy count
 
     void DeviceConnected(const SKnownFixture& entry) override {
         connected.push_back(entry);
@@ -32,12 +35,18 @@ class CRecordingEvents : public CCoreEvents {
         if (onDisconnected)
             onDisconnected(entry);
     }
-    void VersionsChecked(CDeviceEx&, int) override {}
+    void VersionsChecked(CDeviceEx& device, int result) override {
+        versionsChecked.emplace_back(&device, result);
+    }
     void RefreshView(CDeviceEx& device, int busyCount) override {
         refreshes.emplace_back(&device, busyCount);
+        if (onRefresh)
+            onRefresh(device, busyCount);
     }
     void UpdateProgress(CDeviceEx&) override {}
-    void UpdateFinished(CDeviceEx&, int) override {}
+    void UpdateFinished(CDeviceEx& device, int result) override {
+        updatesFinished.emplace_back(&device, result);
+    }
     void JobDone(const SJobDone& job) override { jobsDone.push_back(job); }
     void Log(const SLogLine& line) override { log.push_back(line); }
     EAnswer Ask(const SQuestion& question) override {
