@@ -16,6 +16,7 @@ constexpr SErrorText kDeviceErrors[] = {
     {err::kCommon, "Common error"},
     {kMutexTimeout, "Timeout while waiting for mutex signaled state"},
     {kMutexAbandoned, "Ownership of the mutex is granted and its state is set to nonsignaled"},
+    {CDevice::kNoFactoryResetGuard, "No factory reset guard words in the program settings file"},
 };
 
 // Error texts of the protocol layers for a device that has not opened its port yet.

@@ -50,6 +50,8 @@ class CDevice {
     static constexpr uint32_t kPortTimeoutMs = 500;
     static constexpr uint32_t kControlPanelProbeTimeoutMs = 300;
     static constexpr int kMaxFootprint = 16;
+    // The program settings file holds no guard words, so no factory reset is sent.
+    static constexpr int kNoFactoryResetGuard = -62;
 
     CDevice(const SKnownFixture& entry, SCoreContext& context);
     virtual ~CDevice();

@@ -208,7 +208,7 @@ TEST(Actions, FixtureLogResetAndIdentify) {
     EXPECT_EQ(c.fixture->ReceivedTelegrams().back().Length(), 101);
 
     ASSERT_EQ(c.comm->WriteDMXAddress(300), 0);
-    ASSERT_EQ(c.comm->ResetToFactoryDefaults(), 0);
+    ASSERT_EQ(c.comm->ResetToFactoryDefaults(0x4B56, 0xD5A2), 0);
     EXPECT_EQ(c.fixture->FactoryResets(), 1);
     EXPECT_EQ(c.fixture->DmxAddress(), 17);
 
