@@ -5,8 +5,8 @@
 
 #include "comm/CommErrors.h"
 #include "device/CDevice.h"
-#include "support/ProgramSettings.h"
 #include "support/ProgramIds.h"
+#include "support/ProgramSettings.h"
 
 namespace {
 SReport Failure(const CDevice& device, const char* format, const char* caption, int result) {

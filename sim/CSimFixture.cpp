@@ -35,11 +35,13 @@ CSimFixture::CSimFixture(SSimScenario scenario)
         MakeSimVersionBlock(simwire::kPrimaryBootloader, m_scenario.primaryBootloader);
     m_blocks[simwire::kSecondaryBootloader] =
         MakeSimVersionBlock(simwire::kSecondaryBootloader, m_scenario.secondaryBootloader);
-    m_blocks[simwire::kMainProgram] = MakeSimVersionBlock(simwire::kMainProgram, m_scenario.mainProgram);
+    m_blocks[simwire::kMainProgram] =
+        MakeSimVersionBlock(simwire::kMainProgram, m_scenario.mainProgram);
     m_blocks[simwire::kPwmProcessor] = MakeSimVersionBlock(simwire::kPwmProcessor, m_scenario.pwm);
     SSimVersion panel = m_scenario.controlPanel;
     panel.installed = panel.installed && m_scenario.controlPanelPresent;
-    m_blocks[simwire::kControlPanelProgram] = MakeSimVersionBlock(simwire::kControlPanelProgram, panel);
+    m_blocks[simwire::kControlPanelProgram] =
+        MakeSimVersionBlock(simwire::kControlPanelProgram, panel);
     StoreMemory();
     ResetSettingsToDefaults();
     m_running = m_scenario.startProgram;
@@ -217,10 +219,10 @@ void CSimFixture::AnswerBoot(uint8_t start, uint8_t address, const std::vector<u
 }
 
 void CSimFixture::AnswerRunning(uint8_t start, uint8_t address, uint16_t pgmId, int delayMs) {
-    AnswerBoot(start, address,
-               {simwire::kSubRunning, 0, static_cast<uint8_t>(pgmId),
-                static_cast<uint8_t>(pgmId >> 8)},
-               delayMs);
+    AnswerBoot(
+        start, address,
+        {simwire::kSubRunning, 0, static_cast<uint8_t>(pgmId), static_cast<uint8_t>(pgmId >> 8)},
+        delayMs);
 }
 
 bool CSimFixture::MainAtLeast(uint16_t major, uint16_t minor, uint16_t build) const {

@@ -45,7 +45,7 @@ struct SSimTimings {
     int eraseMs = 0;
     // From 't' to the main program's first answer; until then it takes no request.
     int mainStartMs = 550;
-    int blockWriteMs = 0;   // per programmed block
+    int blockWriteMs = 0;  // per programmed block
 };
 
 namespace simserial {

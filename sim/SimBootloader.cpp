@@ -19,7 +19,8 @@ constexpr uint8_t kDoneInitialisationFailed = 4;
 
 bool KnownProgram(uint16_t pgmId) {
     return pgmId == simwire::kPrimaryBootloader || pgmId == simwire::kSecondaryBootloader ||
-           pgmId == simwire::kMainProgram || pgmId == simwire::kPwmProcessor || pgmId == simwire::kControlPanelProgram;
+           pgmId == simwire::kMainProgram || pgmId == simwire::kPwmProcessor ||
+           pgmId == simwire::kControlPanelProgram;
 }
 
 }  // namespace
@@ -86,10 +87,10 @@ void CSimFixture::HandleVersionChunk(const STelegram& r) {
     if (first) {
         m_versionReadPgmId = ReadLe16(d + 2);
     } else if (m_versionChunkNext < 0 || d[1] != m_versionChunkNext) {
-        ProtocolError(r, m_versionChunkNext < 0
-                             ? std::string("chunk asked without a version block read")
-                             : "chunk asked out of turn, expected " +
-                                   std::to_string(m_versionChunkNext));
+        ProtocolError(
+            r, m_versionChunkNext < 0
+                   ? std::string("chunk asked without a version block read")
+                   : "chunk asked out of turn, expected " + std::to_string(m_versionChunkNext));
         return;
     }
     const uint8_t chunk = first ? 0 : d[1];

@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "sim/CSimFixture.h"
-#include "sim/SimWire.h"
 #include "sim/SimVersionBlock.h"
+#include "sim/SimWire.h"
 #include "support/ByteOrder.h"
 
 namespace {
@@ -137,7 +137,8 @@ bool CSimFixture::HandleControlPanel(const STelegram& r) {
         return true;
     }
     // The other requests that name their node; anything else has no business there.
-    const bool record = r.Start() == simwire::kRequestMain && r.Command() == simwire::kVersionRecord;
+    const bool record =
+        r.Start() == simwire::kRequestMain && r.Command() == simwire::kVersionRecord;
     const bool query = r.Start() == simwire::kRequestBoot && r.Data()[0] == simwire::kSubRunning;
     if (!versions && !record && !query)
         ProtocolError(r, "request for the controller sent to the control panel");

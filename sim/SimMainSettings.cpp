@@ -86,7 +86,8 @@ bool CSimFixture::HandleMainSettings(const STelegram& r) {
 bool CSimFixture::HandleDmxModes(const STelegram& r) {
     const uint8_t sub = r.Length() == 0 ? simwire::kDmxCurrentMode : r.Data()[0];
     const bool withArgument = sub == simwire::kDmxSetMode || sub == simwire::kDmxModeInfo ||
-                              sub == simwire::kDmxSetSignalLoss || sub == simwire::kDmxSignalLossName;
+                              sub == simwire::kDmxSetSignalLoss ||
+                              sub == simwire::kDmxSignalLossName;
     if (sub <= simwire::kDmxModeInfo && !MainAtLeast(1, 65, 2))
         return false;
     if (sub == simwire::kDmxModesVersion && !MainAtLeast(1, 66, 9))

@@ -48,7 +48,8 @@ SSimRequestCheck CheckMain(const STelegram& r) {
     const int length = r.Length();
     const uint8_t* d = r.Data();
     const auto exactly = [length](int expected) {
-        return length == expected ? std::string() : LengthProblem(length, std::to_string(expected).c_str());
+        return length == expected ? std::string()
+                                  : LengthProblem(length, std::to_string(expected).c_str());
     };
     SSimRequestCheck check{true, {}};
     switch (r.Command()) {
@@ -105,8 +106,8 @@ SSimRequestCheck CheckMain(const STelegram& r) {
             }
             const void* nul = std::memchr(d, 0, static_cast<std::size_t>(length));
             if (nul != d + length - 1)
-                check.problem = nul == nullptr ? "text without its NUL"
-                                               : "NUL inside the text, bytes after it";
+                check.problem =
+                    nul == nullptr ? "text without its NUL" : "NUL inside the text, bytes after it";
             break;
         }
         case kFactoryReset:
@@ -144,6 +145,8 @@ SSimRequestCheck CheckMain(const STelegram& r) {
                 check.problem = LengthProblem(length, "an even number of at least 2");
             break;
         case kBoot:
+            // The main program knows this command only as a bootloader-level one.
+            check.knownCommand = false;
             check.problem = "bootloader-level command with the main program's start character";
             break;
         default:
@@ -204,7 +207,8 @@ SSimRequestCheck CheckSimRequest(const STelegram& request) {
 }
 
 std::string DescribeSimRequest(const STelegram& r) {
-    std::string text = Format("%c 0x%02X L=%d %02X:", r.Start(), r.Command(), r.Length(), r.Address());
+    std::string text =
+        Format("%c 0x%02X L=%d %02X:", r.Start(), r.Command(), r.Length(), r.Address());
     const int shown = r.Length() < 16 ? r.Length() : 16;
     for (int i = 0; i < shown; ++i)
         text += Format(" %02X", r.Data()[i]);

@@ -406,7 +406,8 @@ class CScenarioReader {
         if (!Field(root, "startProgram", "scenario", s.startProgram))
             return false;
         if (s.startProgram != simwire::kPrimaryBootloader &&
-            s.startProgram != simwire::kSecondaryBootloader && s.startProgram != simwire::kMainProgram)
+            s.startProgram != simwire::kSecondaryBootloader &&
+            s.startProgram != simwire::kMainProgram)
             return Fail("scenario.startProgram", "must be $9081, $9082 or $9083");
         return true;
     }
@@ -424,11 +425,26 @@ class CScenarioReader {
 
     bool Root(const QJsonObject& root, SSimScenario& s) {
         if (!OnlyKeys(root, "scenario",
-                      {"name", "comment", "ftdiSerial", "ftdiDescription", "startProgram",
-                       "hardwareVersion", "versionsAnswerLength", "versions", "controlPanelPresent",
-                       "controlPanelHardwareVersion", "serials", "description", "manufacturer",
-                       "calibrationDate", "factoryResetGuardWords", "dmx", "fan", "logs",
-                       "timing", "faults"}))
+                      {"name",
+                       "comment",
+                       "ftdiSerial",
+                       "ftdiDescription",
+                       "startProgram",
+                       "hardwareVersion",
+                       "versionsAnswerLength",
+                       "versions",
+                       "controlPanelPresent",
+                       "controlPanelHardwareVersion",
+                       "serials",
+                       "description",
+                       "manufacturer",
+                       "calibrationDate",
+                       "factoryResetGuardWords",
+                       "dmx",
+                       "fan",
+                       "logs",
+                       "timing",
+                       "faults"}))
             return false;
         if (!Identity(root, s) || !StartProgram(root, s) ||
             !Field(root, "hardwareVersion", "scenario", s.hardwareVersion) ||
@@ -439,9 +455,8 @@ class CScenarioReader {
                    s.controlPanelHardwareVersion) ||
             !Serials(root, s) ||
             !Field(root, "calibrationDate", "scenario", s.calibrationDate, 0xFFFFFFFFu) ||
-            !FactoryResetGuard(root, s) ||
-            !Dmx(root, s) || !Fan(root, s) || !Logs(root, s) || !Timing(root, s) ||
-            !Faults(root, s))
+            !FactoryResetGuard(root, s) || !Dmx(root, s) || !Fan(root, s) || !Logs(root, s) ||
+            !Timing(root, s) || !Faults(root, s))
             return false;
         if (s.versionsAnswerLength != 8 && s.versionsAnswerLength != 9)
             return Fail("scenario.versionsAnswerLength", "must be 8 or 9");

@@ -4,7 +4,6 @@
 
 #include "sim/SimWire.h"
 
-
 SVersionInfoBlock MakeSimVersionBlock(uint16_t pgmId, const SSimVersion& version) {
     SVersionInfoBlock block;
     if (!version.installed)

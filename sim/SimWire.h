@@ -7,10 +7,10 @@
 namespace simwire {
 
 // Start characters.
-constexpr uint8_t kRequestMain = 0x24;    // '$'
-constexpr uint8_t kRequestBoot = 0x23;    // '#'
-constexpr uint8_t kAnswerMain = 0x21;     // '!'
-constexpr uint8_t kAnswerBoot = 0x3A;     // ':'
+constexpr uint8_t kRequestMain = 0x24;  // '$'
+constexpr uint8_t kRequestBoot = 0x23;  // '#'
+constexpr uint8_t kAnswerMain = 0x21;   // '!'
+constexpr uint8_t kAnswerBoot = 0x3A;   // ':'
 
 constexpr bool IsRequestStart(uint8_t c) {
     return c == kRequestMain || c == kRequestBoot;
@@ -54,15 +54,15 @@ constexpr uint8_t kVersionRecord = 0xAA;
 // The bootloader-level command, its answer and its sub-commands.
 constexpr uint8_t kBoot = 0xC1;
 constexpr uint8_t kBootAnswer = 0xC2;
-constexpr uint8_t kSubRunning = 0x75;      // 'u'
-constexpr uint8_t kSubJumpPrimary = 0x77;  // 'w'
+constexpr uint8_t kSubRunning = 0x75;        // 'u'
+constexpr uint8_t kSubJumpPrimary = 0x77;    // 'w'
 constexpr uint8_t kSubJumpSecondary = 0x73;  // 's'
-constexpr uint8_t kSubStartMain = 0x74;    // 't'
-constexpr uint8_t kSubVersionInfo = 0x25;  // '%'
-constexpr uint8_t kSubVersionNext = 0x24;  // '$'
-constexpr uint8_t kSubPrepare = 0x70;      // 'p'
-constexpr uint8_t kSubBlock = 0x71;        // 'q'
-constexpr uint8_t kSubDone = 0x23;         // '#', only in answers
+constexpr uint8_t kSubStartMain = 0x74;      // 't'
+constexpr uint8_t kSubVersionInfo = 0x25;    // '%'
+constexpr uint8_t kSubVersionNext = 0x24;    // '$'
+constexpr uint8_t kSubPrepare = 0x70;        // 'p'
+constexpr uint8_t kSubBlock = 0x71;          // 'q'
+constexpr uint8_t kSubDone = 0x23;           // '#', only in answers
 
 // Sub-commands of the DMX command 0x41 (0: the current mode, asked without data).
 constexpr uint8_t kDmxCurrentMode = 0;

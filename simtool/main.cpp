@@ -53,8 +53,9 @@ int main(int argc, char** argv) {
                    "On exit, write each programmed image to this folder as <pgmid>.bin")
         ->check(CLI::ExistingDirectory);
     cli.add_flag("--exit-on-stdin-eof", options.exitOnStdinEof, "Stop when standard input closes");
-    cli.footer("Exit status 3: the fixture counted protocol errors (each is a line on standard "
-               "error), requests a real fixture would not take.");
+    cli.footer(
+        "Exit status 3: the fixture counted protocol errors (each is a line on standard "
+        "error), requests a real fixture would not take.");
     CLI11_PARSE(cli, argc, argv);
 
     SSimScenario scenario;

@@ -16,7 +16,7 @@ extern char** environ;
 namespace {
 constexpr int kStartTimeoutMs = 10000;
 constexpr int kExitProtocolErrors = 3;  // quantar-sim's exit status for them
-}
+}  // namespace
 
 CPtySimProcess::CPtySimProcess(std::vector<std::string> arguments) {
     int in[2], out[2];

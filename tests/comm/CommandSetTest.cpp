@@ -262,6 +262,7 @@ TEST(Connection, ClosedPortAndNodeMap) {
     c.comm->SetNodeAddress(0xFE, 0x10);
     (void)c.comm->ReadManufacturer(text);
     EXPECT_EQ(c.fixture->ReceivedTelegrams().back().Address(), 0x10);
+    c.protocolCheck.Expect(1, "no node at this address");
     EXPECT_EQ(c.comm->TransferBlockSize(), 128u);
 }
 

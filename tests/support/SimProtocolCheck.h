@@ -30,6 +30,16 @@ class CSimProtocolCheck {
                       << " protocol error(s):" << text;
     }
 
+    // For a test that sends a wrong request on purpose: exactly count protocol errors since
+    // the last check, each naming what. They no longer fail the test.
+    void Expect(std::size_t count, const std::string& what) {
+        const auto errors = simprotocol::Since(m_start);
+        m_start += errors.size();
+        EXPECT_EQ(errors.size(), count) << what;
+        for (const std::string& error : errors)
+            EXPECT_NE(error.find(what), std::string::npos) << error;
+    }
+
   private:
     std::size_t m_start;
 };
