@@ -210,6 +210,7 @@ void TfrmMain::LoadSettings() {
     settings_ = settingsFile_->Load(Folder(options_.documentsFolder, EKnownFolder::kDocuments));
     PlaceWindow();
     programSettings_ = ReadProgramSettings(options_.programSettingsFile);
+    context_.factoryResetGuard = programSettings_.factoryResetGuard;
 }
 
 void TfrmMain::PlaceWindow() {

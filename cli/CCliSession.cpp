@@ -15,6 +15,7 @@ CCliSession::CCliSession(std::shared_ptr<CBridgeDriver> driver, SProgramSettings
     context_.queue = &queue_;
     context_.events = this;
     context_.traceFileName = options_.traceFile;
+    context_.factoryResetGuard = settings_.factoryResetGuard;
     monitor_ = std::make_unique<CThreadDeviceMonitor>(context_, settings_.supportedModels,
                                                       options_.monitorTimings);
 }

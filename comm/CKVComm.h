@@ -101,7 +101,7 @@ class CKVComm {
     int ReadErrorLog(std::string& text, const CancelCheck& cancelled = {});
     int ReadOldErrorLog(std::string& text, const CancelCheck& cancelled = {});
     int WriteFixtureLog(const std::string& text);
-    int ResetToFactoryDefaults();
+    int ResetToFactoryDefaults(uint16_t guardWord1, uint16_t guardWord2);
     int SetIdentify(bool on);
     int SetLightOutput(float value1, float value2);
     int EndOldIdentify(uint16_t value = 8);

@@ -97,7 +97,9 @@ int CKVComm::StartMainProgram(uint16_t& pgmId) {
             (void)ReceiveOnly(dropped);
             return err::kInvalidMessage;
         }
-        return DecodeRunningProgram(answer, pgmId);
+        // A bootloader without a main program to start answers too, with its own PgmId.
+        rc = DecodeRunningProgram(answer, pgmId);
+        return rc == err::kSuccess && pgmId != pgm::kMainProgram ? err::kJumpFailed : rc;
     });
 }
 

@@ -103,12 +103,11 @@ int CKVComm::WriteFixtureLog(const std::string& text) {
     });
 }
 
-int CKVComm::ResetToFactoryDefaults() {
+int CKVComm::ResetToFactoryDefaults(uint16_t guardWord1, uint16_t guardWord2) {
     return Locked([&] {
-        STelegram request =
-            Request(kStartMain, cmd::kFactoryReset, kNodeController,
-                    {LowByte(kFactoryResetGuardWord1), HighByte(kFactoryResetGuardWord1),
-                     LowByte(kFactoryResetGuardWord2), HighByte(kFactoryResetGuardWord2)});
+        STelegram request = Request(
+            kStartMain, cmd::kFactoryReset, kNodeController,
+            {LowByte(guardWord1), HighByte(guardWord1), LowByte(guardWord2), HighByte(guardWord2)});
         STelegram answer;
         const int rc = Exchange(request, answer);
         return rc != err::kSuccess ? rc : DecodeStatus(answer, cmd::kFactoryReset, 0);

@@ -19,6 +19,7 @@ constexpr SErrorText kDeviceErrors[] = {
     {kMutexTimeout, "Timeout while waiting for mutex signaled state"},
     {kMutexAbandoned, "Ownership of the mutex is granted and its state is set to nonsignaled"},
     {CDevice::kCancelled, "Operation cancelled"},
+    {CDevice::kNoFactoryResetGuard, "No factory reset guard words in the program settings file"},
 };
 
 // Error texts of the protocol layers for a device that has not opened its port yet.

@@ -81,6 +81,8 @@ class CDevice {
     static constexpr int kMaxFootprint = 16;
     // An operation ended early because its job was cancelled.
     static constexpr int kCancelled = -62;
+    // The program settings file holds no guard words, so no factory reset is sent.
+    static constexpr int kNoFactoryResetGuard = -63;
 
     CDevice(const SKnownFixture& entry, SCoreContext& context);
     virtual ~CDevice();

@@ -174,7 +174,11 @@ int CDevice::Identify() {
 }
 
 int CDevice::SetFactoryDefaults() {
-    return WithOpenPort([&] { return protocol_->ResetToFactoryDefaults(); });
+    const SFactoryResetGuard guard = context_.factoryResetGuard;
+    if (!guard.present)
+        return kNoFactoryResetGuard;
+    return WithOpenPort(
+        [&] { return protocol_->ResetToFactoryDefaults(guard.word1, guard.word2); });
 }
 
 int CDevice::Restart() {

@@ -3,8 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "comm/CommErrors.h"
 #include "device/CDevice.h"
 #include "support/ProgramIds.h"
+#include "support/ProgramSettings.h"
 
 namespace {
 SReport Failure(const CDevice& device, const char* format, const char* caption, int result) {
@@ -135,6 +137,23 @@ SReport FanWriteReport(const CDevice& device, int result) {
 SReport FactoryResetReport(const CDevice& device, int result) {
     if (result == 0)
         return {};
+    if (result == err::kInvalidPassword || result == CDevice::kNoFactoryResetGuard) {
+        const char* format =
+            result == err::kInvalidPassword
+                ? "Reset factory settings of %s refused by the fixture (error %d: %s). Check the "
+                  "factory reset guard words in the program settings file (%s.ini beside the "
+                  "program: %s and %s); they must be taken from the fixture's documentation."
+                : "Reset factory settings of %s not sent (error %d: %s). Add the factory reset "
+                  "guard words to the program settings file (%s.ini beside the program: %s and "
+                  "%s), taken from the fixture's documentation.";
+        SReport report;
+        report.Add(ErrorLine(FormatText(format, device.DeviceName().c_str(), result,
+                                        device.GetErrorText(result).c_str(), kSettingsBaseName,
+                                        kFactoryResetGuardKey1, kFactoryResetGuardKey2)));
+        report.box = SQuestion{report.lines.back().text, "Reset factory settings", SQuestion::kOk,
+                               SQuestion::kWarning};
+        return report;
+    }
     return Failure(device, "Reset factory settings of %s failed with error %d: %s.",
                    "Reset factory settings", result);
 }

@@ -8,6 +8,7 @@
 #include "bridge/CBridgeDriver.h"
 #include "device/CMainThreadQueue.h"
 #include "device/CoreEvents.h"
+#include "support/ProgramSettings.h"
 
 // What a front end lends to the devices and the monitor: its main-thread queue and events,
 // the bridge driver, and the two locks every worker shares.
@@ -23,6 +24,8 @@ struct SCoreContext {
     std::atomic<bool> terminating{false};
     // Telegram trace of every device's port; empty: no trace.
     std::string traceFileName;
+    // From the program settings file; without it no factory reset is sent.
+    SFactoryResetGuard factoryResetGuard;
 
     // Runs events on the main thread and waits; false when the queue has ended.
     bool Send(const std::function<void(CCoreEvents&)>& call) {

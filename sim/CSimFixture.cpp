@@ -1,11 +1,12 @@
 #include "sim/CSimFixture.h"
+#include "sim/SimWire.h"
 
 #include <algorithm>
 
+#include "sim/SimProtocolErrors.h"
+#include "sim/SimRequestRules.h"
 #include "sim/SimVersionBlock.h"
 #include "support/ByteOrder.h"
-#include "support/CommandCodes.h"
-#include "support/ProgramIds.h"
 
 namespace {
 
@@ -30,20 +31,22 @@ CSimFixture::CSimFixture(SSimScenario scenario)
       m_eeprom(kMemorySize, 0xFF),
       m_memory2(kMemorySize, 0xFF),
       m_valueArray(8, 0) {
-    m_blocks[pgm::kPrimaryBootloader] =
-        MakeSimVersionBlock(pgm::kPrimaryBootloader, m_scenario.primaryBootloader);
-    m_blocks[pgm::kSecondaryBootloader] =
-        MakeSimVersionBlock(pgm::kSecondaryBootloader, m_scenario.secondaryBootloader);
-    m_blocks[pgm::kMainProgram] = MakeSimVersionBlock(pgm::kMainProgram, m_scenario.mainProgram);
-    m_blocks[pgm::kPwmProcessor] = MakeSimVersionBlock(pgm::kPwmProcessor, m_scenario.pwm);
+    m_blocks[simwire::kPrimaryBootloader] =
+        MakeSimVersionBlock(simwire::kPrimaryBootloader, m_scenario.primaryBootloader);
+    m_blocks[simwire::kSecondaryBootloader] =
+        MakeSimVersionBlock(simwire::kSecondaryBootloader, m_scenario.secondaryBootloader);
+    m_blocks[simwire::kMainProgram] =
+        MakeSimVersionBlock(simwire::kMainProgram, m_scenario.mainProgram);
+    m_blocks[simwire::kPwmProcessor] = MakeSimVersionBlock(simwire::kPwmProcessor, m_scenario.pwm);
     SSimVersion panel = m_scenario.controlPanel;
     panel.installed = panel.installed && m_scenario.controlPanelPresent;
-    m_blocks[pgm::kControlPanel] = MakeSimVersionBlock(pgm::kControlPanel, panel);
+    m_blocks[simwire::kControlPanelProgram] =
+        MakeSimVersionBlock(simwire::kControlPanelProgram, panel);
     StoreMemory();
     ResetSettingsToDefaults();
     m_running = m_scenario.startProgram;
     if (!Installed(m_running))
-        m_running = pgm::kPrimaryBootloader;
+        m_running = simwire::kPrimaryBootloader;
 }
 
 void CSimFixture::StoreMemory() {
@@ -78,12 +81,15 @@ std::vector<SSimAnswer> CSimFixture::Receive(const uint8_t* bytes, std::size_t c
 }
 
 // Cuts complete requests off the input. A request with a bad checksum is dropped whole, and
-// anything before a start character is skipped.
+// anything before a start character is skipped; both are protocol errors.
 void CSimFixture::Frame(std::vector<SSimAnswer>& out) {
     std::size_t pos = 0;
     while (!m_unplugged) {
-        while (pos < m_input.size() && !telegram::IsRequestStart(m_input[pos]))
+        const std::size_t junkFrom = pos;
+        while (pos < m_input.size() && !simwire::IsRequestStart(m_input[pos]))
             ++pos;
+        if (pos > junkFrom)
+            ProtocolError(std::to_string(pos - junkFrom) + " byte(s) before a start character");
         if (m_input.size() - pos < STelegram::kHeaderSize)
             break;
         const std::size_t size = m_input[pos + 2] + STelegram::kOverhead;
@@ -92,8 +98,13 @@ void CSimFixture::Frame(std::vector<SSimAnswer>& out) {
         STelegram request;
         std::copy_n(m_input.begin() + pos, size, request.bytes.begin());
         pos += size;
-        if (!request.ChecksumValid())
+        unsigned sum = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            sum += request.bytes[i];
+        if ((sum & 0xFF) != 0) {
+            ProtocolError(request, "bad checksum");
             continue;
+        }
         m_pending.clear();
         Dispatch(request);
         ApplyFaults(out);
@@ -109,14 +120,28 @@ void CSimFixture::Dispatch(const STelegram& request) {
         m_unplugged = true;
         return;
     }
-    if (request.Address() == telegram::kNodeControlPanel) {
+    const uint8_t node = request.Address();
+    if (node != simwire::kController && node != simwire::kControlPanel) {
+        ProtocolError(request, "no node at this address");
+        return;
+    }
+    const SSimRequestCheck check = CheckSimRequest(request);
+    if (!check.problem.empty()) {
+        ProtocolError(request, check.problem);
+        if (!check.knownCommand && node == simwire::kController)
+            AnswerUnknown(request);
+        return;
+    }
+    if (std::chrono::steady_clock::now() < m_mainReadyAt) {
+        ProtocolError(request, "sent while the main program is still starting");
+        return;
+    }
+    if (node == simwire::kControlPanel) {
         if (m_scenario.controlPanelPresent)
             HandleControlPanel(request);
         return;
     }
-    if (request.Address() != telegram::kNodeController)
-        return;  // nobody on the bus answers
-    if (m_running == pgm::kMainProgram) {
+    if (m_running == simwire::kMainProgram) {
         HandleMain(request);
     } else {
         HandleBootloader(request);
@@ -143,7 +168,7 @@ void CSimFixture::ApplyFaults(std::vector<SSimAnswer>& out) {
                     m_noiseSeed ^= m_noiseSeed >> 17;
                     m_noiseSeed ^= m_noiseSeed << 5;
                     junk = static_cast<uint8_t>(m_noiseSeed);
-                } while (telegram::IsAnswerStart(junk));
+                } while (simwire::IsAnswerStart(junk));
                 if (m_faults.noiseIntervalMs > 0 || out.empty() || i == 0) {
                     out.push_back({{junk}, i == 0 ? delay : m_faults.noiseIntervalMs});
                 } else {
@@ -174,24 +199,34 @@ void CSimFixture::Answer(uint8_t start, uint8_t command, uint8_t address,
 
 void CSimFixture::AnswerUnknown(const STelegram& request) {
     const uint8_t start =
-        m_running == pgm::kMainProgram ? telegram::kStartAnswer : telegram::kStartAnswerBootloader;
-    Answer(start, cmd::kUnknownCommand, request.Address(), {});
+        m_running == simwire::kMainProgram ? simwire::kAnswerMain : simwire::kAnswerBoot;
+    Answer(start, simwire::kUnknown, request.Address(), {});
+}
+
+void CSimFixture::ProtocolError(const STelegram& request, const std::string& problem) {
+    ProtocolError(DescribeSimRequest(request) + ": " + problem);
+}
+
+void CSimFixture::ProtocolError(const std::string& problem) {
+    const std::string text = m_scenario.ftdiSerial + ": " + problem;
+    m_protocolErrors.push_back(text);
+    simprotocol::Report(text);
 }
 
 void CSimFixture::AnswerBoot(uint8_t start, uint8_t address, const std::vector<uint8_t>& data,
                              int delayMs) {
-    Answer(start, cmd::kBootloaderAnswer, address, data, delayMs);
+    Answer(start, simwire::kBootAnswer, address, data, delayMs);
 }
 
 void CSimFixture::AnswerRunning(uint8_t start, uint8_t address, uint16_t pgmId, int delayMs) {
-    AnswerBoot(start, address,
-               {bootcmd::kRunningProgram, 0, static_cast<uint8_t>(pgmId),
-                static_cast<uint8_t>(pgmId >> 8)},
-               delayMs);
+    AnswerBoot(
+        start, address,
+        {simwire::kSubRunning, 0, static_cast<uint8_t>(pgmId), static_cast<uint8_t>(pgmId >> 8)},
+        delayMs);
 }
 
 bool CSimFixture::MainAtLeast(uint16_t major, uint16_t minor, uint16_t build) const {
-    return SimVersionAtLeast(SimVersionOf(m_blocks.at(pgm::kMainProgram)), major, minor, build);
+    return SimVersionAtLeast(SimVersionOf(m_blocks.at(simwire::kMainProgram)), major, minor, build);
 }
 
 bool CSimFixture::Installed(uint16_t pgmId) const {
@@ -204,10 +239,12 @@ void CSimFixture::Restart() {
     ++m_restarts;
     m_input.clear();
     m_programming = {};
+    m_versionChunkNext = -1;
+    m_mainReadyAt = {};
     m_identifyOn = false;
     m_running = m_scenario.startProgram;
     if (!Installed(m_running))
-        m_running = pgm::kPrimaryBootloader;
+        m_running = simwire::kPrimaryBootloader;
 }
 
 uint16_t CSimFixture::RunningProgram() const {
@@ -230,6 +267,11 @@ std::vector<uint8_t> CSimFixture::ReceivedImage(uint16_t pgmId) const {
 std::vector<std::string> CSimFixture::FixtureLogEntries() const {
     std::lock_guard lock(m_mutex);
     return m_fixtureLog;
+}
+
+std::vector<std::string> CSimFixture::ProtocolErrors() const {
+    std::lock_guard lock(m_mutex);
+    return m_protocolErrors;
 }
 
 std::vector<STelegram> CSimFixture::ReceivedTelegrams() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -35,6 +36,11 @@ class CSimFixture {
     std::vector<uint8_t> ReceivedImage(uint16_t pgmId) const;
     std::vector<std::string> FixtureLogEntries() const;  // texts written by 0x8D
     std::vector<STelegram> ReceivedTelegrams() const;    // every request framed, checksum good
+    // What was wrong with each request the fixture got that a real one would not take: a
+    // wrong length, start character, sub-command or fixed value, a request to a program
+    // that is not running, or one sent while the main program starts. Each is also reported
+    // to the process-wide list of sim/SimProtocolErrors.h.
+    std::vector<std::string> ProtocolErrors() const;
 
     void SetFaults(const SSimFaults& faults);  // also restarts the unplug count
     SSimFaults Faults() const;                 // faultCount tells how many are left
@@ -69,6 +75,8 @@ class CSimFixture {
     void Answer(uint8_t start, uint8_t command, uint8_t address, const std::vector<uint8_t>& data,
                 int delayMs = 0);
     void AnswerUnknown(const STelegram& request);
+    void ProtocolError(const STelegram& request, const std::string& problem);
+    void ProtocolError(const std::string& problem);
     void AnswerBoot(uint8_t start, uint8_t address, const std::vector<uint8_t>& data,
                     int delayMs = 0);
     void AnswerRunning(uint8_t start, uint8_t address, uint16_t pgmId, int delayMs = 0);
@@ -106,6 +114,9 @@ class CSimFixture {
 
     std::vector<uint8_t> m_input;  // request bytes not framed yet
     std::vector<STelegram> m_received;
+    std::vector<std::string> m_protocolErrors;
+    // Until then the main program is starting and takes no request.
+    std::chrono::steady_clock::time_point m_mainReadyAt{};
     std::vector<SSimAnswer> m_pending;  // answers of the telegram in hand, delays from its end
 
     uint16_t m_running = 0;
@@ -114,6 +125,7 @@ class CSimFixture {
     std::vector<uint8_t> m_eeprom;   // read by 0x62
     std::vector<uint8_t> m_memory2;  // read by 0x61
     uint16_t m_versionReadPgmId = 0;
+    int m_versionChunkNext = -1;  // chunk a '$' request may ask next; -1: no read running
     SProgramming m_programming;
 
     uint16_t m_dmxAddress = 1;

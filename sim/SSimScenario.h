@@ -43,8 +43,9 @@ struct SSimDmxMode {
 
 struct SSimTimings {
     int eraseMs = 0;
-    int mainStartMs = 300;  // from 't' to the main program's first answer
-    int blockWriteMs = 0;   // per programmed block
+    // From 't' to the main program's first answer; until then it takes no request.
+    int mainStartMs = 550;
+    int blockWriteMs = 0;  // per programmed block
 };
 
 namespace simserial {
@@ -78,6 +79,8 @@ struct SSimScenario {
     std::string description = "QL-Wash Quantar wash light";
     std::string manufacturer = "Quantar";
     uint32_t calibrationDate = 0;  // seconds since 1970
+    // The words a factory reset must carry; other words are refused with status 251.
+    std::array<uint16_t, 2> factoryResetGuard{0x4B56, 0xD5A2};
 
     uint16_t dmxAddress = 1;
     std::vector<SSimDmxMode> dmxModes;

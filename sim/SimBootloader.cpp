@@ -2,14 +2,12 @@
 #include <algorithm>
 
 #include "sim/CSimFixture.h"
+#include "sim/SimWire.h"
 #include "support/ByteOrder.h"
-#include "support/CommandCodes.h"
-#include "support/ProgramIds.h"
 
 namespace {
 
-constexpr uint8_t kStatusTooLittleData = 252;
-constexpr std::size_t kChunkSize = 6;
+constexpr std::size_t kChunkSize = simwire::kVersionChunkBytes;
 
 // Refusal values of the erase answer.
 constexpr uint8_t kRefusedInContext = 1;
@@ -20,53 +18,60 @@ constexpr uint8_t kDoneBootloaderFailure = 3;
 constexpr uint8_t kDoneInitialisationFailed = 4;
 
 bool KnownProgram(uint16_t pgmId) {
-    return pgmId == pgm::kPrimaryBootloader || pgmId == pgm::kSecondaryBootloader ||
-           pgmId == pgm::kMainProgram || pgmId == pgm::kPwmProcessor || pgmId == pgm::kControlPanel;
+    return pgmId == simwire::kPrimaryBootloader || pgmId == simwire::kSecondaryBootloader ||
+           pgmId == simwire::kMainProgram || pgmId == simwire::kPwmProcessor ||
+           pgmId == simwire::kControlPanelProgram;
 }
 
 }  // namespace
 
 void CSimFixture::HandleBootloader(const STelegram& r) {
-    const uint8_t start = telegram::kStartAnswerBootloader;
+    const uint8_t start = simwire::kAnswerBoot;
     const uint8_t node = r.Address();
-    if (r.Start() != telegram::kStartBootloader || r.Command() != cmd::kBootloader ||
-        r.Length() < 1) {
+    if (r.Start() != simwire::kRequestBoot) {
+        ProtocolError(r, "main-program command sent to a bootloader");
         AnswerUnknown(r);
         return;
     }
-    switch (r.Data()[0]) {
-        case bootcmd::kRunningProgram:
+    const uint8_t sub = r.Data()[0];
+    if (sub == simwire::kSubJumpPrimary || sub == simwire::kSubJumpSecondary ||
+        sub == simwire::kSubStartMain)
+        m_versionChunkNext = -1;
+    switch (sub) {
+        case simwire::kSubRunning:
             AnswerRunning(start, node, m_running);
             return;
-        case bootcmd::kJumpPrimary:
-            m_running = pgm::kPrimaryBootloader;
+        case simwire::kSubJumpPrimary:
+            m_running = simwire::kPrimaryBootloader;
             m_programming = {};
             AnswerRunning(start, node, m_running);
             return;
-        case bootcmd::kJumpSecondary:
-            if (Installed(pgm::kSecondaryBootloader)) {
-                m_running = pgm::kSecondaryBootloader;
+        case simwire::kSubJumpSecondary:
+            if (Installed(simwire::kSecondaryBootloader)) {
+                m_running = simwire::kSecondaryBootloader;
                 m_programming = {};
             }
             AnswerRunning(start, node, m_running);
             return;
-        case bootcmd::kStartMain:
-            if (!Installed(pgm::kMainProgram)) {
+        case simwire::kSubStartMain:
+            if (!Installed(simwire::kMainProgram)) {
                 AnswerRunning(start, node, m_running);
                 return;
             }
-            m_running = pgm::kMainProgram;
+            m_running = simwire::kMainProgram;
             m_programming = {};
-            AnswerRunning(telegram::kStartAnswer, node, m_running, m_scenario.timing.mainStartMs);
+            m_mainReadyAt = std::chrono::steady_clock::now() +
+                            std::chrono::milliseconds(m_scenario.timing.mainStartMs);
+            AnswerRunning(simwire::kAnswerMain, node, m_running, m_scenario.timing.mainStartMs);
             return;
-        case bootcmd::kVersionInfo:
-        case bootcmd::kVersionInfoNext:
+        case simwire::kSubVersionInfo:
+        case simwire::kSubVersionNext:
             HandleVersionChunk(r);
             return;
-        case bootcmd::kPrepare:
+        case simwire::kSubPrepare:
             HandleErase(r);
             return;
-        case bootcmd::kBlock:
+        case simwire::kSubBlock:
             HandleBlock(r);
             return;
         default:
@@ -78,70 +83,75 @@ void CSimFixture::HandleBootloader(const STelegram& r) {
 // '%', 0, PgmId starts a block read with chunk 0; '$', n asks chunk n of that block.
 void CSimFixture::HandleVersionChunk(const STelegram& r) {
     const uint8_t* d = r.Data();
-    const bool first = d[0] == bootcmd::kVersionInfo;
-    if (r.Length() < (first ? 4 : 2)) {
-        AnswerBoot(telegram::kStartAnswerBootloader, r.Address(), {d[0], kStatusTooLittleData});
+    const bool first = d[0] == simwire::kSubVersionInfo;
+    if (first) {
+        m_versionReadPgmId = ReadLe16(d + 2);
+    } else if (m_versionChunkNext < 0 || d[1] != m_versionChunkNext) {
+        ProtocolError(
+            r, m_versionChunkNext < 0
+                   ? std::string("chunk asked without a version block read")
+                   : "chunk asked out of turn, expected " + std::to_string(m_versionChunkNext));
         return;
     }
-    if (first)
-        m_versionReadPgmId = ReadLe16(d + 2);
     const uint8_t chunk = first ? 0 : d[1];
+    const int chunks = (simwire::kVersionBlockBytes + simwire::kVersionChunkBytes - 1) /
+                       simwire::kVersionChunkBytes;
+    m_versionChunkNext = chunk + 1 < chunks ? chunk + 1 : -1;
     auto it = m_blocks.find(m_versionReadPgmId);
     const SVersionInfoBlock block = it == m_blocks.end() ? SVersionInfoBlock{} : it->second;
-    std::vector<uint8_t> data = {bootcmd::kVersionInfoNext, chunk};
+    std::vector<uint8_t> data = {simwire::kSubVersionNext, chunk};
     const std::size_t offset = std::size_t{chunk} * kChunkSize;
     if (offset < block.bytes.size()) {
         const std::size_t count = std::min(kChunkSize, block.bytes.size() - offset);
         data.insert(data.end(), block.bytes.begin() + offset, block.bytes.begin() + offset + count);
     }
-    AnswerBoot(telegram::kStartAnswerBootloader, r.Address(), data);
+    AnswerBoot(simwire::kAnswerBoot, r.Address(), data);
 }
 
 // The primary bootloader writes only the secondary one; the secondary writes everything else.
 bool CSimFixture::MayWrite(uint16_t running, uint16_t pgmId) const {
-    if (running == pgm::kPrimaryBootloader)
-        return pgmId == pgm::kSecondaryBootloader;
-    if (running != pgm::kSecondaryBootloader)
+    if (running == simwire::kPrimaryBootloader)
+        return pgmId == simwire::kSecondaryBootloader;
+    if (running != simwire::kSecondaryBootloader)
         return false;
-    if (pgmId == pgm::kControlPanel)
+    if (pgmId == simwire::kControlPanelProgram)
         return m_scenario.controlPanelPresent;
-    return pgmId == pgm::kPrimaryBootloader || pgmId == pgm::kMainProgram ||
-           pgmId == pgm::kPwmProcessor;
+    return pgmId == simwire::kPrimaryBootloader || pgmId == simwire::kMainProgram ||
+           pgmId == simwire::kPwmProcessor;
 }
 
 void CSimFixture::HandleErase(const STelegram& r) {
-    const uint8_t start = telegram::kStartAnswerBootloader;
-    if (r.Length() < 4) {
-        AnswerBoot(start, r.Address(), {bootcmd::kPrepare, kStatusTooLittleData});
-        return;
-    }
+    const uint8_t start = simwire::kAnswerBoot;
     const uint16_t pgmId = ReadLe16(r.Data() + 2);
     if (!KnownProgram(pgmId)) {
-        AnswerBoot(start, r.Address(), {bootcmd::kPrepare, kRefusedUnknown});
+        AnswerBoot(start, r.Address(), {simwire::kSubPrepare, kRefusedUnknown});
         return;
     }
     if (!MayWrite(m_running, pgmId)) {
-        AnswerBoot(start, r.Address(), {bootcmd::kPrepare, kRefusedInContext});
+        AnswerBoot(start, r.Address(), {simwire::kSubPrepare, kRefusedInContext});
         return;
     }
     m_blocks[pgmId].Clear();
     m_images[pgmId].clear();
     m_programming = {true, pgmId, 0};
-    AnswerBoot(start, r.Address(), {bootcmd::kBlock, m_programming.token},
+    AnswerBoot(start, r.Address(), {simwire::kSubBlock, m_programming.token},
                m_scenario.timing.eraseMs);
 }
 
 // 'q', token, data: one block of the image; a block without data ends the programming.
 void CSimFixture::HandleBlock(const STelegram& r) {
-    const uint8_t start = telegram::kStartAnswerBootloader;
+    const uint8_t start = simwire::kAnswerBoot;
     const int writeMs = m_scenario.timing.blockWriteMs;
-    if (!m_programming.active || r.Length() < 2) {
-        AnswerBoot(start, r.Address(), {bootcmd::kDone, kDoneInitialisationFailed});
+    if (!m_programming.active) {
+        ProtocolError(r, "program block without a prepared programming");
+        AnswerBoot(start, r.Address(), {simwire::kSubDone, kDoneInitialisationFailed});
         return;
     }
     if (r.Data()[1] != m_programming.token) {
+        ProtocolError(r, "block token " + std::to_string(r.Data()[1]) + ", expected " +
+                             std::to_string(m_programming.token));
         m_programming.active = false;
-        AnswerBoot(start, r.Address(), {bootcmd::kDone, kDoneBootloaderFailure});
+        AnswerBoot(start, r.Address(), {simwire::kSubDone, kDoneBootloaderFailure});
         return;
     }
     const uint16_t pgmId = m_programming.pgmId;
@@ -149,7 +159,7 @@ void CSimFixture::HandleBlock(const STelegram& r) {
     if (r.Length() > 2) {
         image.insert(image.end(), r.Data() + 2, r.Data() + r.Length());
         ++m_programming.token;
-        AnswerBoot(start, r.Address(), {bootcmd::kBlock, m_programming.token}, writeMs);
+        AnswerBoot(start, r.Address(), {simwire::kSubBlock, m_programming.token}, writeMs);
         return;
     }
     m_programming.active = false;
@@ -160,5 +170,5 @@ void CSimFixture::HandleBlock(const STelegram& r) {
     block.Clear();
     if (status == 0 && image.size() >= SVersionInfoBlock::kSize)
         std::copy_n(image.begin(), SVersionInfoBlock::kSize, block.bytes.begin());
-    AnswerBoot(start, r.Address(), {bootcmd::kDone, status}, writeMs);
+    AnswerBoot(start, r.Address(), {simwire::kSubDone, status}, writeMs);
 }

@@ -2,14 +2,12 @@
 #include <cstring>
 
 #include "sim/CSimFixture.h"
+#include "sim/SimWire.h"
 #include "support/ByteOrder.h"
-#include "support/CommandCodes.h"
-#include "support/ProgramIds.h"
 
 namespace {
 
 constexpr uint8_t kStatusOk = 0;
-constexpr uint8_t kStatusBadGuard = 251;
 constexpr uint8_t kStatusTooLittleData = 252;
 constexpr const char* kEndOfLog = "***ENDE***";
 
@@ -34,21 +32,21 @@ float FloatAt(const uint8_t* p) {
 }  // namespace
 
 bool CSimFixture::HandleMainLogs(const STelegram& r) {
-    const uint8_t start = telegram::kStartAnswer;
+    const uint8_t start = simwire::kAnswerMain;
     const uint8_t* d = r.Data();
     switch (r.Command()) {
-        case cmd::kServiceLog:
-        case cmd::kDebugLog: {
-            if (r.Command() == cmd::kServiceLog && !MainAtLeast(1, 65, 2))
+        case simwire::kServiceLog:
+        case simwire::kDebugLog: {
+            if (r.Command() == simwire::kServiceLog && !MainAtLeast(1, 65, 2))
                 return false;
             const auto& lines =
-                r.Command() == cmd::kServiceLog ? m_scenario.serviceLog : m_scenario.debugLog;
+                r.Command() == simwire::kServiceLog ? m_scenario.serviceLog : m_scenario.debugLog;
             const std::size_t line = r.Length() >= 2 ? ReadLe16(d) : 0;  // 1-based
             Answer(start, r.Command(), r.Address(),
                    TextData(line >= 1 && line <= lines.size() ? lines[line - 1] : kEndOfLog));
             return true;
         }
-        case cmd::kErrorLog: {
+        case simwire::kErrorLog: {
             if (!MainAtLeast(1, 69, 0))
                 return false;
             const bool first = r.Length() < 2 || ReadLe16(d) == 0;
@@ -62,14 +60,14 @@ bool CSimFixture::HandleMainLogs(const STelegram& r) {
             }
             return true;
         }
-        case cmd::kOldErrorLog: {
+        case simwire::kOldErrorLog: {
             const std::size_t entry = r.Length() >= 1 ? d[0] : 0;
             const auto& entries = m_scenario.oldErrorLog;
             Answer(start, r.Command(), r.Address(),
                    TextData(entry < entries.size() ? entries[entry] : std::string()));
             return true;
         }
-        case cmd::kWriteFixtureLog:
+        case simwire::kWriteFixtureLog:
             if (!MainAtLeast(1, 70, 3))
                 return false;
             m_fixtureLog.push_back(TextOf(r));
@@ -83,23 +81,21 @@ bool CSimFixture::HandleMainLogs(const STelegram& r) {
 bool CSimFixture::HandleMainActions(const STelegram& r) {
     const uint8_t* d = r.Data();
     switch (r.Command()) {
-        case cmd::kFactoryReset: {
+        case simwire::kFactoryReset: {
             if (!MainAtLeast(1, 66, 0))
                 return false;
-            uint8_t status = kStatusTooLittleData;
-            if (r.Length() >= 4) {
-                const bool guarded = ReadLe16(d) == kFactoryResetGuardWord1 &&
-                                     ReadLe16(d + 2) == kFactoryResetGuardWord2;
-                status = guarded ? kStatusOk : kStatusBadGuard;
-            }
-            if (status == kStatusOk) {
+            // Other words are no fault of the request's form: the firmware refuses them.
+            const bool guarded = ReadLe16(d) == m_scenario.factoryResetGuard[0] &&
+                                 ReadLe16(d + 2) == m_scenario.factoryResetGuard[1];
+            const uint8_t status = guarded ? simwire::kStatusOk : simwire::kStatusBadGuard;
+            if (status == simwire::kStatusOk) {
                 ++m_factoryResets;
                 ResetSettingsToDefaults();
             }
-            Answer(telegram::kStartAnswer, r.Command(), r.Address(), {status});
+            Answer(simwire::kAnswerMain, r.Command(), r.Address(), {status});
             return true;
         }
-        case cmd::kIdentify: {
+        case simwire::kIdentify: {
             if (!MainAtLeast(1, 67, 0))
                 return false;
             const bool on = r.Length() >= 1 && d[0] != 0;
@@ -108,21 +104,21 @@ bool CSimFixture::HandleMainActions(const STelegram& r) {
             m_identifyOn = on;
             return true;
         }
-        case cmd::kLightOutput: {
+        case simwire::kLightOutput: {
             const bool on = r.Length() >= 8 && FloatAt(d + 4) != 0.0f;
             if (on && !m_identifyOn)
                 ++m_identifyOnCount;
             m_identifyOn = on;
             return true;
         }
-        case cmd::kOldIdentifyEnd:
+        case simwire::kOldIdentifyEnd:
             m_identifyOn = false;
-            Answer(telegram::kStartAnswer, r.Command(), r.Address(), {kStatusOk});
+            Answer(simwire::kAnswerMain, r.Command(), r.Address(), {kStatusOk});
             return true;
-        case cmd::kJumpToBootloader:
-            m_running = pgm::kPrimaryBootloader;
+        case simwire::kJumpToBootloader:
+            m_running = simwire::kPrimaryBootloader;
             m_programming = {};
-            AnswerRunning(telegram::kStartAnswerBootloader, r.Address(), pgm::kPrimaryBootloader);
+            AnswerRunning(simwire::kAnswerBoot, r.Address(), simwire::kPrimaryBootloader);
             return true;
         default:
             return false;
@@ -130,11 +126,11 @@ bool CSimFixture::HandleMainActions(const STelegram& r) {
 }
 
 bool CSimFixture::HandleValueCommands(const STelegram& r) {
-    const uint8_t start = telegram::kStartAnswer;
+    const uint8_t start = simwire::kAnswerMain;
     const uint8_t* d = r.Data();
     std::vector<uint8_t> data;
     switch (r.Command()) {
-        case cmd::kValue36:
+        case simwire::kValue36:
             if (r.Length() < 5) {
                 Answer(start, r.Command(), r.Address(), {kStatusTooLittleData});
                 return true;
@@ -143,25 +139,25 @@ bool CSimFixture::HandleValueCommands(const STelegram& r) {
             if (d[4] != 0)
                 Answer(start, r.Command(), r.Address(), {kStatusOk});
             return true;
-        case cmd::kValue5C:
+        case simwire::kValue5C:
             if (r.Length() >= 5)
                 m_value5C = ReadLe32(d);
             data.resize(4);
             WriteLe32(data.data(), m_value5C);
             Answer(start, r.Command(), r.Address(), data);
             return true;
-        case cmd::kValue65:
+        case simwire::kValue65:
             data.resize(6);
             WriteLe16(data.data(), m_value65Word);
             WriteLe32(data.data() + 2, m_value65Value);
             Answer(start, r.Command(), r.Address(), data);
             return true;
-        case cmd::kWriteValueArray:
+        case simwire::kWriteValueArray:
             m_valueArray.assign(r.Length() / 2, 0);
             for (std::size_t i = 0; i < m_valueArray.size(); ++i)
                 m_valueArray[i] = ReadLe16(d + 2 * i);
             return true;
-        case cmd::kReadValueArray:
+        case simwire::kReadValueArray:
             data.resize(2 * m_valueArray.size());
             for (std::size_t i = 0; i < m_valueArray.size(); ++i)
                 WriteLe16(data.data() + 2 * i, m_valueArray[i]);

@@ -3,13 +3,11 @@
 
 #include "sim/CSimFixture.h"
 #include "sim/SimVersionBlock.h"
+#include "sim/SimWire.h"
 #include "support/ByteOrder.h"
-#include "support/CommandCodes.h"
-#include "support/ProgramIds.h"
 
 namespace {
 
-constexpr uint8_t kStatusTooLittleData = 252;
 constexpr std::size_t kMaxMemoryRead = 253;  // what fits behind the address echo
 
 std::vector<uint8_t> TextData(const std::string& text) {
@@ -52,74 +50,69 @@ void WriteRecord(uint8_t* p, const SSimVersionParts& v, bool withBuildPresent) {
 }  // namespace
 
 void CSimFixture::HandleMain(const STelegram& r) {
-    const bool runningQuery = r.Command() == cmd::kBootloader && r.Length() >= 1 &&
-                              r.Data()[0] == bootcmd::kRunningProgram;
-    if (runningQuery) {
-        AnswerRunning(telegram::kStartAnswer, r.Address(), pgm::kMainProgram);
-        return;
-    }
-    if (r.Start() == telegram::kStartMain && m_faults.unknownCommands.count(r.Command()) != 0) {
+    if (r.Start() == simwire::kRequestBoot) {
+        // Of the bootloader-level commands the main program knows only the query.
+        if (r.Data()[0] == simwire::kSubRunning) {
+            AnswerRunning(simwire::kAnswerMain, r.Address(), simwire::kMainProgram);
+            return;
+        }
+        ProtocolError(r, "bootloader command sent to the main program");
         AnswerUnknown(r);
         return;
     }
-    if (r.Start() == telegram::kStartMain &&
-        (HandleMainIdentity(r) || HandleMainSettings(r) || HandleMainLogs(r) ||
-         HandleMainActions(r) || HandleValueCommands(r)))
+    if (m_faults.unknownCommands.count(r.Command()) != 0) {
+        AnswerUnknown(r);
         return;
-    AnswerUnknown(r);
+    }
+    if (HandleMainIdentity(r) || HandleMainSettings(r) || HandleMainLogs(r) ||
+        HandleMainActions(r) || HandleValueCommands(r))
+        return;
+    AnswerUnknown(r);  // a command of the set that this firmware version does not know yet
 }
 
 bool CSimFixture::HandleMainIdentity(const STelegram& r) {
-    const uint8_t start = telegram::kStartAnswer;
+    const uint8_t start = simwire::kAnswerMain;
     const uint8_t node = r.Address();
     const uint8_t* d = r.Data();
     switch (r.Command()) {
-        case cmd::kManufacturer:
+        case simwire::kManufacturer:
             Answer(start, r.Command(), node, TextData(m_scenario.manufacturer));
             return true;
-        case cmd::kDescription:
+        case simwire::kDescription:
             Answer(start, r.Command(), node, TextData(m_scenario.description));
             return true;
-        case cmd::kVersions:
+        case simwire::kVersions:
             Answer(start, r.Command(), node,
                    VersionsAnswer(m_scenario.hardwareVersion,
-                                  BootloaderWord(m_blocks.at(pgm::kPrimaryBootloader)),
-                                  BootloaderWord(m_blocks.at(pgm::kSecondaryBootloader)),
-                                  SimVersionOf(m_blocks.at(pgm::kMainProgram)),
+                                  BootloaderWord(m_blocks.at(simwire::kPrimaryBootloader)),
+                                  BootloaderWord(m_blocks.at(simwire::kSecondaryBootloader)),
+                                  SimVersionOf(m_blocks.at(simwire::kMainProgram)),
                                   m_scenario.versionsAnswerLength));
             return true;
-        case cmd::kVersionRecord: {
+        case simwire::kVersionRecord: {
             if (!MainAtLeast(1, 69, 0))
                 return false;
             std::vector<uint8_t> data(32, 0);
             WriteLe16(&data[6], m_scenario.hardwareVersion);
-            WriteRecord(&data[8], SimVersionOf(m_blocks.at(pgm::kPrimaryBootloader)), true);
-            WriteRecord(&data[16], SimVersionOf(m_blocks.at(pgm::kSecondaryBootloader)), true);
-            WriteRecord(&data[24], SimVersionOf(m_blocks.at(pgm::kMainProgram)), false);
+            WriteRecord(&data[8], SimVersionOf(m_blocks.at(simwire::kPrimaryBootloader)), true);
+            WriteRecord(&data[16], SimVersionOf(m_blocks.at(simwire::kSecondaryBootloader)), true);
+            WriteRecord(&data[24], SimVersionOf(m_blocks.at(simwire::kMainProgram)), false);
             Answer(start, r.Command(), node, data);
             return true;
         }
-        case cmd::kVersionInfo: {
+        case simwire::kVersionInfo: {
             if (!MainAtLeast(1, 66, 0))
                 return false;
-            if (r.Length() < 2) {
-                Answer(start, r.Command(), node, {kStatusTooLittleData});
-                return true;
-            }
             auto it = m_blocks.find(ReadLe16(d));
             const SVersionInfoBlock block = it == m_blocks.end() ? SVersionInfoBlock{} : it->second;
             Answer(start, r.Command(), node,
                    std::vector<uint8_t>(block.bytes.begin(), block.bytes.end()));
             return true;
         }
-        case cmd::kReadEepromText:
-        case cmd::kReadMemory2: {
-            if (r.Length() < 3) {
-                Answer(start, r.Command(), node, {kStatusTooLittleData});
-                return true;
-            }
+        case simwire::kReadEeprom:
+        case simwire::kReadMemory2: {
             const std::vector<uint8_t>& memory =
-                r.Command() == cmd::kReadEepromText ? m_eeprom : m_memory2;
+                r.Command() == simwire::kReadEeprom ? m_eeprom : m_memory2;
             const uint16_t address = ReadLe16(d);
             const std::size_t count = std::min<std::size_t>(d[2], kMaxMemoryRead);
             std::vector<uint8_t> data = {d[0], d[1]};
@@ -135,14 +128,20 @@ bool CSimFixture::HandleMainIdentity(const STelegram& r) {
 
 // The control panel hangs behind the controller and knows only its versions.
 bool CSimFixture::HandleControlPanel(const STelegram& r) {
-    if (m_running == pgm::kMainProgram && r.Start() == telegram::kStartMain &&
-        r.Command() == cmd::kVersions) {
-        Answer(telegram::kStartAnswer, r.Command(), r.Address(),
+    const bool versions = r.Start() == simwire::kRequestMain && r.Command() == simwire::kVersions;
+    if (m_running == simwire::kMainProgram && versions) {
+        Answer(simwire::kAnswerMain, r.Command(), r.Address(),
                VersionsAnswer(m_scenario.controlPanelHardwareVersion, 0, 0,
-                              SimVersionOf(m_blocks.at(pgm::kControlPanel)),
+                              SimVersionOf(m_blocks.at(simwire::kControlPanelProgram)),
                               m_scenario.versionsAnswerLength));
         return true;
     }
+    // The other requests that name their node; anything else has no business there.
+    const bool record =
+        r.Start() == simwire::kRequestMain && r.Command() == simwire::kVersionRecord;
+    const bool query = r.Start() == simwire::kRequestBoot && r.Data()[0] == simwire::kSubRunning;
+    if (!versions && !record && !query)
+        ProtocolError(r, "request for the controller sent to the control panel");
     AnswerUnknown(r);
     return true;
 }

@@ -1,7 +1,7 @@
 // The main program's DMX address, DMX and signal-loss modes and fan modes.
 #include "sim/CSimFixture.h"
+#include "sim/SimWire.h"
 #include "support/ByteOrder.h"
-#include "support/CommandCodes.h"
 
 namespace {
 
@@ -51,18 +51,18 @@ uint8_t SetMode(int& current, int wanted, int first, std::size_t count) {
 
 bool CSimFixture::HandleMainSettings(const STelegram& r) {
     switch (r.Command()) {
-        case cmd::kDmxAddress: {
+        case simwire::kDmxAddress: {
             if (!MainAtLeast(1, 65, 2))
                 return false;
             const uint8_t* d = r.Data();
             if (r.Length() == 0) {
                 std::vector<uint8_t> data(2);
                 WriteLe16(data.data(), m_dmxAddress);
-                Answer(telegram::kStartAnswer, r.Command(), r.Address(), data);
+                Answer(simwire::kAnswerMain, r.Command(), r.Address(), data);
                 return true;
             }
             if (r.Length() < 3) {
-                Answer(telegram::kStartAnswer, r.Command(), r.Address(), {kStatusTooLittleData});
+                Answer(simwire::kAnswerMain, r.Command(), r.Address(), {kStatusTooLittleData});
                 return true;
             }
             const uint16_t address = ReadLe16(d);
@@ -70,13 +70,13 @@ bool CSimFixture::HandleMainSettings(const STelegram& r) {
             if (valid)
                 m_dmxAddress = address;
             if (d[2] != 0)
-                Answer(telegram::kStartAnswer, r.Command(), r.Address(),
+                Answer(simwire::kAnswerMain, r.Command(), r.Address(),
                        {valid ? kStatusOk : kStatusInvalidValue});
             return true;
         }
-        case cmd::kDmxModes:
+        case simwire::kDmxModes:
             return HandleDmxModes(r);
-        case cmd::kFanModes:
+        case simwire::kFanModes:
             return HandleFanModes(r);
         default:
             return false;
@@ -84,19 +84,20 @@ bool CSimFixture::HandleMainSettings(const STelegram& r) {
 }
 
 bool CSimFixture::HandleDmxModes(const STelegram& r) {
-    const uint8_t sub = r.Length() == 0 ? dmxcmd::kCurrentMode : r.Data()[0];
-    const bool withArgument = sub == dmxcmd::kSetMode || sub == dmxcmd::kModeInfo ||
-                              sub == dmxcmd::kSetSignalLoss || sub == dmxcmd::kSignalLossName;
-    if (sub <= dmxcmd::kModeInfo && !MainAtLeast(1, 65, 2))
+    const uint8_t sub = r.Length() == 0 ? simwire::kDmxCurrentMode : r.Data()[0];
+    const bool withArgument = sub == simwire::kDmxSetMode || sub == simwire::kDmxModeInfo ||
+                              sub == simwire::kDmxSetSignalLoss ||
+                              sub == simwire::kDmxSignalLossName;
+    if (sub <= simwire::kDmxModeInfo && !MainAtLeast(1, 65, 2))
         return false;
-    if (sub == dmxcmd::kModesVersion && !MainAtLeast(1, 66, 9))
+    if (sub == simwire::kDmxModesVersion && !MainAtLeast(1, 66, 9))
         return false;
-    if (sub >= dmxcmd::kCurrentSignalLoss && !MainAtLeast(1, 74, 0))
+    if (sub >= simwire::kDmxCurrentSignalLoss && !MainAtLeast(1, 74, 0))
         return false;
-    if (sub > dmxcmd::kSignalLossName)
+    if (sub > simwire::kDmxSignalLossName)
         return false;
     if (withArgument && r.Length() < 2) {
-        Answer(telegram::kStartAnswer, r.Command(), r.Address(), {sub, kStatusTooLittleData});
+        Answer(simwire::kAnswerMain, r.Command(), r.Address(), {sub, kStatusTooLittleData});
         return true;
     }
     const int argument = withArgument ? r.Data()[1] : 0;
@@ -109,67 +110,67 @@ bool CSimFixture::HandleDmxModes(const STelegram& r) {
     const auto& lossModes = m_scenario.signalLossModes;
     std::vector<uint8_t> data;
     switch (sub) {
-        case dmxcmd::kCurrentMode:
+        case simwire::kDmxCurrentMode:
             data = ModeAnswer(sub, m_dmxMode, modeAt(m_dmxMode));
             break;
-        case dmxcmd::kSetMode:
+        case simwire::kDmxSetMode:
             data = {sub, SetMode(m_dmxMode, argument, 1, modes.size())};
             break;
-        case dmxcmd::kModeCount:
+        case simwire::kDmxModeCount:
             data = {sub, static_cast<uint8_t>(modes.size())};
             break;
-        case dmxcmd::kModeInfo:
+        case simwire::kDmxModeInfo:
             data = ModeAnswer(sub, argument, modeAt(argument));
             break;
-        case dmxcmd::kModesVersion:
+        case simwire::kDmxModesVersion:
             data = {sub, static_cast<uint8_t>(m_scenario.dmxModesVersion >> 8),
                     static_cast<uint8_t>(m_scenario.dmxModesVersion)};
             break;
-        case dmxcmd::kCurrentSignalLoss:
+        case simwire::kDmxCurrentSignalLoss:
             data = NameAnswer(sub, m_signalLossMode, lossModes, 1);
             break;
-        case dmxcmd::kSetSignalLoss:
+        case simwire::kDmxSetSignalLoss:
             data = {sub, SetMode(m_signalLossMode, argument, 1, lossModes.size())};
             break;
-        case dmxcmd::kSignalLossCount:
+        case simwire::kDmxSignalLossCount:
             data = {sub, static_cast<uint8_t>(lossModes.size())};
             break;
-        default:  // dmxcmd::kSignalLossName
+        default:  // simwire::kDmxSignalLossName
             data = NameAnswer(sub, argument, lossModes, 1);
             break;
     }
-    Answer(telegram::kStartAnswer, r.Command(), r.Address(), data);
+    Answer(simwire::kAnswerMain, r.Command(), r.Address(), data);
     return true;
 }
 
 bool CSimFixture::HandleFanModes(const STelegram& r) {
     if (!MainAtLeast(1, 67, 0))
         return false;
-    const uint8_t sub = r.Length() == 0 ? fancmd::kCurrentMode : r.Data()[0];
-    if (sub > fancmd::kModeName)
+    const uint8_t sub = r.Length() == 0 ? simwire::kFanCurrentMode : r.Data()[0];
+    if (sub > simwire::kFanModeName)
         return false;
-    const bool withArgument = sub == fancmd::kSetMode || sub == fancmd::kModeName;
+    const bool withArgument = sub == simwire::kFanSetMode || sub == simwire::kFanModeName;
     if (withArgument && r.Length() < 2) {
-        Answer(telegram::kStartAnswer, r.Command(), r.Address(), {sub, kStatusTooLittleData});
+        Answer(simwire::kAnswerMain, r.Command(), r.Address(), {sub, kStatusTooLittleData});
         return true;
     }
     const int argument = withArgument ? r.Data()[1] : 0;
     const auto& modes = m_scenario.fanModes;
     std::vector<uint8_t> data;
     switch (sub) {
-        case fancmd::kCurrentMode:
+        case simwire::kFanCurrentMode:
             data = NameAnswer(sub, m_fanMode, modes, 0);
             break;
-        case fancmd::kSetMode:
+        case simwire::kFanSetMode:
             data = {sub, SetMode(m_fanMode, argument, 0, modes.size())};
             break;
-        case fancmd::kModeCount:
+        case simwire::kFanModeCount:
             data = {sub, static_cast<uint8_t>(modes.size())};
             break;
-        default:  // fancmd::kModeName
+        default:  // simwire::kFanModeName
             data = NameAnswer(sub, argument, modes, 0);
             break;
     }
-    Answer(telegram::kStartAnswer, r.Command(), r.Address(), data);
+    Answer(simwire::kAnswerMain, r.Command(), r.Address(), data);
     return true;
 }

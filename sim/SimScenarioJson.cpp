@@ -8,7 +8,7 @@
 #include <initializer_list>
 
 #include "sim/SSimScenario.h"
-#include "support/ProgramIds.h"
+#include "sim/SimWire.h"
 
 namespace {
 
@@ -384,11 +384,30 @@ class CScenarioReader {
                ProgrammingStatus(obj, f) && UnknownCommands(obj, f);
     }
 
+    // The two words the firmware wants in a factory reset request.
+    bool FactoryResetGuard(const QJsonObject& root, SSimScenario& s) {
+        if (!root.contains("factoryResetGuardWords"))
+            return true;
+        const QJsonValue value = root.value("factoryResetGuardWords");
+        if (!value.isArray() || value.toArray().size() != 2)
+            return Fail("scenario.factoryResetGuardWords", "must be a list of two 16-bit words");
+        const QJsonArray words = value.toArray();
+        for (int i = 0; i < 2; ++i) {
+            uint64_t word = 0;
+            if (!UInt(words.at(i), QString("scenario.factoryResetGuardWords[%1]").arg(i), 0xFFFF,
+                      word))
+                return false;
+            s.factoryResetGuard[static_cast<std::size_t>(i)] = static_cast<uint16_t>(word);
+        }
+        return true;
+    }
+
     bool StartProgram(const QJsonObject& root, SSimScenario& s) {
         if (!Field(root, "startProgram", "scenario", s.startProgram))
             return false;
-        if (s.startProgram != pgm::kPrimaryBootloader &&
-            s.startProgram != pgm::kSecondaryBootloader && s.startProgram != pgm::kMainProgram)
+        if (s.startProgram != simwire::kPrimaryBootloader &&
+            s.startProgram != simwire::kSecondaryBootloader &&
+            s.startProgram != simwire::kMainProgram)
             return Fail("scenario.startProgram", "must be $9081, $9082 or $9083");
         return true;
     }
@@ -406,10 +425,26 @@ class CScenarioReader {
 
     bool Root(const QJsonObject& root, SSimScenario& s) {
         if (!OnlyKeys(root, "scenario",
-                      {"name", "comment", "ftdiSerial", "ftdiDescription", "startProgram",
-                       "hardwareVersion", "versionsAnswerLength", "versions", "controlPanelPresent",
-                       "controlPanelHardwareVersion", "serials", "description", "manufacturer",
-                       "calibrationDate", "dmx", "fan", "logs", "timing", "faults"}))
+                      {"name",
+                       "comment",
+                       "ftdiSerial",
+                       "ftdiDescription",
+                       "startProgram",
+                       "hardwareVersion",
+                       "versionsAnswerLength",
+                       "versions",
+                       "controlPanelPresent",
+                       "controlPanelHardwareVersion",
+                       "serials",
+                       "description",
+                       "manufacturer",
+                       "calibrationDate",
+                       "factoryResetGuardWords",
+                       "dmx",
+                       "fan",
+                       "logs",
+                       "timing",
+                       "faults"}))
             return false;
         if (!Identity(root, s) || !StartProgram(root, s) ||
             !Field(root, "hardwareVersion", "scenario", s.hardwareVersion) ||
@@ -420,8 +455,8 @@ class CScenarioReader {
                    s.controlPanelHardwareVersion) ||
             !Serials(root, s) ||
             !Field(root, "calibrationDate", "scenario", s.calibrationDate, 0xFFFFFFFFu) ||
-            !Dmx(root, s) || !Fan(root, s) || !Logs(root, s) || !Timing(root, s) ||
-            !Faults(root, s))
+            !FactoryResetGuard(root, s) || !Dmx(root, s) || !Fan(root, s) || !Logs(root, s) ||
+            !Timing(root, s) || !Faults(root, s))
             return false;
         if (s.versionsAnswerLength != 8 && s.versionsAnswerLength != 9)
             return Fail("scenario.versionsAnswerLength", "must be 8 or 9");

@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "support/ProgramIds.h"
+#include "sim/SimWire.h"
 
 SVersionInfoBlock MakeSimVersionBlock(uint16_t pgmId, const SSimVersion& version) {
     SVersionInfoBlock block;
@@ -14,7 +14,7 @@ SVersionInfoBlock MakeSimVersionBlock(uint16_t pgmId, const SSimVersion& version
     block.SetText(SVersionInfoBlock::kTimeOffset, SVersionInfoBlock::kTimeSize, version.time);
     // Both forms keep the older packed field, so older readers still see the version.
     const uint16_t packed =
-        pgmId == pgm::kMainProgram
+        pgmId == simwire::kMainProgram
             ? static_cast<uint16_t>(((version.minor & 0xFF) << 8) | (version.build & 0xFF))
             : version.minor;
     block.SetWord(SVersionInfoBlock::kPackedVersionOffset, packed);
@@ -22,7 +22,7 @@ SVersionInfoBlock MakeSimVersionBlock(uint16_t pgmId, const SSimVersion& version
         block.SetWord(SVersionInfoBlock::kPart2Offset, version.minor);
         block.SetWord(SVersionInfoBlock::kPart3Offset, version.build);
         block.SetWord(SVersionInfoBlock::kPart4Offset, version.part4);
-    } else if (pgmId != pgm::kMainProgram) {
+    } else if (pgmId != simwire::kMainProgram) {
         block.SetWord(SVersionInfoBlock::kPart3Offset, version.build);
     }
     return block;

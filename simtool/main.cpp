@@ -11,6 +11,8 @@
 #include "simtool/CPtyFixtureServer.h"
 
 namespace {
+constexpr int kExitProtocolErrors = 3;
+
 bool LoadScenario(const std::string& source, SSimScenario& scenario, std::string& error) {
     const QString name = QString::fromStdString(source);
     if (QFileInfo(name).isFile() || name.startsWith(":/"))
@@ -51,6 +53,9 @@ int main(int argc, char** argv) {
                    "On exit, write each programmed image to this folder as <pgmid>.bin")
         ->check(CLI::ExistingDirectory);
     cli.add_flag("--exit-on-stdin-eof", options.exitOnStdinEof, "Stop when standard input closes");
+    cli.footer(
+        "Exit status 3: the fixture counted protocol errors (each is a line on standard "
+        "error), requests a real fixture would not take.");
     CLI11_PARSE(cli, argc, argv);
 
     SSimScenario scenario;
@@ -64,11 +69,17 @@ int main(int argc, char** argv) {
         std::cerr << "signalfd failed\n";
         return 1;
     }
-    CPtyFixtureServer server(std::make_shared<CSimFixture>(std::move(scenario)), options,
-                             std::cout);
-    const int code = server.Run(stopFd, error);
+    auto fixture = std::make_shared<CSimFixture>(std::move(scenario));
+    CPtyFixtureServer server(fixture, options, std::cout);
+    int code = server.Run(stopFd, error);
     if (!error.empty())
         std::cerr << error << "\n";
     close(stopFd);
+    // Each was written to standard error when it was counted; the exit code tells a script.
+    if (const std::size_t count = fixture->ProtocolErrors().size(); count != 0) {
+        std::cerr << "quantar-sim: " << count << " protocol error(s) counted\n";
+        if (code == 0)
+            code = kExitProtocolErrors;
+    }
     return code;
 }

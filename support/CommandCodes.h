@@ -73,7 +73,3 @@ constexpr uint8_t kSetMode = 1;
 constexpr uint8_t kModeCount = 2;
 constexpr uint8_t kModeName = 3;
 }  // namespace fancmd
-
-// Guard words that a factory reset must carry; the fixture refuses the reset without them.
-constexpr uint16_t kFactoryResetGuardWord1 = 0x4B56;
-constexpr uint16_t kFactoryResetGuardWord2 = 0xD5A2;

@@ -33,6 +33,12 @@ SProgramSettings ReadProgramSettings(const std::string& path) {
             settings.supportedModels.push_back(model);
     }
     settings.dmxModesFileMask = ini.ReadString(kSection, "DMX_Modes_Filemask", "");
+    const long long word1 = ini.ReadInteger(kSection, kFactoryResetGuardKey1, -1);
+    const long long word2 = ini.ReadInteger(kSection, kFactoryResetGuardKey2, -1);
+    const auto isWord = [](long long value) { return value >= 0 && value <= 0xFFFF; };
+    if (isWord(word1) && isWord(word2))
+        settings.factoryResetGuard = {true, static_cast<uint16_t>(word1),
+                                      static_cast<uint16_t>(word2)};
     return settings;
 }
 

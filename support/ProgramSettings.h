@@ -1,18 +1,30 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+// The two words a factory reset request carries and the fixture checks. They belong to the
+// fixture's firmware, so they come from the program settings file, not from the code.
+struct SFactoryResetGuard {
+    bool present = false;  // both words were in the file, each a 16-bit value
+    uint16_t word1 = 0;
+    uint16_t word2 = 0;
+};
+
 // The read-only program settings: which fixture models the tool supports (by their bridge's
-// description) and the file mask of the DMX modes documents.
+// description), the file mask of the DMX modes documents and the factory reset guard words.
 struct SProgramSettings {
     std::vector<std::string> supportedModels;
     std::string dmxModesFileMask;
+    SFactoryResetGuard factoryResetGuard;
 
     bool IsSupportedModel(const std::string& description) const;  // case-insensitive
 };
 
 constexpr const char* kSettingsBaseName = "ZORuviziv";
+constexpr const char* kFactoryResetGuardKey1 = "Factory_Reset_Guard_Word_1";
+constexpr const char* kFactoryResetGuardKey2 = "Factory_Reset_Guard_Word_2";
 
 SProgramSettings ReadProgramSettings(const std::string& path);
 // The program settings file: beside the executable, else in the installed data folder;

@@ -388,7 +388,10 @@ int CThreadUpdate::MainSequence() {
 int CThreadUpdate::Restart(int result) {
     LogLine("Try to restart from Primary Bootloader...");
     uint16_t now = 0;
-    const int restartError = comm_->JumpToPrimaryBootloader(now, false);
+    // The main program refuses the bootloader's jump: jump only from a bootloader.
+    int restartError = comm_->ReadRunningPgmId(telegram::kNodeController, now);
+    if (restartError == err::kSuccess && now != pgm::kMainProgram)
+        restartError = comm_->JumpToPrimaryBootloader(now, false);
     int readError = err::kSuccess;
     if (restartError != err::kSuccess) {
         LogLine(FormatText(" failed! Running PgmId: 0x%04x, error %d: %s\r\n", now, restartError,

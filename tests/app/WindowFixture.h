@@ -15,6 +15,7 @@
 #include "app/TfrmMain.h"
 #include "bridge/CSimBridgeDriver.h"
 #include "tests/comm/TestScenarios.h"
+#include "tests/support/SimProtocolCheck.h"
 
 // Failures show QStrings as text.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -45,12 +46,14 @@ class WindowTest : public ::testing::Test {
         ASSERT_TRUE(program.open(QIODevice::WriteOnly));
         program.write(
             "[Program Settings]\nSupported_Models_Count=1\n"
-            "Supported_Model_1=Quantar QL-Wash\n");
+            "Supported_Model_1=Quantar QL-Wash\n"
+            "Factory_Reset_Guard_Word_1=$4B56\nFactory_Reset_Guard_Word_2=$D5A2\n");
         program.close();
     }
     void TearDown() override {
         window.reset();
         CMessageBox::ClearAnswered();
+        protocolCheck.Verify();
     }
 
     SWindowOptions Options() {
@@ -119,6 +122,7 @@ class WindowTest : public ::testing::Test {
         return QString::fromUtf8(file.readAll());
     }
 
+    CSimProtocolCheck protocolCheck;  // first: it ends after the window and the fixtures
     QTemporaryDir folder;
     std::shared_ptr<CSimBridgeDriver> sim = std::make_shared<CSimBridgeDriver>();
     std::unique_ptr<TfrmMain> window;

@@ -7,13 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 
 extern char** environ;
 
 namespace {
 constexpr int kStartTimeoutMs = 10000;
-}
+constexpr int kExitProtocolErrors = 3;  // quantar-sim's exit status for them
+}  // namespace
 
 CPtySimProcess::CPtySimProcess(std::vector<std::string> arguments) {
     int in[2], out[2];
@@ -85,5 +88,8 @@ int CPtySimProcess::Stop() {
     m_pid = -1;
     if (::waitpid(pid, &status, 0) != pid)
         return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == kExitProtocolErrors)
+        ADD_FAILURE() << "quantar-sim counted protocol errors (its lines on standard error)";
+    return code;
 }

@@ -19,7 +19,8 @@ class CPtySimProcess {
     const std::string& Path() const { return m_path; }
     // The next line the simulator prints, or empty after timeoutMs.
     std::string NextLine(int timeoutMs);
-    // Stops it (SIGTERM) and waits; its exit code, or -1.
+    // Stops it (SIGTERM) and waits; its exit code, or -1. Fails the test when the fixture
+    // counted protocol errors.
     int Stop();
 
   private:

@@ -1,5 +1,6 @@
 // The tty driver through the kernel: quantar-sim serves a fixture on a pseudo-terminal and the
 // protocol runs over the FTDI port over the tty driver, as the tool does with a real bridge.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -237,4 +238,30 @@ TEST(TtyEndToEnd, MissingPathFailsToOpen) {
     EXPECT_EQ(c.comm->Open(), err::kPortOpenFailed);
     STtyConnection notATerminal("/dev/null", "NULL");
     EXPECT_EQ(notATerminal.comm->Open(), err::kPortOpenFailed);
+}
+
+// A wrong request over the pseudo-terminal: quantar-sim says so on its standard error and in
+// its exit status, and the test helper fails the test on it.
+TEST(TtyEndToEnd, ProtocolErrorsOfTheSimulatorFailTheTest) {
+    const SSimScenario s = Current();
+    CPtySimProcess sim({"--scenario", "current"});
+    ASSERT_TRUE(sim.Started());
+    {
+        STtyConnection c(sim.Path(), s.ftdiSerial, s.ftdiDescription);
+        ASSERT_EQ(c.comm->Open(), 0);
+        c.comm->SetNodeAddress(0xFE, 0x10);  // nobody on the fixture's bus
+        std::string text;
+        EXPECT_EQ(c.comm->ReadManufacturer(text), err::kPortTimeout);
+    }
+    testing::TestPartResultArray failures;
+    int code = 0;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        code = sim.Stop();
+    }
+    EXPECT_EQ(code, 3);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("protocol errors"),
+              std::string::npos);
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include "sim/SimProtocolErrors.h"
 
 // One run of the command line as a user would start it, with stdin not a terminal.
 struct SRun {
@@ -23,5 +27,11 @@ inline SRun Quantar(const QStringList& arguments, const QProcessEnvironment& env
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
+    // The simulated fixtures live in that process; each protocol error they count is a line
+    // on its standard error, and fails the test like one counted here.
+    for (const QString& line : run.err.split('\n'))
+        if (line.startsWith(simprotocol::kMarker))
+            ADD_FAILURE() << "quantar " << arguments.join(' ').toStdString() << ": "
+                          << line.toStdString();
     return run;
 }

@@ -21,6 +21,7 @@ TEST(Bootloader, JumpsBetweenProgramsAndRestoresPortSettings) {
 
     std::string text;
     EXPECT_EQ(c.comm->ReadManufacturer(text), err::kUnknownCommand) << "a bootloader";
+    c.protocolCheck.Expect(1, "main-program command sent to a bootloader");
 
     ASSERT_EQ(c.comm->JumpToSecondaryBootloader(pgmId), 0);
     EXPECT_EQ(pgmId, pgm::kSecondaryBootloader);
@@ -53,6 +54,8 @@ TEST(Bootloader, StartMainAsksAgainWhenTheMainProgramStaysSilent) {
     // answer start it finds, which reports the main program either way.
     EXPECT_EQ(c.comm->StartMainProgram(pgmId), 0);
     EXPECT_EQ(pgmId, pgm::kMainProgram);
+    // A real fixture takes no request while it starts, so the question goes unanswered.
+    c.protocolCheck.Expect(1, "while the main program is still starting");
     const auto requests = c.fixture->ReceivedTelegrams();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].Data()[0], bootcmd::kRunningProgram);
@@ -95,6 +98,7 @@ TEST(Bootloader, FailedBlockReadLeavesZeros) {
     block.bytes.fill(0xAA);
     EXPECT_EQ(c.comm->ReadVersionInfoFromBootloader(pgm::kMainProgram, block),
               err::kUnknownCommand);
+    c.protocolCheck.Expect(1, "bootloader command sent to the main program");
     EXPECT_EQ(block.bytes, SVersionInfoBlock{}.bytes);
 }
 

@@ -208,7 +208,7 @@ TEST(Actions, FixtureLogResetAndIdentify) {
     EXPECT_EQ(c.fixture->ReceivedTelegrams().back().Length(), 101);
 
     ASSERT_EQ(c.comm->WriteDMXAddress(300), 0);
-    ASSERT_EQ(c.comm->ResetToFactoryDefaults(), 0);
+    ASSERT_EQ(c.comm->ResetToFactoryDefaults(0x4B56, 0xD5A2), 0);
     EXPECT_EQ(c.fixture->FactoryResets(), 1);
     EXPECT_EQ(c.fixture->DmxAddress(), 17);
 
@@ -262,6 +262,7 @@ TEST(Connection, ClosedPortAndNodeMap) {
     c.comm->SetNodeAddress(0xFE, 0x10);
     (void)c.comm->ReadManufacturer(text);
     EXPECT_EQ(c.fixture->ReceivedTelegrams().back().Address(), 0x10);
+    c.protocolCheck.Expect(1, "no node at this address");
     EXPECT_EQ(c.comm->TransferBlockSize(), 128u);
 }
 

@@ -283,9 +283,10 @@ TEST_F(SimProgrammingTest, FaultStatusEndsTheProgrammingWithoutABlock) {
     EXPECT_EQ(fixture.InstalledBlock(pgm::kPwmProcessor).PgmId(), 0);
 }
 
-TEST(SimFixture, FactoryResetNeedsBothGuardWordsAndRestoresTheDefaults) {
+TEST(SimFixture, FactoryResetNeedsBothGuardWordsOfItsScenarioAndRestoresTheDefaults) {
     SSimScenario s = Fixture(1, 74, 0);
     s.dmxAddress = 33;
+    s.factoryResetGuard = {0x1234, 0xABCD};
     CSimFixture fixture(s);
     ASSERT_EQ(
         DataOf(Send(fixture, Request(telegram::kStartMain, cmd::kDmxAddress, {0x00, 0x02, 1}))[0]),
@@ -293,12 +294,12 @@ TEST(SimFixture, FactoryResetNeedsBothGuardWordsAndRestoresTheDefaults) {
     ASSERT_EQ(fixture.DmxAddress(), 512);
 
     std::vector<uint8_t> guard(4);
-    WriteLe16(&guard[0], kFactoryResetGuardWord1);
-    WriteLe16(&guard[2], kFactoryResetGuardWord2 ^ 1);
+    WriteLe16(&guard[0], 0x1234);
+    WriteLe16(&guard[2], 0xABCD ^ 1);
     EXPECT_EQ(DataOf(Send(fixture, Request(telegram::kStartMain, cmd::kFactoryReset, guard))[0]),
               std::vector<uint8_t>{251});
     EXPECT_EQ(fixture.FactoryResets(), 0);
-    WriteLe16(&guard[2], kFactoryResetGuardWord2);
+    WriteLe16(&guard[2], 0xABCD);
     EXPECT_EQ(DataOf(Send(fixture, Request(telegram::kStartMain, cmd::kFactoryReset, guard))[0]),
               std::vector<uint8_t>{0});
     EXPECT_EQ(fixture.FactoryResets(), 1);

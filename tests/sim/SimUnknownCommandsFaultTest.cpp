@@ -27,8 +27,8 @@ TEST(SimUnknownCommandsFault, RefusesOnlyTheListedMainProgramCommands) {
         ASSERT_EQ(answered.size(), 1u);
         EXPECT_EQ(answered[0].Command(), command);
     }
-    const auto running =
-        Send(fixture, Request(telegram::kStartMain, cmd::kBootloader, {bootcmd::kRunningProgram}));
+    const auto running = Send(
+        fixture, Request(telegram::kStartBootloader, cmd::kBootloader, {bootcmd::kRunningProgram}));
     ASSERT_EQ(running.size(), 1u);
     EXPECT_EQ(running[0].Command(), cmd::kBootloaderAnswer);
 }

@@ -7,6 +7,7 @@
 #include "device/CDeviceEx.h"
 #include "device/SCoreContext.h"
 #include "tests/support/CRecordingEvents.h"
+#include "tests/support/SimProtocolCheck.h"
 
 // The core as a front end sets it up, over the sim driver, with the test as main thread.
 struct SCoreFixture {
@@ -14,6 +15,7 @@ struct SCoreFixture {
         context.driver = simDriver;
         context.queue = &queue;
         context.events = &events;
+        context.factoryResetGuard = kShippedGuard;
     }
     ~SCoreFixture() { queue.Shutdown(); }
 
@@ -44,7 +46,10 @@ struct SCoreFixture {
     }
 
     static constexpr SDeviceTimings kQuickTimings{50, 20, 50, 20};
+    // The words of the shipped program settings file, as a front end would read them.
+    static constexpr SFactoryResetGuard kShippedGuard{true, 0x4B56, 0xD5A2};
 
+    CSimProtocolCheck protocolCheck;  // first: it ends after the core
     CMainThreadQueue queue;
     CRecordingEvents events;
     std::shared_ptr<CSimBridgeDriver> simDriver = std::make_shared<CSimBridgeDriver>();
