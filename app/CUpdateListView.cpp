@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 
+#include "app/ToolTipText.h"
+
 namespace {
 constexpr int kPgmIdRole = Qt::UserRole;
 constexpr int kTickedRole = Qt::UserRole + 1;  // the tick as the program set it
@@ -97,11 +99,8 @@ void CUpdateListView::SetCheck(QTreeWidgetItem* item, bool ticked) {
 }
 
 void CUpdateListView::SetTip(QTreeWidgetItem* item, const QString& tip) {
-    // A tool tip that looks like markup is shown as rich text; the dates and times come from
-    // files and fixtures, so the tip is always escaped rich text.
-    QString html = tip.toHtmlEscaped();
-    html.replace('\n', "<br>");
-    html = "<qt>" + html + "</qt>";
+    // The dates and times come from files and fixtures.
+    const QString html = EscapedToolTip(tip);
     for (int column = 0; column < kColumns; ++column)
         item->setToolTip(column, html);
 }

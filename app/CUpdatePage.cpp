@@ -12,6 +12,7 @@
 #include "app/CMessageBox.h"
 #include "app/CUpdateListView.h"
 #include "app/TfrmMain.h"
+#include "app/ToolTipText.h"
 #include "device/DeviceReports.h"
 #include "support/KnownFolders.h"
 #include "update/CThreadCheckFirmwareVersions.h"
@@ -187,8 +188,8 @@ void CUpdatePage::EvaluateState(CDeviceEx& device) {
         name = "device";
     cmdCheckUpdate_->setText(
         QString::fromStdString(FormatText("Check %s for possible updates", name.c_str())));
-    cmdCheckUpdate_->setToolTip(QString::fromStdString(FormatText(
-        "Check the available firmware updates for relevance for the connected %s", name.c_str())));
+    cmdCheckUpdate_->setToolTip(EscapedToolTip(QString::fromStdString(FormatText(
+        "Check the available firmware updates for relevance for the connected %s", name.c_str()))));
     cmdCheckUpdate_->setEnabled(!busy && rows);
     lvUpdates_->setEnabled(!busy);
     cmdBrowseUpdatePath_->setEnabled(!busy);

@@ -6,6 +6,8 @@
 #include <QRegularExpressionValidator>
 #include <QTextBlock>
 
+#include "app/ToolTipText.h"
+
 void SetDigitsOnly(QLineEdit* edit) {
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
 }
@@ -17,7 +19,7 @@ void SetCentred(QLineEdit* edit) {
 void ShowShortenedPath(QLineEdit* edit, const QString& path) {
     const int room = edit->contentsRect().width() - 8;
     edit->setText(QFontMetrics(edit->font()).elidedText(path, Qt::ElideMiddle, std::max(room, 40)));
-    edit->setToolTip(path);
+    edit->setToolTip(EscapedToolTip(path));
 }
 
 int FirstVisibleLine(const QPlainTextEdit* edit) {

@@ -207,10 +207,16 @@ void TfrmMain::LoadSettings() {
         log_.Add(text, logcolour::kRed);
         CMessageBox::Show(this, text, SQuestion::kWarning);
     });
+    // Only this one instance writes the file, so no write of ours runs yet.
+    (void)settingsFile_->RemoveLeftOverTemporaryFiles();
     settings_ = settingsFile_->Load(Folder(options_.documentsFolder, EKnownFolder::kDocuments));
+    if (!settingsFile_->LoadError().empty())
+        log_.Add(settingsFile_->LoadError(), logcolour::kRed);
     PlaceWindow();
     programSettings_ = ReadProgramSettings(options_.programSettingsFile);
     context_.factoryResetGuard = programSettings_.factoryResetGuard;
+    if (!programSettings_.loadError.empty())
+        log_.Add(programSettings_.loadError, logcolour::kRed);
 }
 
 void TfrmMain::PlaceWindow() {

@@ -53,10 +53,14 @@ std::string DefaultUpdateFolder() {
 }
 
 // The window's update log folder, so both front ends keep their logs in one place.
-std::string DefaultLogFolder() {
+std::string DefaultLogFolder(CCliSession& session) {
     int error = 0;
     const std::string documents = KnownFolder(EKnownFolder::kDocuments, false, error);
-    return CUserSettingsFile(UserSettingsFolder()).Load(documents).updateLogPath;
+    CUserSettingsFile file(UserSettingsFolder());
+    const std::string folder = file.Load(documents).updateLogPath;
+    if (!file.LoadError().empty())
+        session.Message(file.LoadError(), logcolour::kRed);
+    return folder;
 }
 
 const char* StateWord(int state) {
@@ -339,7 +343,7 @@ void Finished(CCliSession& session, SDeviceRun& run, const SUpdateRequest& reque
         if (SafeFileNamePart(serial).empty())
             serial = device.GetFTDISerial();
         const std::string folder =
-            request.logFolder.empty() ? DefaultLogFolder() : request.logFolder;
+            request.logFolder.empty() ? DefaultLogFolder(session) : request.logFolder;
         const std::string path = WriteUpdateLogFile(folder, serial, log);
         if (path.empty())
             session.Message("Could not write the update log into " + folder + ".", logcolour::kRed);

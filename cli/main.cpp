@@ -97,7 +97,9 @@ int main(int argc, char** argv) {
     CCliSession session(driver, settings, options, std::cerr);
     if (!note.empty())
         session.Log({note});
-    if (settings.supportedModels.empty())
+    if (!settings.loadError.empty())
+        session.Message(settings.loadError, logcolour::kRed);
+    else if (settings.supportedModels.empty())
         session.Message(settingsFile.empty()
                             ? "No program settings file found: no fixture model is supported."
                             : "No supported fixture model in " + settingsFile + ".",

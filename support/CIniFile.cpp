@@ -1,12 +1,12 @@
 #include "CIniFile.h"
 
-#include <strings.h>
-
 #include <QSaveFile>
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -18,24 +18,44 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
+// The key of the indexes: names compare without regard to (ASCII) case.
+std::string Folded(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return folded;
 }
 }  // namespace
 
 bool CIniFile::Load(const std::string& path) {
     sections_.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    sectionIndex_.clear();
+    loadError_.clear();
+    QFile file(QString::fromStdString(path));
+    if (!file.exists())
         return false;
-    std::stringstream text;
-    text << in.rdbuf();
-    Parse(text.str());
+    // Checked before reading, and the read is bounded too: the file may grow meanwhile.
+    if (QFileInfo(file).size() > static_cast<qint64>(kMaxFileBytes)) {
+        loadError_ = "larger than 1 MB";
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        loadError_ = file.errorString().toStdString();
+        return false;
+    }
+    const QByteArray bytes = file.read(static_cast<qint64>(kMaxFileBytes) + 1);
+    if (bytes.size() > static_cast<qsizetype>(kMaxFileBytes)) {
+        loadError_ = "larger than 1 MB";
+        return false;
+    }
+    Parse(bytes.toStdString());
     return true;
 }
 
 void CIniFile::Parse(const std::string& text) {
     sections_.clear();
+    sectionIndex_.clear();
     std::istringstream lines(text);
     std::string line;
     SSection* current = nullptr;
@@ -47,12 +67,7 @@ void CIniFile::Parse(const std::string& text) {
             const auto close = trimmed.find(']');
             const std::string name =
                 Trim(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            current = nullptr;
-            for (auto& [existing, section] : sections_)
-                if (SameName(existing, name))
-                    current = &section;
-            if (!current)
-                current = &sections_.emplace_back(name, SSection{}).second;
+            current = &AddSection(name);
             continue;
         }
         const auto equals = trimmed.find('=');
@@ -61,15 +76,24 @@ void CIniFile::Parse(const std::string& text) {
         std::string value = Trim(trimmed.substr(equals + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
-        current->entries.emplace_back(Trim(trimmed.substr(0, equals)), value);
+        const std::string key = Trim(trimmed.substr(0, equals));
+        current->index.try_emplace(Folded(key), current->entries.size());
+        current->entries.emplace_back(key, value);
     }
 }
 
 const CIniFile::SSection* CIniFile::FindSection(const std::string& name) const {
-    for (const auto& [existing, section] : sections_)
-        if (SameName(existing, name))
-            return &section;
-    return nullptr;
+    const auto found = sectionIndex_.find(Folded(name));
+    return found == sectionIndex_.end() ? nullptr : &sections_[found->second].second;
+}
+
+// The section of that name, made at the end when there is none yet (a section named twice
+// is one section).
+CIniFile::SSection& CIniFile::AddSection(const std::string& name) {
+    const auto [it, added] = sectionIndex_.try_emplace(Folded(name), sections_.size());
+    if (added)
+        sections_.emplace_back(name, SSection{});
+    return sections_[it->second].second;
 }
 
 std::optional<std::string> CIniFile::Value(const std::string& section,
@@ -77,10 +101,10 @@ std::optional<std::string> CIniFile::Value(const std::string& section,
     const SSection* found = FindSection(section);
     if (!found)
         return std::nullopt;
-    for (const auto& [name, value] : found->entries)
-        if (SameName(name, key))
-            return value;
-    return std::nullopt;
+    const auto entry = found->index.find(Folded(key));
+    if (entry == found->index.end())
+        return std::nullopt;
+    return found->entries[entry->second].second;
 }
 
 std::string CIniFile::ReadString(const std::string& section, const std::string& key,
@@ -128,15 +152,12 @@ bool CIniFile::ReadBool(const std::string& section, const std::string& key,
 
 void CIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
-    SSection* found = const_cast<SSection*>(FindSection(section));
-    if (!found)
-        found = &sections_.emplace_back(section, SSection{}).second;
-    for (auto& [name, existing] : found->entries)
-        if (SameName(name, key)) {
-            existing = value;
-            return;
-        }
-    found->entries.emplace_back(key, value);
+    SSection& found = AddSection(section);
+    const auto [entry, added] = found.index.try_emplace(Folded(key), found.entries.size());
+    if (added)
+        found.entries.emplace_back(key, value);
+    else
+        found.entries[entry->second].second = value;
 }
 
 void CIniFile::WriteInteger(const std::string& section, const std::string& key, long long value) {

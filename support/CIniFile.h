@@ -1,8 +1,9 @@
 #pragma once
 
-#include <map>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // An INI file as the tool's settings files are written: sections and keys compare without
@@ -10,8 +11,13 @@
 // and every read names its default. Writes keep the other entries and their order.
 class CIniFile {
   public:
-    // False when the file cannot be read; the content is then empty.
+    // A settings file is a few kilobytes; a bigger one is damaged and is not read.
+    static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+
+    // False when the file cannot be read; the content is then empty. A missing file leaves
+    // LoadError() empty; a file that is there but refused (too big, unreadable) tells why.
     bool Load(const std::string& path);
+    const std::string& LoadError() const { return loadError_; }
     void Parse(const std::string& text);
 
     std::optional<std::string> Value(const std::string& section, const std::string& key) const;
@@ -35,10 +41,14 @@ class CIniFile {
   private:
     struct SSection {
         std::vector<std::pair<std::string, std::string>> entries;  // key as written, value
+        std::unordered_map<std::string, std::size_t> index;        // lower-case key -> first entry
     };
     const SSection* FindSection(const std::string& name) const;
+    SSection& AddSection(const std::string& name);
 
     std::vector<std::pair<std::string, SSection>> sections_;
+    std::unordered_map<std::string, std::size_t> sectionIndex_;  // lower-case name -> index
+    std::string loadError_;
 };
 
 // "$9083", "0x9083", "-12", "37" to a number; nothing when the text is none of these.

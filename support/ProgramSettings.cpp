@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -24,8 +26,11 @@ bool SProgramSettings::IsSupportedModel(const std::string& description) const {
 SProgramSettings ReadProgramSettings(const std::string& path) {
     SProgramSettings settings;
     CIniFile ini;
-    ini.Load(path);
-    const long long count = ini.ReadInteger(kSection, "Supported_Models_Count", 0);
+    if (!ini.Load(path) && !ini.LoadError().empty())
+        settings.loadError = "The program settings file " + path + " was not read (" +
+                             ini.LoadError() + "): no fixture model is supported.";
+    const long long count = std::min(ini.ReadInteger(kSection, "Supported_Models_Count", 0),
+                                     SProgramSettings::kMaxSupportedModels);
     for (long long i = 1; i <= count; ++i) {
         const std::string model =
             ini.ReadString(kSection, "Supported_Model_" + std::to_string(i), "");

@@ -15,9 +15,14 @@ struct SFactoryResetGuard {
 // The read-only program settings: which fixture models the tool supports (by their bridge's
 // description), the file mask of the DMX modes documents and the factory reset guard words.
 struct SProgramSettings {
+    // More would be a damaged file: a larger count reads this many.
+    static constexpr long long kMaxSupportedModels = 1000;
+
     std::vector<std::string> supportedModels;
     std::string dmxModesFileMask;
     SFactoryResetGuard factoryResetGuard;
+    // The line to show when the file is there but was not read (the defaults are used).
+    std::string loadError;
 
     bool IsSupportedModel(const std::string& description) const;  // case-insensitive
 };

@@ -1,5 +1,10 @@
 #include "UserSettings.h"
 
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "support/KnownFolders.h"
@@ -11,7 +16,10 @@ CUserSettingsFile::CUserSettingsFile(const std::string& folder)
     : path_(WithTrailingSlash(folder) + kSettingsBaseName + ".ini") {}
 
 SUserSettings CUserSettingsFile::Load(const std::string& documentsFolder) {
-    ini_.Load(path_);
+    loadError_.clear();
+    if (!ini_.Load(path_) && !ini_.LoadError().empty())
+        loadError_ = "The settings file " + path_ + " was not read (" + ini_.LoadError() +
+                     "): the defaults are used.";
     auto folder = [this](const char* key, const std::string& fallback) {
         return WithTrailingSlash(ini_.ReadString(kSection, key, fallback));
     };
@@ -32,6 +40,24 @@ SUserSettings CUserSettingsFile::Load(const std::string& documentsFolder) {
     s.bridgeDriver = ini_.ReadString(kSection, kBridgeDriver, "auto");
     s.ttyPorts = ini_.ReadString(kSection, kTtyPorts, "");
     return s;
+}
+
+std::vector<std::string> CUserSettingsFile::RemoveLeftOverTemporaryFiles() const {
+    const QFileInfo file(QString::fromStdString(path_));
+    // QSaveFile names its temporary file after the target plus "." and six random letters of
+    // either case; a name in one case only (".backup") is more likely the user's own.
+    const QRegularExpression ours("^" + QRegularExpression::escape(file.fileName()) +
+                                  "\\.(?=[A-Za-z]*[a-z])(?=[A-Za-z]*[A-Z])[A-Za-z]{6}$");
+    std::vector<std::string> removed;
+    const QDir folder = file.absoluteDir();
+    for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (!ours.match(entry.fileName()).hasMatch() || entry.isSymLink() ||
+            entry.ownerId() != ::geteuid())
+            continue;
+        if (QFile::remove(entry.absoluteFilePath()))
+            removed.push_back(entry.fileName().toStdString());
+    }
+    return removed;
 }
 
 bool CUserSettingsFile::WriteString(const char* key, const std::string& value) {

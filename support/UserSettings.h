@@ -56,6 +56,13 @@ class CUserSettingsFile {
     // Reads the file; a missing file or key gives the key's default. documentsFolder is the
     // default of the first folder keys.
     SUserSettings Load(const std::string& documentsFolder);
+    // The line to show when the last Load found the file but could not read it (it then gave
+    // the defaults); empty otherwise.
+    const std::string& LoadError() const { return loadError_; }
+    // Removes what a write killed halfway left beside the file: QSaveFile's temporary files
+    // "ZORuviziv.ini.XXXXXX" (six letters of both cases). Call it while no write of ours
+    // can run. Returns the names removed.
+    std::vector<std::string> RemoveLeftOverTemporaryFiles() const;
 
     bool WriteString(const char* key, const std::string& value);
     bool WriteInteger(const char* key, long long value);
@@ -73,6 +80,7 @@ class CUserSettingsFile {
     std::string path_;
     CIniFile ini_;
     std::string error_;
+    std::string loadError_;
     std::function<void(const std::string&)> writeFailed_;
 };
 

@@ -263,8 +263,8 @@ TEST_F(UpdatePageTest, ButtonsFollowTheTicksAndTheDevice) {
     auto* check = Find<QPushButton>("cmdCheckUpdate");
     EXPECT_EQ(check->text(), "Check QL-Wash Quantar wash light for possible updates");
     EXPECT_EQ(check->toolTip(),
-              "Check the available firmware updates for relevance for the "
-              "connected QL-Wash Quantar wash light");
+              "<qt>Check the available firmware updates for relevance for the "
+              "connected QL-Wash Quantar wash light</qt>");
     EXPECT_TRUE(check->isEnabled());
     EXPECT_TRUE(Ticked("Main program")) << "pre-selected: newer";
     EXPECT_TRUE(Start()->isEnabled());
