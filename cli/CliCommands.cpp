@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cli/CliOutput.h"
+#include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
 #include "support/ProgramIds.h"
 
@@ -197,7 +198,7 @@ int RunLog(CCliSession& session, const std::string& kind, const std::string& out
         return kExitFailure;
     const std::string text = device->DiagnosticsText();
     if (outputFile.empty()) {
-        out << text;
+        out << TerminalSafeLines(text);  // the file below keeps the log as it was read
         return 0;
     }
     std::ofstream file(outputFile, std::ios::binary);
@@ -268,7 +269,8 @@ int RunReconnect(CCliSession& session) {
     for (const auto& d : session.Devices())
         if (d->IsFTDISerial(serial)) {
             const int init = session.InitResult(*d);
-            if (init == err::kSuccess)
+            // With --messages the system messages have said it already.
+            if (init == err::kSuccess && !session.Options().systemMessages)
                 session.Message(FormatText("Connected: %s.", d->DeviceName().c_str()));
             return Exit(init);
         }

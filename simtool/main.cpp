@@ -4,20 +4,13 @@
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <iostream>
 
-#include "sim/SSimScenario.h"
+#include "cli/CliExit.h"
+#include "sim/SimScenarioSource.h"
 #include "simtool/CPtyFixtureServer.h"
 
 namespace {
-bool LoadScenario(const std::string& source, SSimScenario& scenario, std::string& error) {
-    const QString name = QString::fromStdString(source);
-    if (QFileInfo(name).isFile() || name.startsWith(":/"))
-        return LoadSimScenarioFile(name, scenario, error);
-    return LoadBuiltInSimScenario(name, scenario, error);
-}
-
 // SIGINT, SIGTERM and SIGHUP arrive as a readable descriptor, so the loop can poll for them.
 int StopSignals() {
     sigset_t stopSet;
@@ -51,18 +44,21 @@ int main(int argc, char** argv) {
                    "On exit, write each programmed image to this folder as <pgmid>.bin")
         ->check(CLI::ExistingDirectory);
     cli.add_flag("--exit-on-stdin-eof", options.exitOnStdinEof, "Stop when standard input closes");
-    CLI11_PARSE(cli, argc, argv);
+    if (const int status = ParseCommandLine(cli, argc, argv); status >= 0)
+        return status;
 
     SSimScenario scenario;
     std::string error;
-    if (!LoadScenario(scenarioName, scenario, error)) {
+    const ESimScenarioSource loaded =
+        LoadSimScenarioSource(QString::fromStdString(scenarioName), scenario, error);
+    if (loaded != ESimScenarioSource::kLoaded) {
         std::cerr << "Scenario '" << scenarioName << "': " << error << "\n";
-        return 2;
+        return loaded == ESimScenarioSource::kUnknownName ? cliexit::kUsage : cliexit::kFailure;
     }
     const int stopFd = StopSignals();
     if (stopFd < 0) {
         std::cerr << "signalfd failed\n";
-        return 1;
+        return cliexit::kFailure;
     }
     CPtyFixtureServer server(std::make_shared<CSimFixture>(std::move(scenario)), options,
                              std::cout);
