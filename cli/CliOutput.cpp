@@ -167,9 +167,9 @@ void PrintList(const std::vector<SBridgeDeviceInfo>& nodes, const SProgramSettin
 }
 
 void PrintJson(const QJsonObject& object, std::ostream& out) {
-    out << QJsonDocument(object).toJson(QJsonDocument::Indented).toStdString();
+    out << TerminalSafeJson(QJsonDocument(object).toJson(QJsonDocument::Indented).toStdString());
 }
 
 void PrintJson(const QJsonArray& array, std::ostream& out) {
-    out << QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString();
+    out << TerminalSafeJson(QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString());
 }

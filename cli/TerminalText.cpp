@@ -78,3 +78,21 @@ std::string TerminalSafe(std::string_view text) {
 std::string TerminalSafeLines(std::string_view text) {
     return Escape(text, true);
 }
+
+std::string TerminalSafeJson(std::string_view json) {
+    std::string out;
+    out.reserve(json.size());
+    for (std::size_t at = 0; at < json.size(); ++at) {
+        const auto c = static_cast<unsigned char>(json[at]);
+        const auto next = at + 1 < json.size() ? static_cast<unsigned char>(json[at + 1]) : 0;
+        if (c == 0x7F) {
+            out += "\\u007f";
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            AppendEscape(out, "\\u%04x", next);
+            ++at;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}

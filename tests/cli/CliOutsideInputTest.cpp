@@ -96,8 +96,12 @@ TEST(CommandLineOutsideInput, FixtureTextsReachTheTerminalAsVisibleEscapes) {
 
     // JSON escapes by itself and keeps the texts as the fixture sent them.
     const SRun json = Quantar({"--simulate", scenario, "info", "--json"});
+    EXPECT_FALSE(json.out.contains('\x1b') || json.out.contains(QChar(0x9b)))
+        << json.out.toStdString();
     const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
     EXPECT_EQ(object["serials"].toArray()[0].toString(), "QLW\x1b]0;pwned\x07-0001");
+    EXPECT_EQ(object["type"].toString(), QString::fromUtf8("QL\x1b[31mWash\xc2\x9b"
+                                                           "2J"));
 }
 
 TEST(CommandLineOutsideInput, UsageErrorsExitTwoAndFailuresOne) {

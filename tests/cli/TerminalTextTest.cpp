@@ -41,3 +41,12 @@ TEST(TerminalText, ControlCharactersBecomeVisibleEscapes) {
         EXPECT_EQ(TerminalSafeLines(c.text), c.lines) << c.lines;
     }
 }
+
+// JSON leaves DEL and the C1 controls raw; written as escapes they read back the same.
+TEST(TerminalText, JsonCarriesNoRawControls) {
+    const std::string json =
+        "{\"type\": \"QL\\u001b[31m\x7f\xc2\x9b"
+        "2J \xc2\xa0\xc3\xa9\"}";
+    EXPECT_EQ(TerminalSafeJson(json),
+              "{\"type\": \"QL\\u001b[31m\\u007f\\u009b2J \xc2\xa0\xc3\xa9\"}");
+}
