@@ -23,7 +23,7 @@ CLI::Option* AddOptional(CLI::App* app, const char* name, std::optional<T>& valu
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     CLI::App cli{"quantar: finds Quantar fixtures on USB, reads and sets them."};
-    cli.require_subcommand(1);
+    cli.require_subcommand(0, 1);  // none is told below, after the options are checked
     cli.fallthrough();  // global options may also follow the command
 
     SBridgeOptions bridges;
@@ -84,6 +84,10 @@ int main(int argc, char** argv) {
 
     if (const int status = ParseCommandLine(cli, argc, argv); status >= 0)
         return status;
+    if (cli.get_subcommands().empty()) {
+        std::cerr << "A command is required\nRun with --help for more information." << std::endl;
+        return cliexit::kUsage;
+    }
 
     // A driver's own lines name ports and bridges, which are outside texts too.
     bridges.log = [](const std::string& line) { std::cerr << TerminalSafe(line) << std::endl; };

@@ -112,8 +112,8 @@ TEST(CommandLineOutsideInput, UsageErrorsExitTwoAndFailuresOne) {
         int exitCode;
         QString said;  // on stderr
     } cases[] = {
-        {{"--bogus"}, 2, "Run with --help"},
-        {{}, 2, "A subcommand is required"},
+        {{"--bogus"}, 2, "The following argument was not expected: --bogus"},
+        {{}, 2, "A command is required"},
         {{"--simulate", "current", "info", "--bogus"}, 2, "not expected: --bogus"},
         {{"--simulate", "current", "dmx", "--address", "x"}, 2, "Could not convert"},
         {{"--driver", "usb", "list"}, 2, "--driver"},
