@@ -212,12 +212,15 @@ void CCliSession::JobDone(const SJobDone& job) {
         case CDeviceEx::kReplyConnect: {
             // After a failed init nothing the fixture reported is worth a line, as in the
             // window; the line names the bridge when the fixture told nothing of itself.
-            SReport report = job.result == err::kSuccess ? CapabilityReport(device)
-                                                         : InitFailureReport(device, job.result);
-            if (job.result == err::kSuccess)
+            SReport report;
+            if (job.result == err::kSuccess) {
+                report = CapabilityReport(device);
                 report.Add({FormatText("Connected: %s.", device.DeviceName().c_str())});
-            else if (device.TypeText().empty() && device.SerialNumber(0).empty())
+            } else if (device.TypeText().empty() && device.SerialNumber(0).empty()) {
                 report = BridgeInitFailureReport(device, job.result);
+            } else {
+                report = InitFailureReport(device, job.result);
+            }
             // System messages: the user did not ask for this read.
             ShowReport(report, true);
             break;

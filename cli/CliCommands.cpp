@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "cli/CliExit.h"
 #include "cli/CliOutput.h"
 #include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
@@ -13,7 +14,7 @@
 
 namespace {
 constexpr auto kFindTimeout = std::chrono::seconds(60);
-constexpr int kExitFailure = 1;
+constexpr int kExitFailure = cliexit::kFailure;
 
 // The fixture the command acts on, read and ready; nullptr after telling why not.
 CDeviceEx* ReadyDevice(CCliSession& session) {

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     CLI::App cli{"quantar: finds Quantar fixtures on USB, reads and sets them."};
     cli.require_subcommand(0, 1);  // none is told below, after the options are checked
-    cli.fallthrough();  // global options may also follow the command
+    cli.fallthrough();             // global options may also follow the command
 
     SBridgeOptions bridges;
     AddBridgeOptions(cli, bridges);
@@ -90,7 +90,9 @@ int main(int argc, char** argv) {
     }
 
     // A driver's own lines name ports and bridges, which are outside texts too.
-    bridges.log = [](const std::string& line) { std::cerr << TerminalSafe(line) << std::endl; };
+    bridges.log = [](const std::string& line) {
+        std::cerr << TerminalSafe(line) + "\n" << std::flush;  // one write: threads may log
+    };
     std::string note, error;
     int status = cliexit::kFailure;
     auto driver = MakeBridgeDriver(bridges, note, error, &status);
