@@ -79,31 +79,49 @@ int CTtyBridgeDriver::OpenBySerial(const std::string& serial,
     return bridge::kDeviceNotFound;
 }
 
+// The reason a port could not be opened, said once while it stays the same: the device opens
+// a port up to ten times in a row, and the monitor tries again every second.
+int CTtyBridgeDriver::Refuse(const STtyPort& port, const std::string& reason, int code) {
+    {
+        std::lock_guard lock(m_open->mutex);
+        std::string& last = m_open->refusals[port.path];
+        if (last == reason)
+            return code;
+        last = reason;
+    }
+    WriteBridgeLog(m_options.log, "tty driver: cannot open " + port.path + ": " + reason);
+    return code;
+}
+
 int CTtyBridgeDriver::Open(const STtyPort& port, std::unique_ptr<CBridgeChannel>& channel) {
     channel.reset();
     const int fd = ::open(port.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == EACCES)
-            WriteBridgeLog(m_options.log, "tty driver: no rights to open " + port.path +
-                                              ": join the group that owns it (dialout or "
-                                              "plugdev) or install the udev rule");
-        return errno == ENOENT || errno == ENXIO || errno == ENODEV ? bridge::kDeviceNotFound
-                                                                    : bridge::kDeviceNotOpened;
+        const int error = errno;
+        std::string reason = std::strerror(error);
+        if (error == EACCES)
+            reason +=
+                " (join the group that owns it, dialout or plugdev, or install the udev "
+                "rule)";
+        return Refuse(port, reason,
+                      error == ENOENT || error == ENXIO || error == ENODEV
+                          ? bridge::kDeviceNotFound
+                          : bridge::kDeviceNotOpened);
     }
     termios settings{};
     if (!::isatty(fd) || ::tcgetattr(fd, &settings) != 0) {
         ::close(fd);
-        return bridge::kDeviceNotOpened;
+        return Refuse(port, "not a serial port", bridge::kDeviceNotOpened);
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        WriteBridgeLog(m_options.log, "tty driver: " + port.path + " is in use by another program");
         ::close(fd);
-        return bridge::kDeviceNotOpened;
+        return Refuse(port, "in use by another program", bridge::kDeviceNotOpened);
     }
     CTtyBridgeChannel::MakeRaw(settings);
     if (::tcsetattr(fd, TCSANOW, &settings) != 0) {
+        const std::string reason = std::strerror(errno);
         ::close(fd);
-        return bridge::kDeviceNotOpened;
+        return Refuse(port, "cannot set the line: " + reason, bridge::kDeviceNotOpened);
     }
     uintptr_t handle = 0;
     {
@@ -114,6 +132,7 @@ int CTtyBridgeDriver::Open(const STtyPort& port, std::unique_ptr<CBridgeChannel>
         }
         handle = m_open->next++;
         m_open->handles[port.path] = handle;
+        m_open->refusals.erase(port.path);
     }
     std::weak_ptr<SOpenPorts> open = m_open;
     const std::string path = port.path;

@@ -34,11 +34,13 @@ class CTtyBridgeDriver : public CBridgeDriver {
     struct SOpenPorts {
         std::mutex mutex;
         std::map<std::string, uintptr_t> handles;
+        std::map<std::string, std::string> refusals;  // last reason a path could not be opened
         uintptr_t next = 0x100;
     };
 
     std::vector<STtyPort> Scan() const;
     int Open(const STtyPort& port, std::unique_ptr<CBridgeChannel>& channel);
+    int Refuse(const STtyPort& port, const std::string& reason, int code);
 
     const STtyDriverOptions m_options;
     const std::shared_ptr<SOpenPorts> m_open = std::make_shared<SOpenPorts>();

@@ -6,7 +6,24 @@
 #include <algorithm>
 #include <iostream>
 
+#include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
+
+namespace {
+// An init that could not even open the port: the fixture told nothing of itself, so the line
+// names it by its bridge, as a read that fails halfway does.
+SReport BridgeInitFailureReport(const CDevice& device, int result) {
+    const std::string& description = device.GetFTDIDescription();
+    const std::string name =
+        description.substr(0, description.find(' ')) + " (" + device.GetFTDISerial() + ")";
+    SReport report;
+    report.Add(ErrorLine(FormatText("Init of %s failed! Error %d: %s.", name.c_str(), result,
+                                    device.GetErrorText(result).c_str())));
+    report.box =
+        SQuestion{report.lines.back().text, "Init Device", SQuestion::kOk, SQuestion::kWarning};
+    return report;
+}
+}  // namespace
 
 CCliSession::CCliSession(std::shared_ptr<CBridgeDriver> driver, SProgramSettings settings,
                          SCliOptions options, std::ostream& messages)
@@ -94,7 +111,8 @@ void CCliSession::Print(const SLogLine& line) {
     std::string text = line.text;
     if (options_.systemMessages)
         text = QTime::currentTime().toString("HH:mm:ss").toStdString() + " " + text;
-    messages_ << text << std::endl;
+    // Lines carry fixture and file texts: none of them may steer the terminal.
+    messages_ << TerminalSafeLines(text) << std::endl;
     lastPrinted_ = line.text;
 }
 
@@ -103,9 +121,21 @@ void CCliSession::Message(const std::string& text, uint32_t colour) {
 }
 
 void CCliSession::Report(const SReport& report) {
-    for (const auto& line : report.lines)
-        Print(line);
-    if (report.box)
+    ShowReport(report, false);
+}
+
+void CCliSession::ShowReport(const SReport& report, bool systemMessages) {
+    bool boxShown = false;  // a box that repeats a line printed here says nothing new
+    for (const auto& line : report.lines) {
+        const bool printed =
+            !systemMessages || options_.systemMessages || line.colour == logcolour::kRed;
+        if (systemMessages)
+            Log(line);
+        else
+            Print(line);
+        boxShown = boxShown || (printed && report.box && line.text == report.box->text);
+    }
+    if (report.box && (!boxShown || report.box->buttons != SQuestion::kOk))
         Ask(*report.box);
 }
 
@@ -128,14 +158,15 @@ EAnswer CCliSession::Ask(const SQuestion& question) {
         Message("No answer possible here; give --yes to answer Yes.");
         return question.buttons == SQuestion::kYesNoCancel ? EAnswer::kCancel : EAnswer::kNo;
     }
-    messages_ << question.text << " [y/N] " << std::flush;
+    messages_ << TerminalSafeLines(question.text) << " [y/N] " << std::flush;
     std::string answer;
     std::getline(std::cin, answer);
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y') ? EAnswer::kYes : EAnswer::kNo;
 }
 
 void CCliSession::DeviceConnected(const SKnownFixture& entry) {
-    if (context_.terminating) return;  // the command is done; no new reads
+    if (context_.terminating)
+        return;  // the command is done; no new reads
     auto device = std::make_unique<CDeviceEx>(entry, context_);
     CDeviceEx* started = device.get();
     devices_.push_back(std::move(device));
@@ -180,15 +211,19 @@ void CCliSession::JobDone(const SJobDone& job) {
     const CDeviceEx& device = *job.device;
     switch (job.replyKind) {
         case CDeviceEx::kReplyConnect: {
-            SReport report = InitFailureReport(device, job.result);
-            report.Append(CapabilityReport(device));
-            if (job.result == err::kSuccess)
+            // After a failed init nothing the fixture reported is worth a line, as in the
+            // window; the line names the bridge when the fixture told nothing of itself.
+            SReport report;
+            if (job.result == err::kSuccess) {
+                report = CapabilityReport(device);
                 report.Add({FormatText("Connected: %s.", device.DeviceName().c_str())});
+            } else if (device.TypeText().empty() && device.SerialNumber(0).empty()) {
+                report = BridgeInitFailureReport(device, job.result);
+            } else {
+                report = InitFailureReport(device, job.result);
+            }
             // System messages: the user did not ask for this read.
-            for (const auto& line : report.lines)
-                Log(line);
-            if (report.box)
-                Ask(*report.box);
+            ShowReport(report, true);
             break;
         }
         case CDeviceEx::kReplyRestart:

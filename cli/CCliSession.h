@@ -76,6 +76,8 @@ class CCliSession : public CCoreEvents {
     };
 
     void Print(const SLogLine& line);
+    // Lines of a report, as system messages or as the command's own, then its box.
+    void ShowReport(const SReport& report, bool systemMessages);
     void RetireDevices();
 
     SProgramSettings settings_;

@@ -1,15 +1,19 @@
 #include "CliBridges.h"
 
-#include <QFileInfo>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "bridge/CLibFtdiBridgeDriver.h"
 #include "bridge/CSimBridgeDriver.h"
 #include "bridge/CTtyBridgeDriver.h"
-#include "sim/SSimScenario.h"
+#include "cli/CliExit.h"
+#include "sim/SimScenarioSource.h"
 
 namespace {
 std::shared_ptr<CBridgeDriver> MakeSimulatedBridges(const std::vector<std::string>& scenarios,
-                                                    std::string& error) {
+                                                    std::string& error, int& exitStatus) {
     auto driver = std::make_shared<CSimBridgeDriver>();
     std::vector<QString> sources;
     for (const auto& name : scenarios)
@@ -18,11 +22,11 @@ std::shared_ptr<CBridgeDriver> MakeSimulatedBridges(const std::vector<std::strin
         sources = BuiltInSimScenarios();
     for (const QString& source : sources) {
         SSimScenario scenario;
-        const bool isFile = QFileInfo(source).isFile() || source.startsWith(":/");
-        const bool loaded = isFile ? LoadSimScenarioFile(source, scenario, error)
-                                   : LoadBuiltInSimScenario(source, scenario, error);
-        if (!loaded) {
+        const ESimScenarioSource loaded = LoadSimScenarioSource(source, scenario, error);
+        if (loaded != ESimScenarioSource::kLoaded) {
             error = "Scenario '" + source.toStdString() + "': " + error;
+            exitStatus =
+                loaded == ESimScenarioSource::kUnknownName ? cliexit::kUsage : cliexit::kFailure;
             return nullptr;
         }
         driver->Plug(scenario);
@@ -31,8 +35,10 @@ std::shared_ptr<CBridgeDriver> MakeSimulatedBridges(const std::vector<std::strin
 }
 
 std::shared_ptr<CBridgeDriver> MakeTtyBridges(const std::vector<std::string>& specs,
-                                              const std::string& origin, std::string& error) {
+                                              const std::string& origin, const BridgeLog& log,
+                                              std::string& error) {
     STtyDriverOptions options;
+    options.log = log;
     for (const std::string& spec : specs) {
         STtyExplicitPort port;
         if (!ParseTtyPortSpec(spec, port)) {
@@ -73,8 +79,9 @@ void AddBridgeOptions(CLI::App& app, SBridgeOptions& options) {
         ->allow_extra_args(false);
 }
 
-std::shared_ptr<CBridgeDriver> MakeBridgeDriver(const SBridgeOptions& options, std::string& note,
-                                                std::string& error) {
+namespace {
+std::shared_ptr<CBridgeDriver> MakeDriver(const SBridgeOptions& options, std::string& note,
+                                          std::string& error, int& exitStatus) {
     std::string driver = options.driver;
     if (options.simulate) {
         if (driver != "auto" && driver != "sim") {
@@ -92,25 +99,26 @@ std::shared_ptr<CBridgeDriver> MakeBridgeDriver(const SBridgeOptions& options, s
     }
     if (driver == "sim") {
         note = "Simulated fixtures";
-        return MakeSimulatedBridges(options.scenarios, error);
+        return MakeSimulatedBridges(options.scenarios, error, exitStatus);
     }
     if (driver == "tty") {
         note = options.ttyPorts.empty()
                    ? "Bridge driver: tty (the kernel's ttyUSB ports)"
                    : "Bridge driver: tty (the ports given with " + options.portsOrigin +
                          " and the kernel's ttyUSB ports)";
-        return MakeTtyBridges(options.ttyPorts, options.portsOrigin, error);
+        return MakeTtyBridges(options.ttyPorts, options.portsOrigin, options.log, error);
     }
     std::string why;
-    auto libftdi = MakeLibFtdiBridgeDriver(why);
+    auto libftdi = MakeLibFtdiBridgeDriver(why, options.log);
     if (libftdi && driver == "libftdi") {
         if (const std::string problem = libftdi->AccessProblem(); !problem.empty())
-            WriteBridgeLog({}, "libftdi driver: " + problem);
+            WriteBridgeLog(options.log, "libftdi driver: " + problem);
         note = "Bridge driver: libftdi";
         return libftdi;
     }
     if (driver == "libftdi") {
         error = "The libftdi driver cannot open the USB bus: " + why;
+        exitStatus = cliexit::kFailure;
         return nullptr;
     }
     if (libftdi) {
@@ -121,5 +129,34 @@ std::shared_ptr<CBridgeDriver> MakeBridgeDriver(const SBridgeOptions& options, s
         }
     }
     note = "Bridge driver: tty (auto: " + why + ")";
-    return MakeTtyBridges({}, options.portsOrigin, error);
+    return MakeTtyBridges({}, options.portsOrigin, options.log, error);
+}
+}  // namespace
+
+std::shared_ptr<CBridgeDriver> MakeBridgeDriver(const SBridgeOptions& options, std::string& note,
+                                                std::string& error, int* exitStatus) {
+    int status = cliexit::kUsage;  // most refusals below are of the command line
+    auto driver = MakeDriver(options, note, error, status);
+    if (!driver && exitStatus)
+        *exitStatus = status;
+    return driver;
+}
+
+std::vector<std::string> MissingTtyPorts(const SBridgeOptions& options) {
+    std::vector<std::string> lines;
+    for (const std::string& spec : options.ttyPorts) {
+        STtyExplicitPort port;
+        if (!ParseTtyPortSpec(spec, port))
+            continue;  // refused with the options
+        struct stat node {};
+        std::string reason;
+        if (::stat(port.path.c_str(), &node) != 0)
+            reason = std::strerror(errno);
+        else if (!S_ISCHR(node.st_mode))
+            reason = "not a serial port";
+        if (!reason.empty())
+            lines.push_back("Cannot use the " + options.portsOrigin + " port " + port.path + ": " +
+                            reason + ".");
+    }
+    return lines;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/BridgeLog.h"
 #include "bridge/CBridgeDriver.h"
 
 // Which bridges the command line works on.
@@ -15,10 +16,17 @@ struct SBridgeOptions {
     std::string driver = "auto";  // auto, libftdi, tty or sim
     std::vector<std::string> ttyPorts;  // PATH[,SERIAL[,DESCRIPTION]]
     std::string portsOrigin = "--tty";  // where the ports come from, for the texts
+    BridgeLog log;                      // what a driver says it could not do; empty: stderr
 };
 
 void AddBridgeOptions(CLI::App& app, SBridgeOptions& options);
 
 // The driver the options choose; note says which one was taken, for the system messages.
+// Without a driver, error says why and exitStatus tells a wrong command line (an unknown
+// scenario name, a malformed port) from a file or bus that cannot be used.
 std::shared_ptr<CBridgeDriver> MakeBridgeDriver(const SBridgeOptions& options, std::string& note,
-                                                std::string& error);
+                                                std::string& error, int* exitStatus = nullptr);
+
+// A line for each --tty port whose device file is missing or no character device: such a
+// port cannot stand for a fixture now. Empty when every port may be opened.
+std::vector<std::string> MissingTtyPorts(const SBridgeOptions& options);

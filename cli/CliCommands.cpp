@@ -6,13 +6,15 @@
 #include <fstream>
 #include <thread>
 
+#include "cli/CliExit.h"
 #include "cli/CliOutput.h"
+#include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
 #include "support/ProgramIds.h"
 
 namespace {
 constexpr auto kFindTimeout = std::chrono::seconds(60);
-constexpr int kExitFailure = 1;
+constexpr int kExitFailure = cliexit::kFailure;
 
 // The fixture the command acts on, read and ready; nullptr after telling why not.
 CDeviceEx* ReadyDevice(CCliSession& session) {
@@ -197,7 +199,7 @@ int RunLog(CCliSession& session, const std::string& kind, const std::string& out
         return kExitFailure;
     const std::string text = device->DiagnosticsText();
     if (outputFile.empty()) {
-        out << text;
+        out << TerminalSafeLines(text);  // the file below keeps the log as it was read
         return 0;
     }
     std::ofstream file(outputFile, std::ios::binary);
@@ -268,7 +270,8 @@ int RunReconnect(CCliSession& session) {
     for (const auto& d : session.Devices())
         if (d->IsFTDISerial(serial)) {
             const int init = session.InitResult(*d);
-            if (init == err::kSuccess)
+            // With --messages the system messages have said it already.
+            if (init == err::kSuccess && !session.Options().systemMessages)
                 session.Message(FormatText("Connected: %s.", d->DeviceName().c_str()));
             return Exit(init);
         }

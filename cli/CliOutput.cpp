@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <cstdio>
 
+#include "cli/TerminalText.h"
+
 namespace {
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -31,7 +33,7 @@ std::string PgmIdText(uint16_t pgmId) {
 void Line(std::ostream& out, const char* caption, const std::string& value) {
     char head[40];
     std::snprintf(head, sizeof head, "%-30s", caption);
-    out << head << value << "\n";
+    out << head << TerminalSafe(value) << "\n";
 }
 
 std::string ModeText(const std::vector<std::string>& modes, int index) {
@@ -137,10 +139,10 @@ void PrintDmx(const CDevice& device, std::ostream& out) {
     Line(out, "DMX Mode:",
          mode >= 0 && mode < static_cast<int>(modes.size()) ? modes[mode].name : "none");
     for (const auto& m : modes)
-        out << "    " << m.name << "  (" << m.footprint << " channels)\n";
+        out << "    " << TerminalSafe(m.name) << "  (" << m.footprint << " channels)\n";
     Line(out, "Signal Loss:", ModeText(device.SignalLossModes(), device.SignalLossModeIndex() - 1));
     for (const auto& m : device.SignalLossModes())
-        out << "    " << m << "\n";
+        out << "    " << TerminalSafe(m) << "\n";
 }
 
 void PrintFan(const CDevice& device, std::ostream& out) {
@@ -149,13 +151,13 @@ void PrintFan(const CDevice& device, std::ostream& out) {
              ModeText(device.FanModes(), device.FanModeIndex()));
     const auto& modes = device.FanModes();
     for (std::size_t i = 0; i < modes.size(); ++i)
-        out << "    " << i << "  " << modes[i] << "\n";
+        out << "    " << i << "  " << TerminalSafe(modes[i]) << "\n";
 }
 
 void PrintList(const std::vector<SBridgeDeviceInfo>& nodes, const SProgramSettings& settings,
                std::ostream& out) {
     for (const auto& node : nodes) {
-        out << node.serial << "  " << node.description;
+        out << TerminalSafe(node.serial) << "  " << TerminalSafe(node.description);
         if (!settings.IsSupportedModel(node.description))
             out << "  (not a supported model)";
         if (node.flags & bridge::kFlagOpened)
@@ -165,9 +167,9 @@ void PrintList(const std::vector<SBridgeDeviceInfo>& nodes, const SProgramSettin
 }
 
 void PrintJson(const QJsonObject& object, std::ostream& out) {
-    out << QJsonDocument(object).toJson(QJsonDocument::Indented).toStdString();
+    out << TerminalSafeJson(QJsonDocument(object).toJson(QJsonDocument::Indented).toStdString());
 }
 
 void PrintJson(const QJsonArray& array, std::ostream& out) {
-    out << QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString();
+    out << TerminalSafeJson(QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString());
 }

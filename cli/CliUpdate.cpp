@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "cli/CliOutput.h"
+#include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
 #include "support/KnownFolders.h"
 #include "support/ProgramIds.h"
@@ -110,6 +111,11 @@ std::vector<CDeviceEx*> ReadyDevices(CCliSession& session, bool all) {
 // Update list of a device; false after the error report.
 bool FillList(CCliSession& session, CDeviceEx& device, const std::string& folder) {
     device.SetUpdateFolder(folder);
+    if (const std::string problem = UpdateSourceProblem(device, FindProgramSettingsFile());
+        !problem.empty()) {
+        session.Message(problem, logcolour::kRed);
+        return false;
+    }
     const int rc = UpdateUpdateList(device, FindProgramSettingsFile());
     if (rc == err::kSuccess)
         return true;
@@ -143,7 +149,7 @@ bool CheckVersions(CCliSession& session, std::vector<SDeviceRun>& runs) {
 }
 
 void PrintList(const CDeviceEx& device, std::ostream& out) {
-    out << device.DeviceName() << "\n";
+    out << TerminalSafe(device.DeviceName()) << "\n";
     char line[256];
     std::snprintf(line, sizeof line, "  %-22s %-16s %-16s %s\n", "Component", "Current version",
                   "Update version", "File");
@@ -157,7 +163,7 @@ void PrintList(const CDeviceEx& device, std::ostream& out) {
         std::snprintf(line, sizeof line, "  %-22s %-16s %-16s %s\n", e.description.c_str(),
                       CurrentVersionText(e).c_str(), VersionText(e, EVersionSide::kUpdate).c_str(),
                       file.c_str());
-        out << line;
+        out << TerminalSafeLines(line);  // names of files and components are outside texts
     }
 }
 
@@ -506,7 +512,7 @@ int RunUpdate(CCliSession& session, const SUpdateRequest& request, std::ostream&
         PrintJson(json, out);
     } else if (several) {
         for (SDeviceRun* run : started)
-            out << run->device->GetFTDISerial() << ": "
+            out << TerminalSafe(run->device->GetFTDISerial()) << ": "
                 << (run->result == 0
                         ? std::string("finished")
                         : FormatText("error %d: %s", run->result, run->resultText.c_str()))

@@ -5,7 +5,9 @@
 #include "cli/CCliSession.h"
 #include "cli/CliBridges.h"
 #include "cli/CliCommands.h"
+#include "cli/CliExit.h"
 #include "cli/CliUpdate.h"
+#include "cli/TerminalText.h"
 #include "support/ProgramSettings.h"
 
 namespace {
@@ -21,8 +23,8 @@ CLI::Option* AddOptional(CLI::App* app, const char* name, std::optional<T>& valu
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     CLI::App cli{"quantar: finds Quantar fixtures on USB, reads and sets them."};
-    cli.require_subcommand(1);
-    cli.fallthrough();  // global options may also follow the command
+    cli.require_subcommand(0, 1);  // none is told below, after the options are checked
+    cli.fallthrough();             // global options may also follow the command
 
     SBridgeOptions bridges;
     AddBridgeOptions(cli, bridges);
@@ -74,19 +76,36 @@ int main(int argc, char** argv) {
                      "available");
     update->add_flag("--all", updateRequest.all, "Update every fixture found, all at once");
     update->add_option("--log-folder", updateRequest.logFolder,
-                       "Folder of the update log files (default: "
-                       "~/.local/share/quantar-manager/update-logs)");
+                       "Folder of the update log files (default: the window's update log folder, "
+                       "UpdateLogPath of its user settings; the documents folder unless changed "
+                       "on its settings page)");
     bool noLog = false;
     update->add_flag("--no-log", noLog, "Write no update log file");
 
-    CLI11_PARSE(cli, argc, argv);
-
-    std::string note, error;
-    auto driver = MakeBridgeDriver(bridges, note, error);
-    if (!driver) {
-        std::cerr << error << std::endl;
-        return 2;
+    if (const int status = ParseCommandLine(cli, argc, argv); status >= 0)
+        return status;
+    if (cli.get_subcommands().empty()) {
+        std::cerr << "A command is required\nRun with --help for more information." << std::endl;
+        return cliexit::kUsage;
     }
+
+    // A driver's own lines name ports and bridges, which are outside texts too.
+    bridges.log = [](const std::string& line) {
+        std::cerr << TerminalSafe(line) + "\n" << std::flush;  // one write: threads may log
+    };
+    std::string note, error;
+    int status = cliexit::kFailure;
+    auto driver = MakeBridgeDriver(bridges, note, error, &status);
+    if (!driver) {
+        std::cerr << TerminalSafe(error) << std::endl;
+        return status;
+    }
+    // A port named for a command must be there now; the monitor may wait for one to come.
+    const std::vector<std::string> missing = MissingTtyPorts(bridges);
+    for (const std::string& line : missing)
+        std::cerr << TerminalSafe(line) << std::endl;
+    if (!missing.empty() && !monitor->parsed())
+        return cliexit::kFailure;
     const std::string settingsFile = FindProgramSettingsFile();
     const SProgramSettings settings = ReadProgramSettings(settingsFile);
     if (list->parsed())
@@ -128,5 +147,5 @@ int main(int argc, char** argv) {
         return RunCheck(session, updateRequest, std::cout);
     if (update->parsed())
         return RunUpdate(session, updateRequest, std::cout);
-    return 2;
+    return cliexit::kUsage;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "bridge/TtyPortList.h"
+#include "cli/CliExit.h"
 
 namespace {
 constexpr const char* kDrivers[] = {"auto", "libftdi", "tty", "sim"};
@@ -48,11 +49,8 @@ int ParseWindowCommandLine(int argc, const char* const* argv, SWindowStart& star
     cli.add_option("--screenshots", start.screenshots,
                    "Render every page of every fixture and the fixed pages as PNG files into "
                    "this folder, then end (with --simulate: the simulated fixtures)");
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return cli.exit(e);
-    }
+    if (const int status = ParseCommandLine(cli, argc, argv); status >= 0)
+        return status;
     start.bridgeOptionGiven =
         cli.count("--simulate") > 0 || cli.count("--driver") > 0 || cli.count("--tty") > 0;
     return -1;
@@ -60,13 +58,13 @@ int ParseWindowCommandLine(int argc, const char* const* argv, SWindowStart& star
 
 std::shared_ptr<CBridgeDriver> MakeWindowBridgeDriver(const SWindowStart& start,
                                                       const SUserSettings& saved, std::string& note,
-                                                      std::string& error) {
+                                                      std::string& error, int* exitStatus) {
     if (start.bridgeOptionGiven)
-        return MakeBridgeDriver(start.bridges, note, error);
+        return MakeBridgeDriver(start.bridges, note, error, exitStatus);
     std::string skipped;
     SBridgeOptions options = SavedBridgeOptions(saved, skipped);
     options.portsOrigin = "the setting TtyPorts";
-    auto driver = MakeBridgeDriver(options, note, error);
+    auto driver = MakeBridgeDriver(options, note, error, exitStatus);
     if (saved.bridgeDriver != "auto" || !saved.ttyPorts.empty())
         note += " (bridge settings of Program Settings)";
     note += skipped;

@@ -15,12 +15,14 @@ struct SWindowStart {
     std::string screenshots;  // folder of the pictures; empty: the window runs
 };
 
-// Parses the command line. Returns -1 to go on, else the exit code (help shown, bad option).
+// Parses the command line. Returns -1 to go on, else the exit code (0 help shown, 2 bad option).
 int ParseWindowCommandLine(int argc, const char* const* argv, SWindowStart& start);
 
 // The bridge driver of the window: the command line's bridge options, or when it gives none,
 // those saved in the user settings. A saved value that is no choice is left out and said in
-// the note, so a hand-edited settings file never keeps the window from starting.
+// the note, so a hand-edited settings file never keeps the window from starting. Without a
+// driver, exitStatus tells a wrong command line (2) from a file or bus that cannot be used (1).
 std::shared_ptr<CBridgeDriver> MakeWindowBridgeDriver(const SWindowStart& start,
                                                       const SUserSettings& saved, std::string& note,
-                                                      std::string& error);
+                                                      std::string& error,
+                                                      int* exitStatus = nullptr);

@@ -4,6 +4,7 @@
 #include "app/CSingleInstance.h"
 #include "app/TfrmMain.h"
 #include "bridge/CSimBridgeDriver.h"
+#include "cli/CliExit.h"
 #include "main/ScreenshotRun.h"
 #include "main/WindowStart.h"
 #include "support/ProgramSettings.h"
@@ -35,12 +36,13 @@ int main(int argc, char** argv) {
 
     SWindowOptions options;
     std::string error;
+    int status = cliexit::kFailure;
     // A screenshot run reads nothing of the user's.
     options.driver = MakeWindowBridgeDriver(start, screenshots ? SUserSettings{} : SavedSettings(),
-                                            options.driverNote, error);
+                                            options.driverNote, error, &status);
     if (!options.driver) {
         std::cerr << error << std::endl;
-        return 2;
+        return status;
     }
     options.programSettingsFile = FindProgramSettingsFile();
     options.traceFile = start.traceFile;

@@ -4,21 +4,14 @@
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <iostream>
 
-#include "sim/SSimScenario.h"
+#include "cli/CliExit.h"
+#include "sim/SimScenarioSource.h"
 #include "simtool/CPtyFixtureServer.h"
 
 namespace {
 constexpr int kExitProtocolErrors = 3;
-
-bool LoadScenario(const std::string& source, SSimScenario& scenario, std::string& error) {
-    const QString name = QString::fromStdString(source);
-    if (QFileInfo(name).isFile() || name.startsWith(":/"))
-        return LoadSimScenarioFile(name, scenario, error);
-    return LoadBuiltInSimScenario(name, scenario, error);
-}
 
 // SIGINT, SIGTERM and SIGHUP arrive as a readable descriptor, so the loop can poll for them.
 int StopSignals() {
@@ -56,18 +49,21 @@ int main(int argc, char** argv) {
     cli.footer(
         "Exit status 3: the fixture counted protocol errors (each is a line on standard "
         "error), requests a real fixture would not take.");
-    CLI11_PARSE(cli, argc, argv);
+    if (const int status = ParseCommandLine(cli, argc, argv); status >= 0)
+        return status;
 
     SSimScenario scenario;
     std::string error;
-    if (!LoadScenario(scenarioName, scenario, error)) {
+    const ESimScenarioSource loaded =
+        LoadSimScenarioSource(QString::fromStdString(scenarioName), scenario, error);
+    if (loaded != ESimScenarioSource::kLoaded) {
         std::cerr << "Scenario '" << scenarioName << "': " << error << "\n";
-        return 2;
+        return loaded == ESimScenarioSource::kUnknownName ? cliexit::kUsage : cliexit::kFailure;
     }
     const int stopFd = StopSignals();
     if (stopFd < 0) {
         std::cerr << "signalfd failed\n";
-        return 1;
+        return cliexit::kFailure;
     }
     auto fixture = std::make_shared<CSimFixture>(std::move(scenario));
     CPtyFixtureServer server(fixture, options, std::cout);

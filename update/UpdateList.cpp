@@ -1,11 +1,15 @@
 #include "UpdateList.h"
 
+#include <dirent.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "support/CIniFile.h"
 #include "support/ProgramIds.h"
@@ -78,16 +82,26 @@ bool IsPlainFileNamePart(const std::string& text) {
     return text.find('/') == std::string::npos && text.find('\0') == std::string::npos &&
            text != "." && text != "..";
 }
+
+// The model's description file in the update folder, else the program settings file; empty
+// when neither is there.
+std::string DescriptionFile(const CDeviceEx& device, const std::string& programSettingsFile) {
+    const std::string model = UpdateModelName(device.GetFTDIDescription());
+    const std::string path = device.UpdateFolder() + "Update_" + model + ".ini";
+    if (IsPlainFileNamePart(model) && QFileInfo(QString::fromStdString(path)).isFile())
+        return path;
+    if (programSettingsFile.empty() ||
+        !QFileInfo(QString::fromStdString(programSettingsFile)).isFile())
+        return {};
+    return programSettingsFile;
+}
 }  // namespace
 
 int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile) {
     const std::string model = UpdateModelName(device.GetFTDIDescription());
-    std::string path = device.UpdateFolder() + "Update_" + model + ".ini";
-    if (!IsPlainFileNamePart(model) || !QFileInfo(QString::fromStdString(path)).isFile()) {
-        path = programSettingsFile;
-        if (path.empty() || !QFileInfo(QString::fromStdString(path)).isFile())
-            return upderr::kDescriptionNotFound;
-    }
+    const std::string path = DescriptionFile(device, programSettingsFile);
+    if (path.empty())
+        return upderr::kDescriptionNotFound;
     CIniFile ini;
     if (!ini.Load(path))
         return upderr::kDescriptionNotReadable;
@@ -153,6 +167,37 @@ int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile) 
             merged.push_back(entry);
     list = std::move(merged);
     return 0;
+}
+
+std::string UpdateSourceProblem(const CDeviceEx& device, const std::string& programSettingsFile) {
+    const std::string folder = device.UpdateFolder().empty() ? "./" : device.UpdateFolder();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return "Cannot read the update folder " + folder + ": " + std::strerror(errno) + ".";
+    ::closedir(dir);
+    const std::string path = DescriptionFile(device, programSettingsFile);
+    if (path.empty())
+        return {};  // -200 tells it
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return "Cannot read the update description file " + path + ": " +
+               file.errorString().toStdString() + ".";
+    file.close();
+    CIniFile ini;
+    if (!ini.Load(path))
+        return "Cannot read the update description file " + path + ".";
+    const std::string model = UpdateModelName(device.GetFTDIDescription());
+    const std::string section = "Update_" + model;
+    for (const auto& [key] : kKeys)
+        if (ini.Value(section, key))
+            return {};
+    const std::string none = " names no component in [" + section +
+                             "] (none of pixPrBo, pixSeBo, pixMain, pixData, "
+                             "pixData2)";
+    if (path == programSettingsFile)
+        return "No update description file Update_" + model + ".ini in " + folder +
+               ", and the program settings file " + path + none + ".";
+    return "The update description file " + path + none + ": it is damaged or of another model.";
 }
 
 std::string VersionText(const SUpdateListEntry& entry, EVersionSide side) {

@@ -23,6 +23,11 @@ std::string UpdateModelName(const std::string& ftdiDescription);
 // the device's update list. 0, -200, -201 or -204; the list is unchanged on an error.
 int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile);
 
+// What keeps the device's update folder or its description file from giving a list: a folder
+// that cannot be read, a description file that cannot be read or that names no component of
+// the model (damaged, or of another model). Empty when nothing does.
+std::string UpdateSourceProblem(const CDeviceEx& device, const std::string& programSettingsFile);
+
 // Folder plus name of the entries matching the ";"-separated patterns, pattern by pattern.
 void FindFiles(std::vector<std::string>& result, const std::string& folder,
                const std::string& wildcards, bool recursive, bool keepLast);
