@@ -8,6 +8,7 @@
 #include "comm/AnswerDecoders.h"
 #include "comm/CKVCommInterfaceFTDI.h"
 #include "comm/CKVCommKV1000.h"
+#include "fuzz/FuzzInput.h"
 #include "support/ProgramIds.h"
 #include "tests/support/CFakeBridge.h"
 
@@ -48,26 +49,6 @@ void DecodeAll(const STelegram& t) {
     (void)DecodeStatus(t, t.Command(), t.bytes[3] % 4);
 }
 
-// The input as a line: raw bytes, or (when the first byte is odd) a chain of answers whose
-// checksums are set, so the decoders behind the checksum check get random answers too.
-std::vector<uint8_t> LineFrom(const uint8_t* data, std::size_t size) {
-    if (size == 0 || (data[0] & 1) == 0)
-        return std::vector<uint8_t>(data, data + size);
-    std::vector<uint8_t> line;
-    std::size_t at = 1;
-    while (at + STelegram::kHeaderSize <= size) {
-        STelegram t;
-        std::memcpy(t.bytes.data(), data + at, STelegram::kHeaderSize);
-        at += STelegram::kHeaderSize;
-        t.Length() = static_cast<uint8_t>(std::min<std::size_t>(t.Length(), size - at));
-        std::memcpy(t.Data(), data + at, t.Length());
-        at += t.Length();
-        t.Seal();
-        line.insert(line.end(), t.bytes.begin(), t.bytes.begin() + t.Size());
-    }
-    return line;
-}
-
 // Runs commands whose answers come from the fuzz input, as if a fixture had sent it.
 void RunCommands(const uint8_t* data, std::size_t size) {
     auto driver = std::make_shared<CFakeBridgeDriver>();
@@ -76,7 +57,7 @@ void RunCommands(const uint8_t* data, std::size_t size) {
     CKVCommKV1000 comm(std::move(port));
     if (comm.Open() != 0)
         return;
-    const std::vector<uint8_t> line = LineFrom(data, size);
+    const std::vector<uint8_t> line = fuzzinput::LineFrom(data, size);
     driver->state->rx.assign(line.begin(), line.end());
 
     std::string text;

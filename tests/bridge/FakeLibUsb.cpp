@@ -2,6 +2,7 @@
 
 #include <libusb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -210,7 +211,8 @@ int libusb_bulk_transfer(libusb_device_handle*, unsigned char endpoint, unsigned
     }
     const std::vector<uint8_t> payload = std::move(g_bus.inPackets.front());
     g_bus.inPackets.pop_front();
-    std::memcpy(data + 2, payload.data(), payload.size());
+    // An empty packet has no buffer: memcpy from its null data is undefined even for 0 bytes.
+    std::copy(payload.begin(), payload.end(), data + 2);
     *transferred += static_cast<int>(payload.size());
     return 0;
 }
