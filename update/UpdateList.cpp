@@ -18,8 +18,9 @@ struct SDescriptionKey {
 constexpr SDescriptionKey kKeys[] = {
     {"pixPrBo"}, {"pixSeBo"}, {"pixMain"}, {"pixData"}, {"pixData2"}};
 
-// Others may go on reading and writing the file: QFile opens without locks.
-bool ReadBlock(const std::string& path, SVersionInfoBlock& block) {
+// Others may go on reading and writing the file: QFile opens without locks. hasImage: the
+// file holds more than its version block.
+bool ReadBlock(const std::string& path, SVersionInfoBlock& block, bool& hasImage) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -28,6 +29,7 @@ bool ReadBlock(const std::string& path, SVersionInfoBlock& block) {
         file.read(reinterpret_cast<char*>(block.bytes.data()), SVersionInfoBlock::kSize);
     if (got < 0)
         return false;
+    hasImage = file.size() > static_cast<qint64>(SVersionInfoBlock::kSize);
     block.Normalise();
     return true;
 }
@@ -80,7 +82,12 @@ bool IsPlainFileNamePart(const std::string& text) {
 }
 }  // namespace
 
-int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile) {
+int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile,
+                     SUpdateListNotes* notes) {
+    SUpdateListNotes ignored;
+    if (!notes)
+        notes = &ignored;
+    *notes = {};
     const std::string model = UpdateModelName(device.GetFTDIDescription());
     std::string path = device.UpdateFolder() + "Update_" + model + ".ini";
     if (!IsPlainFileNamePart(model) || !QFileInfo(QString::fromStdString(path)).isFile()) {
@@ -88,6 +95,7 @@ int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile) 
         if (path.empty() || !QFileInfo(QString::fromStdString(path)).isFile())
             return upderr::kDescriptionNotFound;
     }
+    notes->descriptionFile = path;
     CIniFile ini;
     if (!ini.Load(path))
         return upderr::kDescriptionNotReadable;
@@ -99,8 +107,10 @@ int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile) 
         // A PgmId that is no number (or none of 16 bits) would name a component we cannot
         // address: the whole list update is abandoned rather than guessing.
         const std::optional<long long> value = ParseIniInteger(text);
-        if (!value || *value < 0 || *value > 0xFFFF)
+        if (!value || *value < 0 || *value > 0xFFFF) {
+            notes->failedKey = key;
             return upderr::kInvalidPgmId;
+        }
         if (*value == 0)
             continue;
         SUpdateListEntry entry;
@@ -117,13 +127,15 @@ int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile) 
               false);
     for (const std::string& file : files) {
         SVersionInfoBlock block;
-        if (!ReadBlock(file, block))
+        bool hasImage = false;
+        if (!ReadBlock(file, block, hasImage))
             continue;
         auto it = std::find_if(fresh.begin(), fresh.end(),
                                [&](const auto& e) { return e.pgmId == block.PgmId(); });
         if (it == fresh.end())
             continue;
         it->fileName = QFileInfo(QString::fromStdString(file)).fileName().toStdString();
+        it->imageMissing = !hasImage;
         for (int part = 1; part <= 4; ++part)
             it->updateVersion[part - 1] = block.Part(part);
         it->updateDate = block.DateText();
@@ -141,6 +153,9 @@ int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile) 
         SUpdateListEntry kept = old;
         kept.description = it->description;
         kept.fileName = it->fileName;
+        kept.imageMissing = it->imageMissing;
+        if (kept.imageMissing)
+            kept.selected = false;  // nothing there to write
         kept.updateVersion = it->updateVersion;
         kept.updateDate = it->updateDate;
         kept.updateTime = it->updateTime;
