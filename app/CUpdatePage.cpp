@@ -105,10 +105,11 @@ void CUpdatePage::Show(CDeviceEx& device) {
 }
 
 bool CUpdatePage::UpdateList(CDeviceEx& device) {
-    const int listed = UpdateUpdateList(device, window_.ProgramSettingsFile());
+    SUpdateListNotes notes;
+    const int listed = UpdateUpdateList(device, window_.ProgramSettingsFile(), &notes);
     if (listed == 0)
         return true;
-    const std::string text = UpdateListErrorText(listed);
+    const std::string text = UpdateListErrorText(listed, notes);
     window_.Log().Add(text, logstyle::kBold, logcolour::kRed);
     CMessageBox::Show(&window_, text, SQuestion::kError);
     return false;
@@ -123,7 +124,7 @@ SUpdateRow CUpdatePage::Row(const SUpdateListEntry& e, bool installedKnown) cons
     row.pgmId = e.pgmId;
     row.component = QString::fromStdString(e.description);
     row.update = QString::fromStdString(VersionText(e, EVersionSide::kUpdate));
-    row.file = QString::fromStdString(e.fileName);
+    row.file = QString::fromStdString(FileColumnText(e));
     row.ticked = e.selected;
     if (installedKnown) {
         row.current = QString::fromStdString(CurrentVersionText(e));
@@ -138,6 +139,7 @@ SUpdateRow CUpdatePage::Row(const SUpdateListEntry& e, bool installedKnown) cons
     fixed.updateDate = e.updateDate;
     fixed.updateTime = e.updateTime;
     fixed.optional = e.optional;
+    fixed.imageMissing = e.imageMissing;
     row.current = QString::fromStdString(CurrentVersionText(fixed));
     row.tip = QString::fromStdString(UpdateItemTip(fixed, e.selected));
     return row;

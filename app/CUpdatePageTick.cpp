@@ -21,8 +21,14 @@ void CUpdatePage::TickRequested(uint16_t pgmId, bool ticked) {
     if (window_.SuppressEvents() || !window_.DeviceValid(device, true) || !ListShows(*device) ||
         ticksHeld_ == device || WorkerHoldsUpdateList(*device))
         return;
-    if (!Entry(*device, pgmId))
+    const SUpdateListEntry* asked = Entry(*device, pgmId);
+    if (!asked)
         return;
+    if (ticked && asked->imageMissing) {
+        // Nothing to agree to: the box only says why the row stays unticked.
+        CMessageBox::Show(&window_, NoImageText(*asked), SQuestion::kInformation);
+        return;
+    }
     bool checkNow = false;
     const bool result = ticked && ConfirmTick(*device, pgmId, checkNow);
     if (!window_.DeviceValid(device, true))

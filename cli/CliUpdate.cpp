@@ -41,6 +41,7 @@ struct SDeviceRun {
     int result = 0;
     std::string resultText;  // taken while the update thread still tells its own codes
     bool onlyOptionalFailed = false;
+    bool cancelled = false;
     std::string partialLine;
     int lastShownTotal = -1;
     std::chrono::steady_clock::time_point started;
@@ -116,10 +117,11 @@ bool FillList(CCliSession& session, CDeviceEx& device, const std::string& folder
         session.Message(problem, logcolour::kRed);
         return false;
     }
-    const int rc = UpdateUpdateList(device, FindProgramSettingsFile());
+    SUpdateListNotes notes;
+    const int rc = UpdateUpdateList(device, FindProgramSettingsFile(), &notes);
     if (rc == err::kSuccess)
         return true;
-    const std::string text = UpdateListErrorText(rc);
+    const std::string text = UpdateListErrorText(rc, notes);
     session.Message(text, logcolour::kRed);
     return false;
 }
@@ -155,7 +157,7 @@ void PrintList(const CDeviceEx& device, std::ostream& out) {
                   "Update version", "File");
     out << line;
     for (const auto& e : device.UpdateList()) {
-        std::string file = e.fileName;
+        std::string file = FileColumnText(e);
         if (e.optional)
             file += " (optional)";
         if (Newer(e))
@@ -174,6 +176,7 @@ QJsonArray ListJson(const CDeviceEx& device) {
         o["component"] = QString::fromStdString(e.description);
         o["pgmId"] = QString::asprintf("0x%04x", e.pgmId);
         o["file"] = QString::fromStdString(e.fileName);
+        o["image"] = !e.imageMissing;
         o["updateVersion"] = QString::fromStdString(VersionText(e, EVersionSide::kUpdate));
         o["installedVersion"] = QString::fromStdString(CurrentVersionText(e));
         o["state"] = StateWord(e.installedState);
@@ -199,13 +202,26 @@ bool ConfirmTick(CCliSession& session, const CDeviceEx& device, const SUpdateLis
     return true;
 }
 
-// Ticks the entries of the request; false when the selection text is wrong.
+// Nothing to write from the entry's file: said, and the request cannot be done as asked.
+bool RefuseWithoutImage(CCliSession& session, const SUpdateListEntry& e) {
+    if (!e.imageMissing)
+        return false;
+    session.Message(NoImageText(e), logcolour::kRed);
+    return true;
+}
+
+// Ticks the entries of the request; false when the selection text is wrong or a component
+// asked for cannot be written from its file.
 bool Select(CCliSession& session, CDeviceEx& device, const SUpdateRequest& request) {
     auto& list = device.UpdateList();
+    bool refused = false;
     if (request.select == "newer") {
-        for (auto& e : list)
+        for (auto& e : list) {
             e.selected = Preselected(e, request.preselectOptional);
-        return true;
+            if (PreselectedByVersion(e, request.preselectOptional))
+                refused = RefuseWithoutImage(session, e) || refused;
+        }
+        return !refused;
     }
     std::vector<uint16_t> wanted;
     for (const QString& part : QString::fromStdString(request.select).split(',')) {
@@ -223,13 +239,17 @@ bool Select(CCliSession& session, CDeviceEx& device, const SUpdateRequest& reque
     }
     for (auto& e : list) {
         e.selected = false;
-        if (std::find(wanted.begin(), wanted.end(), e.pgmId) != wanted.end())
+        if (std::find(wanted.begin(), wanted.end(), e.pgmId) == wanted.end())
+            continue;
+        if (RefuseWithoutImage(session, e))
+            refused = true;  // asks nothing: there is nothing to agree to
+        else
             e.selected = ConfirmTick(session, device, e);
     }
     for (uint16_t pgmId : wanted)
         if (std::none_of(list.begin(), list.end(), [&](auto& e) { return e.pgmId == pgmId; }))
             session.Message(FormatText("No update file for PgmId 0x%04x.", pgmId), logcolour::kRed);
-    return true;
+    return !refused;
 }
 
 std::string Bar(int permille) {
@@ -283,6 +303,16 @@ void ShowProgress(CCliSession& session, SDeviceRun& run, bool several, bool tty)
     run.lastShownTotal = total;
 }
 
+// The update's last words need no line end to be shown ("Update process cancelled!").
+void ShowLastLine(CCliSession& session, SDeviceRun& run, bool several, bool tty) {
+    if (run.partialLine.empty())
+        return;
+    if (tty && !several)
+        std::cerr << "\r\033[K";
+    session.Message((several ? "[" + run.device->GetFTDISerial() + "] " : "") + run.partialLine);
+    run.partialLine.clear();
+}
+
 // Waits with Ctrl-C taken by a thread of its own; a press cancels where cancelling is allowed.
 class CInterruptWatch {
   public:
@@ -317,18 +347,42 @@ class CInterruptWatch {
     std::atomic<int> presses_{0};
 };
 
+// The component of the update list with pgmId, by its description.
+std::string ComponentName(const CDeviceEx& device, uint16_t pgmId) {
+    for (const auto& e : device.UpdateList())
+        if (e.pgmId == pgmId)
+            return e.description;
+    return FormatText("component 0x%04x", pgmId);
+}
+
 void Cancel(CCliSession& session, SDeviceRun& run) {
     bool allowed = true;
+    bool erasing = false;
+    uint16_t writing = 0;
     {
         std::unique_lock lock(session.Context().progressMutex, std::defer_lock);
-        if (lock.try_lock_for(std::chrono::milliseconds(kProgressMutexWaitMs)))
-            allowed = run.device->UpdateProgressRecord().cancelAllowed;
+        if (lock.try_lock_for(std::chrono::milliseconds(kProgressMutexWaitMs))) {
+            const auto& progress = run.device->UpdateProgressRecord();
+            allowed = progress.cancelAllowed;
+            erasing = progress.erasing;
+            writing = progress.writingPgmId;
+        }
     }
     if (!allowed) {
-        session.Message(FormatText("Cancelling the update of %s is not possible now: the primary "
-                                   "bootloader is being written, and a broken transfer would "
-                                   "leave the fixture unusable. Press Ctrl-C again later.",
-                                   run.device->DeviceName().c_str()),
+        const std::string name = run.device->DeviceName();
+        std::string why;
+        if (erasing)
+            why = FormatText("the flash of the %s is being erased",
+                             ComponentName(*run.device, writing).c_str());
+        else if (writing == pgm::kPrimaryBootloader)
+            why =
+                "the primary bootloader is being written, and a broken transfer would leave the "
+                "fixture unusable";
+        else
+            why = "the update is at a step that must not be broken off";
+        session.Message(FormatText("Cancelling the update of %s is not possible now: %s. Press "
+                                   "Ctrl-C again later.",
+                                   name.c_str(), why.c_str()),
                         logcolour::kRed);
         return;
     }
@@ -358,7 +412,10 @@ void Finished(CCliSession& session, SDeviceRun& run, const SUpdateRequest& reque
     }
     const int rc = run.result;
     const std::string error = FormatText("Error %d: %s.", rc, run.resultText.c_str());
-    if (run.onlyOptionalFailed)
+    if (run.cancelled)
+        session.Message(FormatText("Firmware update of %s cancelled!", name.c_str()),
+                        logcolour::kRed);
+    else if (run.onlyOptionalFailed)
         session.Message(FormatText("Firmware update of %s failed for an optional component! %s",
                                    name.c_str(), error.c_str()));
     else if (rc != err::kSuccess)
@@ -417,11 +474,14 @@ int RunUpdate(CCliSession& session, const SUpdateRequest& request, std::ostream&
         [&](CDeviceEx& d, int rc) {
             if (SDeviceRun* run = find(d)) {
                 ShowProgress(session, *run, several, tty);
+                ShowLastLine(session, *run, several, tty);
                 run->result = rc, run->finished = true;
                 run->resultText = d.GetErrorText(rc);
                 std::unique_lock lock(d.Context().progressMutex, std::defer_lock);
-                if (lock.try_lock_for(std::chrono::milliseconds(kProgressMutexWaitMs)))
+                if (lock.try_lock_for(std::chrono::milliseconds(kProgressMutexWaitMs))) {
                     run->onlyOptionalFailed = d.UpdateProgressRecord().onlyOptionalFailed;
+                    run->cancelled = d.UpdateProgressRecord().cancelled;
+                }
             }
         });
 
@@ -499,12 +559,15 @@ int RunUpdate(CCliSession& session, const SUpdateRequest& request, std::ostream&
         // The refresh reads the fixture again, as it runs now.
         session.RunJob(*run->device, CDeviceEx::kJobInit, CDeviceEx::kReplyRefresh);
         const int rc = run->result;
-        if (rc != err::kSuccess && !run->onlyOptionalFailed)
+        // A cancel is no success, however cleanly it ended.
+        if ((rc != err::kSuccess && !run->onlyOptionalFailed) || run->cancelled)
             exitCode = kExitFailure;
         QJsonObject o;
         o["serial"] = QString::fromStdString(run->device->GetFTDISerial());
         o["result"] = rc;
-        o["text"] = QString::fromStdString(run->resultText);
+        o["cancelled"] = run->cancelled;
+        o["text"] =
+            QString::fromStdString(run->cancelled ? "Update process cancelled!" : run->resultText);
         o["mainVersion"] = QString::fromStdString(run->device->MainVersionText());
         json.append(o);
     }
@@ -513,7 +576,8 @@ int RunUpdate(CCliSession& session, const SUpdateRequest& request, std::ostream&
     } else if (several) {
         for (SDeviceRun* run : started)
             out << TerminalSafe(run->device->GetFTDISerial()) << ": "
-                << (run->result == 0
+                << (run->cancelled ? std::string("cancelled")
+                    : run->result == 0
                         ? std::string("finished")
                         : FormatText("error %d: %s", run->result, run->resultText.c_str()))
                 << "\n";

@@ -89,6 +89,8 @@ class CDeviceEx : public CDevice {
         std::string description;
         uint16_t pgmId = 0;
         std::string fileName;  // without the folder; empty when no file was found
+        // The file holds its version block and nothing to write.
+        bool imageMissing = false;
         std::array<uint16_t, 4> updateVersion{};
         std::string updateDate;
         std::string updateTime;
@@ -108,6 +110,9 @@ class CDeviceEx : public CDevice {
         std::string pendingText;  // update log text the front end has not shown yet
         // The update went through, but an optional component failed: its code is the result.
         bool onlyOptionalFailed = false;
+        bool cancelled = false;     // the update ended for a cancel
+        uint16_t writingPgmId = 0;  // the component being erased or written; 0 between them
+        bool erasing = false;
     };
 
     CDeviceEx(const SKnownFixture& entry, SCoreContext& context);

@@ -48,7 +48,10 @@ int CThreadCheckFirmwareVersions::Run() {
                     returned = comm.JumpToSecondaryBootloader(now);
                     break;
                 case pgm::kMainProgram:
+                    // A bootloader answers the start too, with its own PgmId.
                     returned = comm.StartMainProgram(now);
+                    if (returned == err::kSuccess && now != pgm::kMainProgram)
+                        returned = err::kJumpFailed;
                     break;
                 case pgm::kPrimaryBootloader:
                     break;

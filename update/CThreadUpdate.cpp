@@ -95,20 +95,34 @@ void CThreadUpdate::SetCancelAllowed(bool allowed) {
         device_.UpdateProgressRecord().cancelAllowed = allowed;
 }
 
+void CThreadUpdate::SetWriting(uint16_t pgmId, bool erasing) {
+    std::unique_lock lock(device_.Context().progressMutex, std::defer_lock);
+    if (lock.try_lock_for(std::chrono::milliseconds(CDeviceEx::kProgressMutexWaitMs))) {
+        auto& progress = device_.UpdateProgressRecord();
+        progress.writingPgmId = pgmId;
+        progress.erasing = erasing;
+    }
+}
+
 void CThreadUpdate::SetUpdating(bool updating) {
     std::unique_lock lock(device_.Context().progressMutex, std::defer_lock);
     if (lock.try_lock_for(std::chrono::milliseconds(CDeviceEx::kProgressMutexWaitMs))) {
         auto& progress = device_.UpdateProgressRecord();
         progress.updating = updating;
-        if (updating)
+        progress.writingPgmId = 0;
+        progress.erasing = false;
+        if (updating) {
             progress.onlyOptionalFailed = false;
-        else
+            progress.cancelled = false;
+        } else {
             progress.onlyOptionalFailed = onlyOptionalFailed_;
+            progress.cancelled = cancelledEnd_;
+        }
     }
 }
 
-int CThreadUpdate::ReadRunningPgmId() {
-    if (CancelNow())
+int CThreadUpdate::ReadRunningPgmId(bool cancellable) {
+    if (cancellable && CancelNow())
         return kCancelledStep;
     const int rc = comm_->ReadRunningPgmId(telegram::kNodeController, running_);
     if (rc != err::kSuccess)
@@ -363,6 +377,8 @@ int CThreadUpdate::MainSequence() {
         LogLine("+++ Programming Control Panel +++\r\n");
         e->installedState = SUpdateListEntry::kNotInstalled;
         rc = Transfer(*e);
+        if (rc == kCancelledStep)
+            return rc;  // a cancel is no failure of the component
         if (rc == err::kProgrammingNoResponse)
             LogLine("Update done, but no response of component!\r\n");
         const bool optionalFailed = rc != err::kSuccess && e->optional;
@@ -386,25 +402,31 @@ int CThreadUpdate::MainSequence() {
 }
 
 int CThreadUpdate::Restart(int result) {
-    LogLine("Try to restart from Primary Bootloader...");
-    uint16_t now = 0;
-    // The main program refuses the bootloader's jump: jump only from a bootloader.
-    int restartError = comm_->ReadRunningPgmId(telegram::kNodeController, now);
-    if (restartError == err::kSuccess && now != pgm::kMainProgram)
-        restartError = comm_->JumpToPrimaryBootloader(now, false);
+    // What runs decides: a fixture still in its main program (refused before it left it, or
+    // cancelled) needs no restart, and its main program would refuse the bootloader's jump.
+    // One that does not say gets the jump, as a bootloader that lost an answer needs it.
+    // The restart is done whatever was asked before, so no read here stops for the cancel.
+    uint16_t before = 0;
+    if (comm_->ReadRunningPgmId(telegram::kNodeController, before) == err::kSuccess)
+        running_ = before;
+    int restartError = err::kSuccess;
     int readError = err::kSuccess;
-    if (restartError != err::kSuccess) {
-        LogLine(FormatText(" failed! Running PgmId: 0x%04x, error %d: %s\r\n", now, restartError,
-                           ErrorText(restartError).c_str()));
+    if (before == pgm::kMainProgram) {
+        LogLine("Main program is running, no restart needed.\r\n");
     } else {
-        running_ = now;
-        LogLine(FormatText("\r\nRunning PgmId: 0x%04x\r\n", now));
-        LogLine("Wait for restart...\r\n");
-        std::this_thread::sleep_for(std::chrono::milliseconds(timings_.restartWaitMs));
-        // The restart happens whatever was asked before.
-        cancelAllowed_ = false;
-        readError = ReadRunningPgmId();
-        cancelAllowed_ = true;
+        LogLine("Try to restart from Primary Bootloader...");
+        uint16_t now = 0;
+        restartError = comm_->JumpToPrimaryBootloader(now, false);
+        if (restartError != err::kSuccess) {
+            LogLine(FormatText(" failed! Running PgmId: 0x%04x, error %d: %s\r\n", now,
+                               restartError, ErrorText(restartError).c_str()));
+        } else {
+            running_ = now;
+            LogLine(FormatText("\r\nRunning PgmId: 0x%04x\r\n", now));
+            LogLine("Wait for restart...\r\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(timings_.restartWaitMs));
+            readError = ReadRunningPgmId(false);
+        }
     }
 
     bool endEntry = device_.Capabilities().updateLogEntries;
@@ -420,22 +442,35 @@ int CThreadUpdate::Restart(int result) {
     // A bootloader stays where it is; the fixture is only usable again in its main program.
     int mainError = err::kSuccess;
     if (restartError == err::kSuccess && readError == err::kSuccess &&
-        running_ != pgm::kMainProgram) {
-        LogLine("Start Main program...");
-        uint16_t started = 0;
-        mainError = comm_->StartMainProgram(started);
-        if (mainError == err::kSuccess) {
-            running_ = started;
-            LogLine(" done!\r\n");
-        } else {
-            LogLine(
-                FormatText(" failed! Error %d: %s\r\n", mainError, ErrorText(mainError).c_str()));
-        }
+        running_ != pgm::kMainProgram)
+        mainError = StartMainProgram();
+    if (mainErased_ && running_ != pgm::kMainProgram) {
+        LogLine("The fixture has no main program! Run the update again to complete it.\r\n");
+        // It cannot start what this update erased: the cancel or the error that broke the
+        // transfer off is what ended the update.
+        mainError = err::kSuccess;
     }
     for (int rc : {restartError, readError, logError})
         if (rc != err::kSuccess)
             return rc;
     return mainError;
+}
+
+// A bootloader answers the start too, with its own PgmId: only the main program's is a start.
+int CThreadUpdate::StartMainProgram() {
+    LogLine("Start Main program...");
+    uint16_t started = 0;
+    int rc = comm_->StartMainProgram(started);
+    if (rc == err::kSuccess && started != pgm::kMainProgram)
+        rc = err::kJumpFailed;
+    if (started != 0)
+        running_ = started;
+    if (rc == err::kSuccess)
+        LogLine(" done!\r\n");
+    else
+        LogLine(FormatText(" failed! Running PgmId: 0x%04x, error %d: %s\r\n", started, rc,
+                           ErrorText(rc).c_str()));
+    return rc;
 }
 
 int CThreadUpdate::Run() {
@@ -472,10 +507,11 @@ int CThreadUpdate::Run() {
     for (int rc : {restartResult, closed})
         if (finalResult == err::kSuccess)
             finalResult = rc;
+    cancelledEnd_ = finalResult == err::kSuccess && Cancelled();
     if (finalResult != err::kSuccess)
         LogLine(FormatText("Update process finally finished with error %d: %s\r\n", finalResult,
                            ErrorText(finalResult).c_str()));
-    else if (Cancelled())
+    else if (cancelledEnd_)
         LogLine("Update process cancelled!");
     else
         LogLine("Update process finished successfully!\r\n");

@@ -46,11 +46,13 @@ class CThreadUpdate : public CDeviceWorker {
     // Progress and log (CThreadUpdate.cpp).
     void LogLine(const std::string& text);
     void SetCancelAllowed(bool allowed);
+    // Tells the front end which component is being erased or written (0: none).
+    void SetWriting(uint16_t pgmId, bool erasing);
     void SetUpdating(bool updating);
     bool CancelNow() const { return Cancelled() && cancelAllowed_; }
 
     // Helpers (CThreadUpdate.cpp).
-    int ReadRunningPgmId();
+    int ReadRunningPgmId(bool cancellable = true);
     int ToPrimaryBootloader();
     int ToSecondaryBootloader();
     int Available(uint16_t pgmId, bool& available);
@@ -62,6 +64,7 @@ class CThreadUpdate : public CDeviceWorker {
     int CheckPreconditions();
     int MainSequence();
     int Restart(int result);
+    int StartMainProgram();
 
     // Fixture log (CThreadUpdateFixtureLog.cpp).
     int WriteFixtureLog(EFixtureLog kind, int errorToReport);
@@ -82,5 +85,9 @@ class CThreadUpdate : public CDeviceWorker {
     bool startEntryWritten_ = false;
     int optionalError_ = 0;
     bool onlyOptionalFailed_ = false;  // told to the front end with the progress record
+    bool cancelledEnd_ = false;        // likewise
+    // The main program's erase was sent and its transfer has not gone through: the fixture
+    // has no main program until an update completes it.
+    bool mainErased_ = false;
     std::vector<std::string> installedTexts_;  // per list entry, taken at the start
 };

@@ -16,12 +16,15 @@ int CThreadUpdate::WriteFixtureLog(EFixtureLog kind, int errorToReport) {
     LogLine("Write update progress to device log...");
     if (running_ != pgm::kMainProgram) {
         LogLine(" Try jump to Main...");
+        // A bootloader answers the start with its own PgmId; it must get no log entry.
         uint16_t now = 0;
-        if (comm_->StartMainProgram(now) != err::kSuccess) {
+        const int rc = comm_->StartMainProgram(now);
+        if (now != 0)
+            running_ = now;
+        if (rc != err::kSuccess || now != pgm::kMainProgram) {
             LogLine(" failed! No logging!\r\n");
             return err::kSuccess;
         }
-        running_ = now;
         LogLine(" ok...");
     }
 

@@ -76,12 +76,23 @@ int CThreadUpdate::Transfer(const SUpdateListEntry& entry) {
     bool brokenOff = false;
     auto finish = [&](int rc) {
         file.close();
+        SetWriting(0, false);
         SetCancelAllowed(true);
         return rc == err::kSuccess && brokenOff ? kCancelledStep : rc;
     };
 
+    // A file of no more than its version block has nothing to write: the component would be
+    // erased for an empty image.
+    if (file.size() <= static_cast<qint64>(SVersionInfoBlock::kSize)) {
+        LogLine(FormatText("No firmware image in file %s!\r\n", entry.fileName.c_str()));
+        return finish(upderr::kUnexpectedEndOfFile);
+    }
+
     // An erase is never broken off either.
     SetCancelAllowed(false);
+    SetWriting(entry.pgmId, true);
+    if (entry.pgmId == pgm::kMainProgram)
+        mainErased_ = true;
     LogLine("Erasing Flash...");
     EProgrammingStep step = EProgrammingStep::kEnded;
     uint8_t token = 0;
@@ -93,6 +104,7 @@ int CThreadUpdate::Transfer(const SUpdateListEntry& entry) {
         return finish(rc);
     }
     SetCancelAllowed(allowed);
+    SetWriting(entry.pgmId, false);
     if (CancelNow()) {
         LogLine(" cancelled!\r\n");
         brokenOff = true;
@@ -113,6 +125,12 @@ int CThreadUpdate::Transfer(const SUpdateListEntry& entry) {
             // The bootloader goes on after the last, empty block: it is out of step.
             rc = err::kInvalidMessage;
             LogLine(FormatText(" Error %d: %s\r\n", rc, ErrorText(rc).c_str()));
+            break;
+        }
+        // A file that changes while it is sent is no longer the one that was chosen.
+        if (file.size() != fileSize_) {
+            LogLine(" File changed its length while it was sent!\r\n");
+            rc = upderr::kUnexpectedEndOfFile;
             break;
         }
         const int64_t left = fileSize_ > filePosition_ ? fileSize_ - filePosition_ : 0;
@@ -143,7 +161,10 @@ int CThreadUpdate::Transfer(const SUpdateListEntry& entry) {
             break;
         }
     }
-    if (rc == err::kSuccess && !brokenOff)
+    if (rc == err::kSuccess && !brokenOff) {
         LogLine(" done!\r\n");
+        if (entry.pgmId == pgm::kMainProgram)
+            mainErased_ = false;
+    }
     return finish(rc);
 }

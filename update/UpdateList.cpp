@@ -22,8 +22,9 @@ struct SDescriptionKey {
 constexpr SDescriptionKey kKeys[] = {
     {"pixPrBo"}, {"pixSeBo"}, {"pixMain"}, {"pixData"}, {"pixData2"}};
 
-// Others may go on reading and writing the file: QFile opens without locks.
-bool ReadBlock(const std::string& path, SVersionInfoBlock& block) {
+// Others may go on reading and writing the file: QFile opens without locks. hasImage: the
+// file holds more than its version block.
+bool ReadBlock(const std::string& path, SVersionInfoBlock& block, bool& hasImage) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -32,6 +33,7 @@ bool ReadBlock(const std::string& path, SVersionInfoBlock& block) {
         file.read(reinterpret_cast<char*>(block.bytes.data()), SVersionInfoBlock::kSize);
     if (got < 0)
         return false;
+    hasImage = file.size() > static_cast<qint64>(SVersionInfoBlock::kSize);
     block.Normalise();
     return true;
 }
@@ -97,11 +99,17 @@ std::string DescriptionFile(const CDeviceEx& device, const std::string& programS
 }
 }  // namespace
 
-int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile) {
+int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile,
+                     SUpdateListNotes* notes) {
+    SUpdateListNotes ignored;
+    if (!notes)
+        notes = &ignored;
+    *notes = {};
     const std::string model = UpdateModelName(device.GetFTDIDescription());
     const std::string path = DescriptionFile(device, programSettingsFile);
     if (path.empty())
         return upderr::kDescriptionNotFound;
+    notes->descriptionFile = path;
     CIniFile ini;
     if (!ini.Load(path))
         return upderr::kDescriptionNotReadable;
@@ -113,8 +121,10 @@ int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile) 
         // A PgmId that is no number (or none of 16 bits) would name a component we cannot
         // address: the whole list update is abandoned rather than guessing.
         const std::optional<long long> value = ParseIniInteger(text);
-        if (!value || *value < 0 || *value > 0xFFFF)
+        if (!value || *value < 0 || *value > 0xFFFF) {
+            notes->failedKey = key;
             return upderr::kInvalidPgmId;
+        }
         if (*value == 0)
             continue;
         SUpdateListEntry entry;
@@ -131,13 +141,15 @@ int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile) 
               false);
     for (const std::string& file : files) {
         SVersionInfoBlock block;
-        if (!ReadBlock(file, block))
+        bool hasImage = false;
+        if (!ReadBlock(file, block, hasImage))
             continue;
         auto it = std::find_if(fresh.begin(), fresh.end(),
                                [&](const auto& e) { return e.pgmId == block.PgmId(); });
         if (it == fresh.end())
             continue;
         it->fileName = QFileInfo(QString::fromStdString(file)).fileName().toStdString();
+        it->imageMissing = !hasImage;
         for (int part = 1; part <= 4; ++part)
             it->updateVersion[part - 1] = block.Part(part);
         it->updateDate = block.DateText();
@@ -155,6 +167,9 @@ int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile) 
         SUpdateListEntry kept = old;
         kept.description = it->description;
         kept.fileName = it->fileName;
+        kept.imageMissing = it->imageMissing;
+        if (kept.imageMissing)
+            kept.selected = false;  // nothing there to write
         kept.updateVersion = it->updateVersion;
         kept.updateDate = it->updateDate;
         kept.updateTime = it->updateTime;

@@ -18,10 +18,18 @@ constexpr int kInvalidPgmId = -204;  // a PgmId key of the description file is n
 // The model name of a bridge description: the text up to its first "-".
 std::string UpdateModelName(const std::string& ftdiDescription);
 
+// What an update of the list tells besides its result, for its error report.
+struct SUpdateListNotes {
+    std::string descriptionFile;  // the description file read (with its folder)
+    std::string failedKey;        // -204: the key whose value is no PgmId
+};
+
 // Reads the update description file of the device's model (or the program settings file
 // when the update folder has none) and the update files of its folder, and merges them into
 // the device's update list. 0, -200, -201 or -204; the list is unchanged on an error.
-int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile);
+// A file of no more than its version block is listed with imageMissing set.
+int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile,
+                     SUpdateListNotes* notes = nullptr);
 
 // What keeps the device's update folder or its description file from giving a list: a folder
 // that cannot be read, a description file that cannot be read or that names no component of

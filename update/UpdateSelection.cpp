@@ -17,6 +17,10 @@ std::string CurrentVersionText(const SUpdateListEntry& entry) {
 }
 
 bool Preselected(const SUpdateListEntry& entry, bool preselectOptional) {
+    return !entry.imageMissing && PreselectedByVersion(entry, preselectOptional);
+}
+
+bool PreselectedByVersion(const SUpdateListEntry& entry, bool preselectOptional) {
     switch (entry.installedState) {
         case SUpdateListEntry::kInstalled:
             return CompareVersions(entry) == 1;
@@ -28,13 +32,28 @@ bool Preselected(const SUpdateListEntry& entry, bool preselectOptional) {
     }
 }
 
-std::string UpdateListErrorText(int result) {
+std::string UpdateListErrorText(int result, const SUpdateListNotes& notes) {
+    if (result == upderr::kInvalidPgmId)
+        return FormatText("Fatal error %d: Invalid PgmId in update description file %s (key %s)!",
+                          result, notes.descriptionFile.c_str(), notes.failedKey.c_str());
     if (result == upderr::kDescriptionNotReadable)
         return FormatText("Fatal error %d: Could not open %s settings file!", result,
                           "Quantar Manager");
     if (result == upderr::kDescriptionNotFound)
         return FormatText("Fatal error %d: %s settings file not found!", result, "Quantar Manager");
     return FormatText("Unknown error %d while updating updates list!", result);
+}
+
+std::string NoImageText(const SUpdateListEntry& e) {
+    return FormatText(
+        "The update file %s holds no firmware image!\n\nIt has only its version information, "
+        "so the %s cannot be updated from it. Put the complete update file into the update "
+        "files folder.",
+        e.fileName.c_str(), e.description.c_str());
+}
+
+std::string FileColumnText(const SUpdateListEntry& e) {
+    return e.imageMissing ? e.fileName + " (no image!)" : e.fileName;
 }
 
 std::vector<STickQuestion> TickQuestions(const SUpdateListEntry& e, const std::string& name,
@@ -119,6 +138,8 @@ std::string UpdateItemTip(const SUpdateListEntry& e, bool ticked) {
                          e.installedDate.c_str(), e.installedTime.c_str());
     tip += FormatText("Update: %s (%s %s)", VersionText(e, EVersionSide::kUpdate).c_str(),
                       e.updateDate.c_str(), e.updateTime.c_str());
+    if (e.imageMissing)
+        tip += "\nThe file holds no firmware image: it cannot be chosen.";
     if (e.optional)
         tip += "\n(Optional component)";
     if (ticked)

@@ -12,11 +12,19 @@
 std::string CurrentVersionText(const SUpdateListEntry& entry);
 
 // Whether the pre-selection ticks the entry: a newer update of an installed component, and
-// components not installed or without information (optional ones only when asked).
+// components not installed or without information (optional ones only when asked). A file
+// without an image is never ticked.
 bool Preselected(const SUpdateListEntry& entry, bool preselectOptional);
+// Whether the entry would be pre-selected if its file held an image.
+bool PreselectedByVersion(const SUpdateListEntry& entry, bool preselectOptional);
 
 // The report of a failed update of the list (result not 0).
-std::string UpdateListErrorText(int result);
+std::string UpdateListErrorText(int result, const SUpdateListNotes& notes = {});
+
+// Why an entry whose file holds no image cannot be ticked; names the file.
+std::string NoImageText(const SUpdateListEntry& entry);
+// The file column of an entry: its name, marked when it holds no image.
+std::string FileColumnText(const SUpdateListEntry& entry);
 
 // The questions asked before a component is ticked, in the order asked.
 struct STickQuestion {

@@ -524,3 +524,32 @@ TEST_F(UpdatePageTest, MarkupFromFilesAndFixturesShowsAsItStands) {
     ASSERT_TRUE(WaitLogged("Firmware update of QL-Wash (F-1001) finished."));
     EXPECT_TRUE(UpdateLog().contains("Open file <b>main.hey\n")) << UpdateLog().toStdString();
 }
+
+TEST_F(UpdatePageTest, AFileWithoutAnImageIsShownSoAndItsTickOnlyExplains) {
+    OpenWith({{"pwm.hey", kPwmNewer}});
+    // Only its version block, which claims a newer main program.
+    std::vector<uint8_t> bytes = UpdateFileBytes(kMainNewer);
+    bytes.resize(64);
+    WriteBytes(updates + "main.hey", bytes);
+    CDeviceEx* device = PlugAndShow(CurrentFixture());
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(Row("Main program")->text(3), "main.hey (no image!)");
+    EXPECT_FALSE(Ticked("Main program")) << "never pre-selected";
+    EXPECT_TRUE(Ticked("PWM processor"));
+    EXPECT_TRUE(Row("Main program")->toolTip(0).contains("no firmware image"));
+
+    UntickAll();
+    CMessageBox::ClearAnswered();
+    CMessageBox::SetNextAnswer(EAnswer::kYes);  // would agree to any question
+    SetTick("Main program", true);
+    ASSERT_EQ(CMessageBox::Answered().size(), 1u);
+    const SQuestion box = CMessageBox::Answered()[0];
+    EXPECT_TRUE(box.text.starts_with("The update file main.hey holds no firmware image!"))
+        << box.text;
+    EXPECT_EQ(box.icon, SQuestion::kInformation);
+    EXPECT_EQ(box.buttons, SQuestion::kOk) << "nothing to answer";
+    EXPECT_FALSE(Ticked("Main program"));
+    for (const auto& e : device->UpdateList())
+        EXPECT_FALSE(e.selected) << e.description;
+    EXPECT_FALSE(Start()->isEnabled());
+}

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,7 +14,67 @@
 
 #include "tests/cli/QuantarProcess.h"
 
-namespace {}  // namespace
+namespace {
+// The current fixture, changed by edit, as a scenario file in dir.
+template <typename Edit>
+QString CurrentScenarioWith(QTemporaryDir& dir, Edit edit) {
+    QFile current(QUANTAR_SCENARIOS "/current.json");
+    EXPECT_TRUE(current.open(QIODevice::ReadOnly));
+    QJsonObject scenario = QJsonDocument::fromJson(current.readAll()).object();
+    edit(scenario);
+    QFile file(dir.filePath("scenario.json"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(scenario).toJson());
+    return file.fileName();
+}
+
+// A run that gets Ctrl-C (SIGINT) once its messages show `after`.
+SRun InterruptedQuantar(const QStringList& arguments, const QString& after) {
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setReadChannel(QProcess::StandardError);
+    process.start(QUANTAR_CLI, arguments);
+    SRun run;
+    bool sent = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != QProcess::NotRunning && clock.elapsed() < 120000) {
+        process.waitForReadyRead(100);
+        run.err += QString::fromUtf8(process.readAllStandardError());
+        if (!sent && run.err.contains(after)) {
+            kill(static_cast<pid_t>(process.processId()), SIGINT);
+            sent = true;
+        }
+    }
+    if (process.state() != QProcess::NotRunning)
+        process.waitForFinished(1000);
+    if (process.state() != QProcess::NotRunning || !sent)
+        return {};
+    run.err += QString::fromUtf8(process.readAllStandardError());
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return run;
+}
+
+QString ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Bootloader requests with the sub-command in a telegram trace.
+qsizetype SentBootloaderRequests(const QString& trace, const char* subCommandHex) {
+    return trace.count(QRegularExpression(
+        QString("Snd: # C: C1 L: [0-9A-F]{2} T: [0-9A-F]{2} +D: %1").arg(subCommandHex)));
+}
+
+// A copy of the example update folder beside the program.
+void CopyExamples(const QString& to) {
+    const QDir examples(QFileInfo(QUANTAR_CLI).absolutePath() + "/updates");
+    ASSERT_TRUE(examples.exists());
+    for (const QString& name : examples.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(examples.filePath(name), to + "/" + name)) << name.toStdString();
+}
+}  // namespace
 
 TEST(CommandLineUpdate, CheckListsTheExampleFilesAgainstTheInstalledVersions) {
     const SRun run = Quantar({"--simulate", "current", "--json", "check"});
@@ -161,4 +224,96 @@ TEST(CommandLineUpdate, OnlyAFailedOptionalComponentIsTakenLightly) {
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(c.said)) << run.err.toStdString();
     }
+}
+
+TEST(CommandLineUpdate, AFileWithoutAnImageIsNeitherChosenNorErasedFor) {
+    QTemporaryDir dir;
+    CopyExamples(dir.path());
+    // Its block still claims 1.75.00, newer than the fixture's main program.
+    QFile main(dir.filePath("QL_Main_1.75.00.hey"));
+    ASSERT_TRUE(main.resize(64));
+    const QString noImage =
+        "The update file QL_Main_1.75.00.hey holds no firmware image!\n\nIt has only its "
+        "version information, so the Main program cannot be updated from it.";
+    for (const char* select : {"newer", "9083"}) {
+        SCOPED_TRACE(select);
+        const QString trace = dir.filePath(QString("trace-%1.txt").arg(select));
+        const SRun run = Quantar({"--simulate", "current", "--yes", "--trace", trace, "update",
+                                  "--folder", dir.path(), "--select", select, "--no-log"});
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(noImage)) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("Do you want")) << "nothing to ask";
+        EXPECT_FALSE(run.err.contains("Initializing update process"));
+        EXPECT_EQ(SentBootloaderRequests(ReadAll(trace), "70"), 0) << "no erase";
+    }
+    const SRun check = Quantar({"--simulate", "current", "check", "--folder", dir.path()});
+    EXPECT_TRUE(check.out.contains(
+        QRegularExpression("Main program +1.74.05 +1.75.00 +QL_Main_1.75.00.hey \\(no image!\\)")))
+        << check.out.toStdString();
+}
+
+TEST(CommandLineUpdate, CtrlCDuringTheControlPanelsTransferEndsAsCancelled) {
+    QTemporaryDir dir;
+    const QString scenario = CurrentScenarioWith(dir, [](QJsonObject& s) {
+        s["timing"] = QJsonObject{{"blockWriteMs", 200}};  // time to press it
+    });
+    const SRun run = InterruptedQuantar(
+        {"--simulate", scenario, "--yes", "--json", "update", "--select", "9103", "--no-log"},
+        "+++ Programming Control Panel +++\nOpen file QL_Panel_1.13.00.hey\nErasing Flash... "
+        "done!\n");
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    const std::string err = run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Stop firmware update of QL-Wash (QLW-250314-0001).")) << err;
+    EXPECT_TRUE(run.err.contains("Transfering QL_Panel_1.13.00.hey... cancelled!")) << err;
+    EXPECT_TRUE(run.err.contains("\nUpdate process cancelled!\n")) << err;
+    EXPECT_TRUE(run.err.contains("Firmware update of QL-Wash (QLW-250314-0001) cancelled!")) << err;
+    EXPECT_FALSE(run.err.contains("Error 1")) << err;
+    const QJsonArray result = QJsonDocument::fromJson(run.out.toUtf8()).array();
+    ASSERT_EQ(result.size(), 1) << run.out.toStdString();
+    EXPECT_TRUE(result[0].toObject()["cancelled"].toBool());
+    EXPECT_EQ(result[0].toObject()["text"].toString(), "Update process cancelled!");
+}
+
+TEST(CommandLineUpdate, CtrlCDuringAnEraseNamesTheComponentBeingErased) {
+    QTemporaryDir dir;
+    const QString scenario = CurrentScenarioWith(dir, [](QJsonObject& s) {
+        s["timing"] = QJsonObject{{"eraseMs", 3000}};
+    });
+    const SRun run = InterruptedQuantar(
+        {"--simulate", scenario, "--yes", "update", "--select", "9083", "--no-log"},
+        "Open file QL_Main_1.75.00.hey\n");
+    const std::string err = run.err.toStdString();
+    EXPECT_TRUE(
+        run.err.contains("Cancelling the update of QL-Wash (QLW-250314-0001) is not possible "
+                         "now: the flash of the Main program is being erased. Press Ctrl-C "
+                         "again later."))
+        << err;
+    EXPECT_FALSE(run.err.contains("primary bootloader")) << err;
+    EXPECT_EQ(run.exitCode, 0) << "not cancelled: " << err;
+    EXPECT_TRUE(run.err.contains("Update process finished successfully!")) << err;
+}
+
+TEST(CommandLineUpdate, ARefusedUpdateOfARunningMainProgramSendsNoBootloaderJump) {
+    QTemporaryDir dir;
+    const QString trace = dir.filePath("trace.txt");
+    const SRun run =
+        Quantar({"--simulate", "old", "--yes", "--trace", trace, "update", "--no-log"});
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string err = run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Update process finally finished with error -300")) << err;
+    EXPECT_FALSE(run.err.contains("error -30:")) << err;
+    EXPECT_EQ(SentBootloaderRequests(ReadAll(trace), "77"), 0) << "no 'w' to the main program";
+}
+
+TEST(CommandLineUpdate, AnInvalidPgmIdNamesTheFileAndTheKey) {
+    QTemporaryDir dir;
+    QFile ini(dir.filePath("Update_Quantar QL.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Update_Quantar QL]\npixPrBo=$9081\npixMain=$90G3\n");
+    ini.close();
+    const SRun run = Quantar({"--simulate", "current", "check", "--folder", dir.path()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("Fatal error -204: Invalid PgmId in update description file " +
+                                 dir.path() + "/Update_Quantar QL.ini (key pixMain)!"))
+        << run.err.toStdString();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/update/UpdateTestSupport.h"
+#include "update/UpdateSelection.h"
 
 namespace {
 // A device that is never read: the list needs only its bridge description and folder.
@@ -124,6 +125,56 @@ TEST_F(UpdateList, PgmIdThatIsNoNumberAbandonsTheUpdateAndKeepsTheList) {
     }
     EXPECT_EQ(device->GetErrorText(upderr::kInvalidPgmId),
               "Invalid PgmId in update description file");
+    // The report names the file and the key.
+    SUpdateListNotes notes;
+    EXPECT_EQ(UpdateUpdateList(*device, "", &notes), upderr::kInvalidPgmId);
+    EXPECT_EQ(UpdateListErrorText(upderr::kInvalidPgmId, notes),
+              "Fatal error -204: Invalid PgmId in update description file " + folder.Path() +
+                  "Update_Quantar QL.ini (key pixData)!");
+}
+
+TEST_F(UpdateList, AFileOfNoMoreThanItsBlockIsListedWithoutImageAndNeverPreselected) {
+    folder.Description();
+    // Both claim versions far newer than anything installed.
+    std::vector<uint8_t> main = UpdateFileBytes({pgm::kMainProgram, {9, 0, 0, 1}});
+    main.resize(64);
+    WriteBytes(folder.File("main.hey"), main);
+    std::vector<uint8_t> pwm = UpdateFileBytes({pgm::kPwmProcessor, {9, 0, 0, 1}});
+    pwm.resize(20);
+    WriteBytes(folder.File("pwm.hey"), pwm);
+    std::vector<uint8_t> panel = UpdateFileBytes({pgm::kControlPanel, {9, 0, 0, 1}});
+    panel.resize(65);
+    WriteBytes(folder.File("cp.hey"), panel);
+    ASSERT_EQ(UpdateUpdateList(*device, ""), 0);
+    auto& list = device->UpdateList();
+    ASSERT_EQ(list.size(), 3u);
+    for (auto& e : list) {
+        e.installedState = SUpdateListEntry::kInstalled;
+        e.installedVersion = {1, 0, 0, 1};
+        e.selected = true;  // as before a new file came
+    }
+    const struct {
+        uint16_t pgmId;
+        bool imageMissing;
+        bool newer;  // what the block claims; 20 bytes end before the version
+        const char* fileColumn;
+    } cases[] = {{pgm::kMainProgram, true, true, "main.hey (no image!)"},
+                 {pgm::kPwmProcessor, true, false, "pwm.hey (no image!)"},
+                 {pgm::kControlPanel, false, true, "cp.hey"}};
+    ASSERT_EQ(UpdateUpdateList(*device, ""), 0) << "the merge takes the file's state";
+    for (const auto& c : cases) {
+        const auto& e = *std::find_if(list.begin(), list.end(),
+                                      [&](const auto& x) { return x.pgmId == c.pgmId; });
+        EXPECT_EQ(e.imageMissing, c.imageMissing) << c.fileColumn;
+        EXPECT_EQ(e.selected, !c.imageMissing) << "a tick is taken back: " << c.fileColumn;
+        EXPECT_EQ(Preselected(e, true), c.newer && !c.imageMissing) << c.fileColumn;
+        EXPECT_EQ(PreselectedByVersion(e, true), c.newer) << c.fileColumn;
+        EXPECT_EQ(FileColumnText(e), c.fileColumn);
+    }
+    EXPECT_EQ(NoImageText(list[0]),
+              "The update file main.hey holds no firmware image!\n\nIt has only its version "
+              "information, so the Main program cannot be updated from it. Put the complete "
+              "update file into the update files folder.");
 }
 
 TEST(UpdateVersions, ComparePartsThenBuildMoment) {

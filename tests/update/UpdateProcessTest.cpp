@@ -27,6 +27,28 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// Bootloader requests the fixture received with the sub-command.
+std::size_t Requests(const SUpdateBench& b, uint8_t subCommand) {
+    std::size_t count = 0;
+    for (const STelegram& t : b.fixture->ReceivedTelegrams())
+        count += t.Start() == telegram::kStartBootloader && t.Command() == cmd::kBootloader &&
+                 t.Length() >= 1 && t.Data()[0] == subCommand;
+    return count;
+}
+
+// Main program requests ('$') the fixture received after the erase of the main program.
+std::size_t MainRequestsAfterTheMainErase(const SUpdateBench& b) {
+    std::size_t count = 0;
+    bool erased = false;
+    for (const STelegram& t : b.fixture->ReceivedTelegrams()) {
+        if (t.Command() == cmd::kBootloader && t.Length() >= 4 &&
+            t.Data()[0] == bootcmd::kPrepare && (t.Data()[2] | t.Data()[3] << 8) == 0x9083)
+            erased = true;
+        count += erased && t.Start() == telegram::kStartMain;
+    }
+    return count;
+}
+
 // The headings of the components programmed, in order.
 std::vector<std::string> Headings(const std::string& log) {
     std::vector<std::string> headings;
@@ -105,29 +127,76 @@ TEST(UpdateProcess, BlockSizeFollowsTheWritingBootloader) {
     }
 }
 
-TEST(UpdateProcess, SmallFilesEndWithTheEmptyBlock) {
+TEST(UpdateProcess, AFileWithoutAnImageIsNeverErasedFor) {
     struct Case {
-        std::size_t imageBytes;
-        std::size_t blocks;
-    } cases[] = {{0, 1}, {128, 2}};
+        std::size_t fileBytes;
+        int result;
+        std::size_t blocks;  // the last one empty
+    } cases[] = {{20, upderr::kUnexpectedEndOfFile, 0},
+                 {64, upderr::kUnexpectedEndOfFile, 0},
+                 {64 + 128, 0, 2}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileBytes);
         SUpdateBench b(CurrentFixture());
         b.folder.Description();
-        // The file holds its block and then imageBytes; with no image it is exactly 64 bytes.
         std::vector<uint8_t> bytes = UpdateFileBytes(kPwm);
-        bytes.resize(64 + c.imageBytes);
+        bytes.resize(c.fileBytes);
         WriteBytes(b.folder.File("pwm.hey"), bytes);
         ASSERT_EQ(UpdateUpdateList(*b.device, ""), 0);
-        b.Select({pgm::kPwmProcessor});
-        const int result = b.Update();
+        b.Select({pgm::kPwmProcessor});  // even when ticked by hand
+        EXPECT_EQ(b.Update(), c.result) << b.Log();
         std::vector<std::size_t> sizes;
         for (const STelegram& t : b.fixture->ReceivedTelegrams())
             if (t.Command() == cmd::kBootloader && t.Data()[0] == bootcmd::kBlock)
                 sizes.push_back(t.Length() - 2u);
-        EXPECT_EQ(sizes.size(), c.blocks) << c.imageBytes;
-        EXPECT_EQ(sizes.back(), 0u);
-        // Without a version block in the image the component reads back as not there.
-        EXPECT_EQ(result, c.imageBytes >= 64 ? 0 : err::kInvalidPgmId) << b.Log();
+        ASSERT_EQ(sizes.size(), c.blocks);
+        if (c.blocks == 0) {
+            EXPECT_TRUE(b.Erased().empty());
+            EXPECT_TRUE(Contains(b.Log(),
+                                 "Open file pwm.hey\r\nNo firmware image in file "
+                                 "pwm.hey!\r\n"))
+                << b.Log();
+            EXPECT_TRUE(b.fixture->InstalledBlock(pgm::kPwmProcessor).PgmId() == pgm::kPwmProcessor)
+                << "the installed PWM firmware stays";
+        } else {
+            EXPECT_EQ(sizes.back(), 0u);
+        }
+    }
+}
+
+TEST(UpdateProcess, AFileThatChangesWhileItIsSentEndsBeforeTheNextBlock) {
+    for (const int change : {+128, -100, +1}) {
+        SCOPED_TRACE(change);
+        SSimScenario s = CurrentFixture();
+        s.timing.blockWriteMs = 10;
+        SUpdateBench b(s);
+        b.folder.Description();
+        SUpdateFileSpec big = kPwm;
+        big.codeBytes = 3000;
+        b.folder.Add("pwm.hey", big);
+        ASSERT_EQ(UpdateUpdateList(*b.device, ""), 0);
+        b.Select({pgm::kPwmProcessor});
+        auto blocks = [&] { return Requests(b, bootcmd::kBlock); };
+        std::size_t blocksAtChange = 0;
+        const int result = b.Update([&] {
+            if (blocksAtChange != 0 || b.fixture->ReceivedImage(pgm::kPwmProcessor).empty())
+                return;
+            QFile file(b.folder.File("pwm.hey"));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.resize(file.size() + change));
+            file.close();
+            blocksAtChange = blocks();
+        });
+        EXPECT_EQ(result, upderr::kUnexpectedEndOfFile) << b.Log();
+        EXPECT_TRUE(Contains(b.Log(), " File changed its length while it was sent!\r\n"))
+            << b.Log();
+        ASSERT_GT(blocksAtChange, 0u);
+        EXPECT_LE(blocks() - blocksAtChange, 1u) << "at most the block under way";
+        for (const STelegram& t : b.fixture->ReceivedTelegrams()) {
+            if (t.Command() == cmd::kBootloader && t.Data()[0] == bootcmd::kBlock) {
+                EXPECT_GT(t.Length(), 2u) << "the empty end block is never sent";
+            }
+        }
     }
 }
 
@@ -177,7 +246,10 @@ TEST(UpdateProcess, RefusalsBeforeAnythingIsWritten) {
         const std::string log = b.Log();
         EXPECT_TRUE(Contains(log, c.logged)) << c.name << "\n" << log;
         EXPECT_TRUE(b.Erased().empty()) << c.name;
-        EXPECT_TRUE(Contains(log, "Try to restart from Primary Bootloader...")) << c.name;
+        // The main program still runs: no jump it would refuse.
+        EXPECT_EQ(Requests(b, bootcmd::kJumpPrimary), 0u) << c.name;
+        EXPECT_TRUE(Contains(log, "Main program is running, no restart needed.\r\n")) << c.name;
+        EXPECT_FALSE(Contains(log, "error -30:")) << c.name << "\n" << log;
         EXPECT_TRUE(Contains(log,
                              "Update process finally finished with error -300: Update not "
                              "permitted\r\n"))
@@ -337,6 +409,117 @@ TEST(UpdateProcess, SilentBootloaderLogsDotsAndTimesOut) {
         << log;
     EXPECT_TRUE(
         Contains(log, "Try to restart from Primary Bootloader...\r\nRunning PgmId: 0x9081"));
+}
+
+TEST(UpdateProcess, ACancelBeforeTheFixtureLeftItsMainProgramSendsNoJump) {
+    SUpdateBench b(CurrentFixture());
+    OfferAll(b);
+    ASSERT_EQ(b.Check(), 0);
+    b.Select({pgm::kMainProgram});
+    SSimFaults slow;
+    slow.answerDelayMs = 40;  // the cancel comes well before the jump
+    slow.faultCount = 3;
+    b.fixture->SetFaults(slow);
+    bool cancelled = false;
+    EXPECT_EQ(b.Update([&] {
+        if (!cancelled)
+            b.device->CancelUpdate();
+        cancelled = true;
+    }),
+              0);
+    const std::string log = b.Log();
+    EXPECT_EQ(Requests(b, bootcmd::kJumpPrimary), 0u) << log;
+    EXPECT_TRUE(b.Erased().empty());
+    EXPECT_FALSE(Contains(log, "error -30:")) << log;
+    EXPECT_TRUE(log.ends_with("Update process cancelled!")) << log;
+    ASSERT_FALSE(b.fixture->FixtureLogEntries().empty());
+    EXPECT_EQ(b.fixture->FixtureLogEntries().back(), "update cancelled");
+    EXPECT_EQ(b.fixture->RunningProgram(), pgm::kMainProgram);
+    std::lock_guard lock(b.core.context.progressMutex);
+    EXPECT_TRUE(b.device->UpdateProgressRecord().cancelled) << "told to the front end";
+}
+
+TEST(UpdateProcess, ABrokenMainTransferLeavesTheBootloaderRunningAndSaysSo) {
+    enum EBreak { kCancel, kLostAnswer, kProgrammingFailed };
+    const struct {
+        EBreak how;
+        int result;
+        const char* end;
+    } cases[] = {
+        {kCancel, 0, "Update process cancelled!"},
+        {kLostAnswer, err::kPortTimeout,
+         "Update process finally finished with error -15: Timeout while read/write to interface "
+         "port\r\n"},
+        {kProgrammingFailed, err::kProgrammingFailed,
+         "Update process finally finished with error -35: Programming failed\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        SSimScenario s = CurrentFixture();
+        s.timing.blockWriteMs = 5;
+        if (c.how == kProgrammingFailed)
+            s.faults.programmingStatus[pgm::kMainProgram] = 1;
+        SUpdateBench b(s);
+        OfferAll(b);
+        ASSERT_EQ(b.Check(), 0) << "so the end entry is wanted";
+        b.Select({pgm::kMainProgram});
+        bool broken = false;
+        EXPECT_EQ(b.Update([&] {
+            if (broken || b.fixture->ReceivedImage(pgm::kMainProgram).size() < 256)
+                return;
+            broken = true;
+            if (c.how == kCancel) {
+                b.device->CancelUpdate();
+            } else if (c.how == kLostAnswer) {
+                SSimFaults faults;
+                faults.silent = true;
+                faults.faultCount = 1;
+                b.fixture->SetFaults(faults);
+            }
+        }),
+                  c.result);
+        const std::string log = b.Log();
+        EXPECT_TRUE(log.ends_with(c.end)) << log;
+        EXPECT_EQ(MainRequestsAfterTheMainErase(b), 0u) << "nothing for a main program\n" << log;
+        EXPECT_FALSE(Contains(log, "error -30:")) << log;
+        EXPECT_TRUE(Contains(log, "Try jump to Main... failed! No logging!\r\n")) << log;
+        EXPECT_TRUE(Contains(log,
+                             "Start Main program... failed! Running PgmId: 0x9081, error -33: "
+                             "Jump to program failed\r\nThe fixture has no main program! Run "
+                             "the update again to complete it.\r\n"))
+            << log;
+        EXPECT_EQ(b.fixture->RunningProgram(), pgm::kPrimaryBootloader);
+    }
+}
+
+TEST(UpdateProcess, ACancelDuringTheOptionalControlPanelEndsAsCancelled) {
+    SSimScenario s = CurrentFixture();
+    s.timing.blockWriteMs = 5;
+    SUpdateBench b(s);
+    OfferAll(b);
+    SUpdateFileSpec bigPanel = kPanel;
+    bigPanel.codeBytes = 2000;
+    b.folder.Add("cp.hey", bigPanel);
+    ASSERT_EQ(UpdateUpdateList(*b.device, ""), 0);
+    ASSERT_TRUE(b.Entry(pgm::kControlPanel)->optional);
+    b.Select({pgm::kControlPanel});
+    bool cancelled = false;
+    EXPECT_EQ(b.Update([&] {
+        if (!cancelled && b.fixture->ReceivedImage(pgm::kControlPanel).size() > 256) {
+            b.device->CancelUpdate();
+            cancelled = true;
+        }
+    }),
+              0)
+        << "a cancel is no error of the component";
+    const std::string log = b.Log();
+    EXPECT_TRUE(Contains(log, "Transfering cp.hey... cancelled!\r\n")) << log;
+    EXPECT_FALSE(Contains(log, "Note: A failure on optional components")) << log;
+    EXPECT_TRUE(log.ends_with("Update process cancelled!")) << log;
+    EXPECT_EQ(b.fixture->FixtureLogEntries().back(), "update cancelled");
+    EXPECT_EQ(b.fixture->RunningProgram(), pgm::kMainProgram) << "its main program was kept";
+    std::lock_guard lock(b.core.context.progressMutex);
+    EXPECT_FALSE(b.device->UpdateProgressRecord().onlyOptionalFailed);
 }
 
 TEST(UpdateProcess, ErrorsAreDescribedByTheThreadAndTheDevice) {
