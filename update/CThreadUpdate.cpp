@@ -467,9 +467,11 @@ int CThreadUpdate::StartMainProgram() {
         running_ = started;
     if (rc == err::kSuccess)
         LogLine(" done!\r\n");
-    else
+    else if (started != 0)
         LogLine(FormatText(" failed! Running PgmId: 0x%04x, error %d: %s\r\n", started, rc,
                            ErrorText(rc).c_str()));
+    else
+        LogLine(FormatText(" failed! Error %d: %s\r\n", rc, ErrorText(rc).c_str()));
     return rc;
 }
 

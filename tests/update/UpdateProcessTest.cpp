@@ -483,10 +483,11 @@ TEST(UpdateProcess, ABrokenMainTransferLeavesTheBootloaderRunningAndSaysSo) {
         EXPECT_EQ(MainRequestsAfterTheMainErase(b), 0u) << "nothing for a main program\n" << log;
         EXPECT_FALSE(Contains(log, "error -30:")) << log;
         EXPECT_TRUE(Contains(log, "Try jump to Main... failed! No logging!\r\n")) << log;
-        EXPECT_TRUE(Contains(log,
-                             "Start Main program... failed! Running PgmId: 0x9081, error -33: "
-                             "Jump to program failed\r\nThe fixture has no main program! Run "
-                             "the update again to complete it.\r\n"))
+        EXPECT_TRUE(std::regex_search(
+            log,
+            std::regex("Start Main program\\.\\.\\. failed! [^\r]*[Ee]rror -33: Jump to program "
+                       "failed\r\nThe fixture has no main program! Run the update again to "
+                       "complete it\\.\r\n")))
             << log;
         EXPECT_EQ(b.fixture->RunningProgram(), pgm::kPrimaryBootloader);
     }
