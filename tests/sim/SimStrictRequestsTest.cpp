@@ -35,6 +35,10 @@ std::vector<uint8_t> Boot(std::vector<uint8_t> data) {
     return Request(kRequestBoot, kBoot, data);
 }
 
+void PrintTo(const SWrongRequest& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class SimWrongRequestTest : public testing::TestWithParam<SWrongRequest> {};
 
 // A request a real fixture would not take gets no answer or the fixture's 'v', and is
