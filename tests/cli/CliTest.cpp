@@ -112,7 +112,8 @@ TEST(CommandLine, FactoryResetRefusedForOtherGuardWords) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(
         "Reset factory settings of QL-Wash (QLW-1) refused by the fixture (error -56: Invalid "
-        "password (magic id)). Check the factory reset guard words in the program settings file"))
+        "password (magic id)). Check the factory reset guard words (Factory_Reset_Guard_Word_1 "
+        "and Factory_Reset_Guard_Word_2) in the program settings file ZORuviziv.ini;"))
         << run.err.toStdString();
 }
 

@@ -106,10 +106,10 @@ TEST(DeviceActions, FactoryResetRefusedForOtherGuardWordsPointsAtTheProgramSetti
     SReport report = FactoryResetReport(*d.device, err::kInvalidPassword);
     ASSERT_EQ(report.lines.size(), 1u);
     EXPECT_EQ(report.lines[0].text,
-              "Reset factory settings of QL-Wash (F-1001) refused by the fixture (error -56: "
-              "Invalid password (magic id)). Check the factory reset guard words in the program "
-              "settings file (ZORuviziv.ini beside the program: Factory_Reset_Guard_Word_1 and "
-              "Factory_Reset_Guard_Word_2); they must be taken from the fixture's documentation.");
+              "Reset factory settings of QL-Wash (F-1001) refused by the fixture (error -56: In"
+              "valid password (magic id)). Check the factory reset guard words (Factory_Reset_G"
+              "uard_Word_1 and Factory_Reset_Guard_Word_2) in the program settings file ZORuviz"
+              "iv.ini; they must be taken from the fixture's documentation.");
     ASSERT_TRUE(report.box);
     EXPECT_EQ(report.box->text, report.lines[0].text);
 
@@ -124,11 +124,10 @@ TEST(DeviceActions, FactoryResetRefusedForOtherGuardWordsPointsAtTheProgramSetti
     report = FactoryResetReport(*d.device, CDevice::kNoFactoryResetGuard);
     ASSERT_EQ(report.lines.size(), 1u);
     EXPECT_EQ(report.lines[0].text,
-              "Reset factory settings of QL-Wash (F-1001) not sent (error -62: No factory reset "
-              "guard words in the program settings file). Add the factory reset guard words to "
-              "the program settings file (ZORuviziv.ini beside the program: "
-              "Factory_Reset_Guard_Word_1 and Factory_Reset_Guard_Word_2), taken from the "
-              "fixture's documentation.");
+              "Reset factory settings of QL-Wash (F-1001) not sent (error -62: No factory reset"
+              " guard words in the program settings file). Add the factory reset guard words (F"
+              "actory_Reset_Guard_Word_1 and Factory_Reset_Guard_Word_2) to the program setting"
+              "s file ZORuviziv.ini, taken from the fixture's documentation.");
 }
 
 TEST(DeviceActions, LogsAndTheirFailureText) {
