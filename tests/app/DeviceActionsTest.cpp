@@ -86,10 +86,10 @@ TEST_F(DeviceActionsTest, FactoryResetRefusedForOtherGuardWordsShowsTheHint) {
     CMessageBox::SetNextAnswer(EAnswer::kYes);
     Trigger("mnuSetFactorySettings");
     const QString refused =
-        "Reset factory settings of QL-Wash (F-1001) refused by the fixture (error -56: In"
-        "valid password (magic id)). Check the factory reset guard words (Factory_Reset_G"
-        "uard_Word_1 and Factory_Reset_Guard_Word_2) in the program settings file ZORuviz"
-        "iv.ini; they must be taken from the fixture's documentation.";
+        "Reset factory settings of QL-Wash (F-1001) refused by the fixture (error -56: Invalid "
+        "password (magic id)). Check the factory reset guard words (Factory_Reset_Guard_Word_1 "
+        "and Factory_Reset_Guard_Word_2) in the program settings file ZORuviziv.ini; they must "
+        "be taken from the fixture's documentation.";
     EXPECT_TRUE(WaitLogged(refused));
     ASSERT_TRUE(QTest::qWaitFor([] { return CMessageBox::Answered().size() == 2; }, 5000));
     EXPECT_EQ(QString::fromStdString(CMessageBox::Answered()[1].text), refused);

@@ -105,11 +105,12 @@ TEST(DeviceActions, FactoryResetRefusedForOtherGuardWordsPointsAtTheProgramSetti
     EXPECT_EQ(d.fixture->FactoryResets(), 0);
     SReport report = FactoryResetReport(*d.device, err::kInvalidPassword);
     ASSERT_EQ(report.lines.size(), 1u);
-    EXPECT_EQ(report.lines[0].text,
-              "Reset factory settings of QL-Wash (F-1001) refused by the fixture (error -56: In"
-              "valid password (magic id)). Check the factory reset guard words (Factory_Reset_G"
-              "uard_Word_1 and Factory_Reset_Guard_Word_2) in the program settings file ZORuviz"
-              "iv.ini; they must be taken from the fixture's documentation.");
+    EXPECT_EQ(
+        report.lines[0].text,
+        "Reset factory settings of QL-Wash (F-1001) refused by the fixture (error -56: Invalid "
+        "password (magic id)). Check the factory reset guard words (Factory_Reset_Guard_Word_1 "
+        "and Factory_Reset_Guard_Word_2) in the program settings file ZORuviziv.ini; they must "
+        "be taken from the fixture's documentation.");
     ASSERT_TRUE(report.box);
     EXPECT_EQ(report.box->text, report.lines[0].text);
 
@@ -123,11 +124,12 @@ TEST(DeviceActions, FactoryResetRefusedForOtherGuardWordsPointsAtTheProgramSetti
     EXPECT_EQ(d.fixture->ReceivedTelegrams().size(), before) << "nothing sent";
     report = FactoryResetReport(*d.device, CDevice::kNoFactoryResetGuard);
     ASSERT_EQ(report.lines.size(), 1u);
-    EXPECT_EQ(report.lines[0].text,
-              "Reset factory settings of QL-Wash (F-1001) not sent (error -62: No factory reset"
-              " guard words in the program settings file). Add the factory reset guard words (F"
-              "actory_Reset_Guard_Word_1 and Factory_Reset_Guard_Word_2) to the program setting"
-              "s file ZORuviziv.ini, taken from the fixture's documentation.");
+    EXPECT_EQ(
+        report.lines[0].text,
+        "Reset factory settings of QL-Wash (F-1001) not sent (error -62: No factory reset guard "
+        "words in the program settings file). Add the factory reset guard words "
+        "(Factory_Reset_Guard_Word_1 and Factory_Reset_Guard_Word_2) to the program settings "
+        "file ZORuviziv.ini, taken from the fixture's documentation.");
 }
 
 TEST(DeviceActions, LogsAndTheirFailureText) {
