@@ -57,7 +57,9 @@ int main(int argc, char** argv) {
     auto* restart = cli.add_subcommand("restart", "Restart the fixture and read it again");
     auto* reconnect = cli.add_subcommand("reconnect", "Let the USB bridge enumerate again");
     auto* factoryReset =
-        cli.add_subcommand("factory-reset", "Reset the fixture to its factory settings");
+        cli.add_subcommand("factory-reset",
+                           "Reset the fixture to its factory settings (the request carries the "
+                           "guard words of the program settings file)");
     auto* monitor =
         cli.add_subcommand("monitor", "Print the system messages as fixtures come and go");
     SUpdateRequest updateRequest;

@@ -141,15 +141,15 @@ SReport FactoryResetReport(const CDevice& device, int result) {
         const char* format =
             result == err::kInvalidPassword
                 ? "Reset factory settings of %s refused by the fixture (error %d: %s). Check the "
-                  "factory reset guard words in the program settings file (%s.ini beside the "
-                  "program: %s and %s); they must be taken from the fixture's documentation."
+                  "factory reset guard words (%s and %s) in the program settings file %s.ini; "
+                  "they must be taken from the fixture's documentation."
                 : "Reset factory settings of %s not sent (error %d: %s). Add the factory reset "
-                  "guard words to the program settings file (%s.ini beside the program: %s and "
-                  "%s), taken from the fixture's documentation.";
+                  "guard words (%s and %s) to the program settings file %s.ini, taken from the "
+                  "fixture's documentation.";
         SReport report;
         report.Add(ErrorLine(FormatText(format, device.DeviceName().c_str(), result,
-                                        device.GetErrorText(result).c_str(), kSettingsBaseName,
-                                        kFactoryResetGuardKey1, kFactoryResetGuardKey2)));
+                                        device.GetErrorText(result).c_str(), kFactoryResetGuardKey1,
+                                        kFactoryResetGuardKey2, kSettingsBaseName)));
         report.box = SQuestion{report.lines.back().text, "Reset factory settings", SQuestion::kOk,
                                SQuestion::kWarning};
         return report;

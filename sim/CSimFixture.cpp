@@ -231,7 +231,7 @@ bool CSimFixture::MainAtLeast(uint16_t major, uint16_t minor, uint16_t build) co
 
 bool CSimFixture::Installed(uint16_t pgmId) const {
     auto it = m_blocks.find(pgmId);
-    return it != m_blocks.end() && it->second.PgmId() == pgmId;
+    return it != m_blocks.end() && SimPgmIdOf(it->second) == pgmId;
 }
 
 void CSimFixture::Restart() {

@@ -168,7 +168,7 @@ void CSimFixture::HandleBlock(const STelegram& r) {
     // A simulated image carries its version block in its first bytes.
     SVersionInfoBlock& block = m_blocks[pgmId];
     block.Clear();
-    if (status == 0 && image.size() >= SVersionInfoBlock::kSize)
-        std::copy_n(image.begin(), SVersionInfoBlock::kSize, block.bytes.begin());
+    if (status == 0 && image.size() >= std::size_t{simwire::kVersionBlockBytes})
+        std::copy_n(image.begin(), simwire::kVersionBlockBytes, block.bytes.begin());
     AnswerBoot(start, r.Address(), {simwire::kSubDone, status}, writeMs);
 }

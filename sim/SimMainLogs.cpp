@@ -8,7 +8,6 @@
 namespace {
 
 constexpr uint8_t kStatusOk = 0;
-constexpr uint8_t kStatusTooLittleData = 252;
 constexpr const char* kEndOfLog = "***ENDE***";
 
 std::vector<uint8_t> TextData(const std::string& text) {
@@ -41,7 +40,7 @@ bool CSimFixture::HandleMainLogs(const STelegram& r) {
                 return false;
             const auto& lines =
                 r.Command() == simwire::kServiceLog ? m_scenario.serviceLog : m_scenario.debugLog;
-            const std::size_t line = r.Length() >= 2 ? ReadLe16(d) : 0;  // 1-based
+            const std::size_t line = ReadLe16(d);  // 1-based
             Answer(start, r.Command(), r.Address(),
                    TextData(line >= 1 && line <= lines.size() ? lines[line - 1] : kEndOfLog));
             return true;
@@ -49,7 +48,7 @@ bool CSimFixture::HandleMainLogs(const STelegram& r) {
         case simwire::kErrorLog: {
             if (!MainAtLeast(1, 69, 0))
                 return false;
-            const bool first = r.Length() < 2 || ReadLe16(d) == 0;
+            const bool first = ReadLe16(d) == 0;
             m_errorLogCursor = first ? 0 : m_errorLogCursor + 1;
             const auto& lines = m_scenario.errorLog;
             if (m_errorLogCursor >= lines.size()) {
@@ -61,7 +60,7 @@ bool CSimFixture::HandleMainLogs(const STelegram& r) {
             return true;
         }
         case simwire::kOldErrorLog: {
-            const std::size_t entry = r.Length() >= 1 ? d[0] : 0;
+            const std::size_t entry = d[0];
             const auto& entries = m_scenario.oldErrorLog;
             Answer(start, r.Command(), r.Address(),
                    TextData(entry < entries.size() ? entries[entry] : std::string()));
@@ -98,14 +97,14 @@ bool CSimFixture::HandleMainActions(const STelegram& r) {
         case simwire::kIdentify: {
             if (!MainAtLeast(1, 67, 0))
                 return false;
-            const bool on = r.Length() >= 1 && d[0] != 0;
+            const bool on = d[0] != 0;
             if (on && !m_identifyOn)
                 ++m_identifyOnCount;
             m_identifyOn = on;
             return true;
         }
         case simwire::kLightOutput: {
-            const bool on = r.Length() >= 8 && FloatAt(d + 4) != 0.0f;
+            const bool on = FloatAt(d + 4) != 0.0f;
             if (on && !m_identifyOn)
                 ++m_identifyOnCount;
             m_identifyOn = on;
@@ -131,10 +130,6 @@ bool CSimFixture::HandleValueCommands(const STelegram& r) {
     std::vector<uint8_t> data;
     switch (r.Command()) {
         case simwire::kValue36:
-            if (r.Length() < 5) {
-                Answer(start, r.Command(), r.Address(), {kStatusTooLittleData});
-                return true;
-            }
             m_value36 = ReadLe32(d);
             if (d[4] != 0)
                 Answer(start, r.Command(), r.Address(), {kStatusOk});

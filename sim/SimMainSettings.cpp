@@ -6,7 +6,6 @@
 namespace {
 
 constexpr uint8_t kStatusOk = 0;
-constexpr uint8_t kStatusTooLittleData = 252;
 constexpr uint8_t kStatusInvalidValue = 253;
 constexpr uint16_t kLastDmxAddress = 512;
 
@@ -61,10 +60,6 @@ bool CSimFixture::HandleMainSettings(const STelegram& r) {
                 Answer(simwire::kAnswerMain, r.Command(), r.Address(), data);
                 return true;
             }
-            if (r.Length() < 3) {
-                Answer(simwire::kAnswerMain, r.Command(), r.Address(), {kStatusTooLittleData});
-                return true;
-            }
             const uint16_t address = ReadLe16(d);
             const bool valid = address >= 1 && address <= kLastDmxAddress;
             if (valid)
@@ -96,10 +91,6 @@ bool CSimFixture::HandleDmxModes(const STelegram& r) {
         return false;
     if (sub > simwire::kDmxSignalLossName)
         return false;
-    if (withArgument && r.Length() < 2) {
-        Answer(simwire::kAnswerMain, r.Command(), r.Address(), {sub, kStatusTooLittleData});
-        return true;
-    }
     const int argument = withArgument ? r.Data()[1] : 0;
     const auto& modes = m_scenario.dmxModes;
     const auto modeAt = [&modes](int index) -> const SSimDmxMode* {
@@ -150,10 +141,6 @@ bool CSimFixture::HandleFanModes(const STelegram& r) {
     if (sub > simwire::kFanModeName)
         return false;
     const bool withArgument = sub == simwire::kFanSetMode || sub == simwire::kFanModeName;
-    if (withArgument && r.Length() < 2) {
-        Answer(simwire::kAnswerMain, r.Command(), r.Address(), {sub, kStatusTooLittleData});
-        return true;
-    }
     const int argument = withArgument ? r.Data()[1] : 0;
     const auto& modes = m_scenario.fanModes;
     std::vector<uint8_t> data;

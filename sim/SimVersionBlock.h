@@ -15,7 +15,9 @@ struct SSimVersionParts {
 // the newer form when part 4 is set, else the older one with the minor in the word at 26.
 SVersionInfoBlock MakeSimVersionBlock(uint16_t pgmId, const SSimVersion& version);
 
-// Major, minor and build of a block as the tool reads them (after normalising).
+uint16_t SimPgmIdOf(const SVersionInfoBlock& block);
+
+// Major, minor and build of a block, in either of its forms.
 SSimVersionParts SimVersionOf(const SVersionInfoBlock& block);
 
 // Compares part by part; true when version is at least major.minor.build.

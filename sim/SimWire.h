@@ -98,6 +98,18 @@ constexpr uint8_t kStatusInvalidValue = 253;
 constexpr float kLightOutputLevel = 3200.0f;
 constexpr uint16_t kOldIdentifyEndValue = 8;
 
+// The 64-byte version block of a program: offsets of its fields, words little-endian.
+constexpr int kBlockPgmId = 2;
+constexpr int kBlockMajor = 24;
+constexpr int kBlockPacked = 26;  // main program: minor high, build low; others: minor
+constexpr int kBlockDate = 32;
+constexpr int kBlockDateSize = 12;
+constexpr int kBlockTime = 44;
+constexpr int kBlockTimeSize = 14;
+constexpr int kBlockVersion1 = 58;
+constexpr int kBlockVersion2 = 60;
+constexpr int kBlockVersion3 = 62;  // non-zero: the newer form, minor and build at 58 and 60
+
 constexpr int kOldErrorLogEntries = 10;
 constexpr int kFixtureLogMaxChars = 100;
 constexpr int kVersionChunkBytes = 6;

@@ -11,11 +11,12 @@
 #include <cstring>
 #include <fstream>
 
-#include "support/ProgramIds.h"
+#include "sim/SimWire.h"
 
 namespace {
-constexpr uint16_t kProgramIds[] = {pgm::kPrimaryBootloader, pgm::kSecondaryBootloader,
-                                    pgm::kMainProgram, pgm::kPwmProcessor, pgm::kControlPanel};
+constexpr uint16_t kProgramIds[] = {simwire::kPrimaryBootloader, simwire::kSecondaryBootloader,
+                                    simwire::kMainProgram, simwire::kPwmProcessor,
+                                    simwire::kControlPanelProgram};
 
 std::string ErrnoText(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);

@@ -75,6 +75,27 @@ TEST_F(DeviceActionsTest, FactoryResetAsksThenRefreshes) {
     EXPECT_TRUE(WaitLogged("QL-Wash (F-1001) data refreshed."));
 }
 
+TEST_F(DeviceActionsTest, FactoryResetRefusedForOtherGuardWordsShowsTheHint) {
+    Open();
+    SSimScenario s = CurrentFixture();
+    s.factoryResetGuard = {0x1111, 0x2222};
+    auto fixture = sim->Plug(s);
+    QTreeWidgetItem* node = WaitForNode("QL-Wash (F-1001)");
+    ASSERT_NE(node, nullptr);
+    Tree()->setCurrentItem(node->child(0));
+    CMessageBox::SetNextAnswer(EAnswer::kYes);
+    Trigger("mnuSetFactorySettings");
+    const QString refused =
+        "Reset factory settings of QL-Wash (F-1001) refused by the fixture (error -56: Invalid "
+        "password (magic id)). Check the factory reset guard words (Factory_Reset_Guard_Word_1 "
+        "and Factory_Reset_Guard_Word_2) in the program settings file ZORuviziv.ini; they must "
+        "be taken from the fixture's documentation.";
+    EXPECT_TRUE(WaitLogged(refused));
+    ASSERT_TRUE(QTest::qWaitFor([] { return CMessageBox::Answered().size() == 2; }, 5000));
+    EXPECT_EQ(QString::fromStdString(CMessageBox::Answered()[1].text), refused);
+    EXPECT_EQ(fixture->FactoryResets(), 0);
+}
+
 TEST_F(DeviceActionsTest, IdentifyRunsAsAJob) {
     ASSERT_NE(OpenWithFixture(), nullptr);
     Trigger("mnuIdentifyDevice");

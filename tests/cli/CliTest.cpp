@@ -97,6 +97,26 @@ TEST(CommandLine, ActionsOnTheShippedFixture) {
     EXPECT_TRUE(log.out.startsWith("Operating hours: 1234\r\n")) << log.out.toStdString();
 }
 
+TEST(CommandLine, FactoryResetRefusedForOtherGuardWords) {
+    QTemporaryDir dir;
+    const QString scenario = dir.filePath("guarded.json");
+    QFile file(scenario);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"ftdiSerial": "QGUARD01", "ftdiDescription": "Quantar QL-Wash",
+                   "startProgram": "$9083",
+                   "versions": {"mainProgram": {"major": 1, "minor": 74, "build": 5}},
+                   "serials": {"fixture": "QLW-1"},
+                   "factoryResetGuardWords": ["$1111", "$2222"]})");
+    file.close();
+    const SRun run = Quantar({"--simulate", scenario, "--yes", "factory-reset"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(
+        "Reset factory settings of QL-Wash (QLW-1) refused by the fixture (error -56: Invalid "
+        "password (magic id)). Check the factory reset guard words (Factory_Reset_Guard_Word_1 "
+        "and Factory_Reset_Guard_Word_2) in the program settings file ZORuviziv.ini;"))
+        << run.err.toStdString();
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -61,6 +61,18 @@ TEST(Bootloader, StartMainAsksAgainWhenTheMainProgramStaysSilent) {
     EXPECT_EQ(requests[1].Data()[0], bootcmd::kRunningProgram);
 }
 
+// A bootloader with no main program to start answers 't' with its own PgmId: no success.
+TEST(Bootloader, StartMainFailsWhenABootloaderAnswers) {
+    SSimScenario s = CurrentFixture();
+    s.startProgram = pgm::kSecondaryBootloader;
+    s.mainProgram = {};
+    SSimConnection c(s);
+    uint16_t pgmId = 0;
+    EXPECT_EQ(c.comm->StartMainProgram(pgmId), err::kJumpFailed);
+    EXPECT_EQ(pgmId, pgm::kSecondaryBootloader);
+    EXPECT_EQ(c.fixture->RunningProgram(), pgm::kSecondaryBootloader);
+}
+
 TEST(Bootloader, VersionBlockInChunksEqualsTheMainProgramsAnswer) {
     SSimScenario s = CurrentFixture();
     s.startProgram = pgm::kSecondaryBootloader;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "comm/CommErrors.h"
+#include "device/DeviceReports.h"
 #include "support/CommandCodes.h"
 #include "support/ProgramIds.h"
 #include "tests/comm/TestScenarios.h"
@@ -92,6 +93,43 @@ TEST(DeviceActions, FactoryResetRestartReconnect) {
     ASSERT_EQ(d.device->CDevice::Reconnect(), 0);
     EXPECT_EQ(d.core.simDriver->Settings("QTEST001")->cyclePorts, 1);
     EXPECT_EQ(d.device->CDevice::ReadDeviceData(), 0) << "the port opens again after the cycle";
+}
+
+// Other guard words than the fixture's: the fixture refuses, and the report says where the
+// words come from. Without any words nothing is sent.
+TEST(DeviceActions, FactoryResetRefusedForOtherGuardWordsPointsAtTheProgramSettings) {
+    SSimScenario s = CurrentFixture();
+    s.factoryResetGuard = {0x1111, 0x2222};
+    SReadDevice d(s);
+    ASSERT_EQ(d.device->CDevice::SetFactoryDefaults(), err::kInvalidPassword);
+    EXPECT_EQ(d.fixture->FactoryResets(), 0);
+    SReport report = FactoryResetReport(*d.device, err::kInvalidPassword);
+    ASSERT_EQ(report.lines.size(), 1u);
+    EXPECT_EQ(
+        report.lines[0].text,
+        "Reset factory settings of QL-Wash (F-1001) refused by the fixture (error -56: Invalid "
+        "password (magic id)). Check the factory reset guard words (Factory_Reset_Guard_Word_1 "
+        "and Factory_Reset_Guard_Word_2) in the program settings file ZORuviziv.ini; they must "
+        "be taken from the fixture's documentation.");
+    ASSERT_TRUE(report.box);
+    EXPECT_EQ(report.box->text, report.lines[0].text);
+
+    d.core.context.factoryResetGuard = {true, 0x1111, 0x2222};
+    ASSERT_EQ(d.device->CDevice::SetFactoryDefaults(), 0) << "the words of this fixture";
+    EXPECT_EQ(d.fixture->FactoryResets(), 1);
+
+    d.core.context.factoryResetGuard = {};
+    const auto before = d.fixture->ReceivedTelegrams().size();
+    ASSERT_EQ(d.device->CDevice::SetFactoryDefaults(), CDevice::kNoFactoryResetGuard);
+    EXPECT_EQ(d.fixture->ReceivedTelegrams().size(), before) << "nothing sent";
+    report = FactoryResetReport(*d.device, CDevice::kNoFactoryResetGuard);
+    ASSERT_EQ(report.lines.size(), 1u);
+    EXPECT_EQ(
+        report.lines[0].text,
+        "Reset factory settings of QL-Wash (F-1001) not sent (error -62: No factory reset guard "
+        "words in the program settings file). Add the factory reset guard words "
+        "(Factory_Reset_Guard_Word_1 and Factory_Reset_Guard_Word_2) to the program settings "
+        "file ZORuviziv.ini, taken from the fixture's documentation.");
 }
 
 TEST(DeviceActions, LogsAndTheirFailureText) {

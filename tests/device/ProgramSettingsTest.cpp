@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "sim/SSimScenario.h"
 #include "support/CIniFile.h"
 #include "support/ProgramSettings.h"
 
@@ -49,4 +50,40 @@ TEST(ProgramSettings, ModelsSkipEmptyValuesAndCompareWithoutCase) {
 
     const SProgramSettings none = ReadProgramSettings(path);  // gone: no model at all
     EXPECT_TRUE(none.supportedModels.empty());
+}
+
+// The guard words belong to the fixture's firmware: without both in the file there are none.
+TEST(ProgramSettings, FactoryResetGuardWordsComeOnlyFromTheFile) {
+    struct SCase {
+        const char* lines;
+        SFactoryResetGuard expected;
+    };
+    const SCase cases[] = {
+        {"Factory_Reset_Guard_Word_1=$4B56\nFactory_Reset_Guard_Word_2=$D5A2\n",
+         {true, 0x4B56, 0xD5A2}},
+        {"factory_reset_guard_word_1=0\nFACTORY_RESET_GUARD_WORD_2=65535\n", {true, 0, 0xFFFF}},
+        {"Factory_Reset_Guard_Word_1=$4B56\n", {}},
+        {"Factory_Reset_Guard_Word_1=$4B56\nFactory_Reset_Guard_Word_2=$10000\n", {}},
+        {"Factory_Reset_Guard_Word_1=-1\nFactory_Reset_Guard_Word_2=1\n", {}},
+        {"Factory_Reset_Guard_Word_1=word\nFactory_Reset_Guard_Word_2=1\n", {}},
+    };
+    const std::string path = ::testing::TempDir() + "program-settings-guard.ini";
+    for (const SCase& c : cases) {
+        std::ofstream(path) << "[Program Settings]\n" << c.lines;
+        const SFactoryResetGuard guard = ReadProgramSettings(path).factoryResetGuard;
+        EXPECT_EQ(guard.present, c.expected.present) << c.lines;
+        EXPECT_EQ(guard.word1, c.expected.word1) << c.lines;
+        EXPECT_EQ(guard.word2, c.expected.word2) << c.lines;
+    }
+    std::remove(path.c_str());
+}
+
+// The shipped file carries the words the simulated fixture expects by default.
+TEST(ProgramSettings, ShippedFileHoldsTheGuardWordsOfTheSimulatedFixture) {
+    const SFactoryResetGuard guard =
+        ReadProgramSettings(QUANTAR_SHIPPED_PROGRAM_SETTINGS).factoryResetGuard;
+    ASSERT_TRUE(guard.present);
+    const SSimScenario simulated;
+    EXPECT_EQ(guard.word1, simulated.factoryResetGuard[0]);
+    EXPECT_EQ(guard.word2, simulated.factoryResetGuard[1]);
 }

@@ -1,4 +1,3 @@
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +8,6 @@
 #include "sim/SimProtocolErrors.h"
 #include "sim/SimWire.h"
 #include "tests/comm/TestScenarios.h"
-#include "tests/support/SimProtocolCheck.h"
 
 using simtest::DataOf;
 using simtest::Request;
@@ -33,6 +31,10 @@ std::vector<uint8_t> Main(uint8_t command, std::vector<uint8_t> data = {}) {
 }
 std::vector<uint8_t> Boot(std::vector<uint8_t> data) {
     return Request(kRequestBoot, kBoot, data);
+}
+
+void PrintTo(const SWrongRequest& c, std::ostream* out) {
+    *out << c.what;
 }
 
 class SimWrongRequestTest : public testing::TestWithParam<SWrongRequest> {};
@@ -212,25 +214,6 @@ TEST(SimStrictRequests, GuardWordsComeFromTheScenario) {
         else
             EXPECT_NE(error.find("factoryResetGuardWords"), std::string::npos) << error;
     }
-}
-
-// The check the test fixtures hold fails the test that was running, naming the error.
-TEST(SimStrictRequests, ProtocolCheckFailsTheRunningTest) {
-    testing::TestPartResultArray failures;
-    {
-        testing::ScopedFakeTestPartResultReporter reporter(
-            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-        CSimProtocolCheck check;
-        CSimFixture fixture(CurrentFixture());
-        (void)Send(fixture, Main(kManufacturer, {0}));
-    }
-    ASSERT_EQ(failures.size(), 1);
-    EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("length 1, expected 0"),
-              std::string::npos);
-
-    CSimProtocolCheck quiet;
-    CSimFixture fixture(CurrentFixture());
-    EXPECT_EQ(Send(fixture, Main(kManufacturer)).size(), 1u);
 }
 
 }  // namespace
