@@ -112,6 +112,8 @@ void CSimFixture::Dispatch(const STelegram& request) {
     if (request.Address() == telegram::kNodeControlPanel) {
         if (m_scenario.controlPanelPresent)
             HandleControlPanel(request);
+        for (SSimAnswer& answer : m_pending)
+            answer.delayMs += m_faults.controlPanelDelayMs;
         return;
     }
     if (request.Address() != telegram::kNodeController)
