@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,10 +13,21 @@
 
 CTtyBridgeDriver::CTtyBridgeDriver(STtyDriverOptions options) : m_options(std::move(options)) {}
 
+namespace {
+// A named port whose device file is gone (unplugged, a closed pseudo-terminal, a dangling
+// link) is no bridge: its fixture is then lost and found again as any other. A file we may not
+// look at is still listed; opening it tells why.
+bool DeviceFileMissing(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+}  // namespace
+
 std::vector<STtyPort> CTtyBridgeDriver::Scan() const {
     std::vector<STtyPort> ports;
     for (const STtyExplicitPort& given : m_options.ports)
-        ports.push_back(DescribeExplicitPort(given, m_options.sysfsRoot));
+        if (!DeviceFileMissing(given.path))
+            ports.push_back(DescribeExplicitPort(given, m_options.sysfsRoot));
     if (m_options.scanSysfs) {
         for (STtyPort& found : ListFtdiTtyPorts(m_options.sysfsRoot, m_options.devRoot)) {
             bool named = false;  // an explicit port may name the same node

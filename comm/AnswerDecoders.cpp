@@ -6,6 +6,7 @@
 #include "comm/CommErrors.h"
 #include "support/ByteOrder.h"
 #include "support/CommandCodes.h"
+#include "support/FixtureText.h"
 
 namespace {
 constexpr uint8_t kSerialEmptyMark = 0xFF;
@@ -18,7 +19,10 @@ std::string DecodeText(const STelegram& answer, std::size_t offset, std::size_t 
         return {};
     const char* begin = reinterpret_cast<const char*>(answer.Data() + offset);
     const std::size_t available = std::min(length - offset, maxChars);
-    return std::string(begin, strnlen(begin, available));
+    const std::size_t size = strnlen(begin, available);
+    // Cut when the text goes on past maxChars.
+    const bool cut = size == maxChars && offset + size < length && begin[size] != '\0';
+    return FixtureTextToUtf8({begin, size}, cut);
 }
 
 int StatusToResult(uint8_t command, uint8_t status) {

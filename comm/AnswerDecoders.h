@@ -26,7 +26,8 @@ struct SVersionAnswer {
 // How a programming status answer ends the bootloader's step.
 enum class EProgrammingStep { kGoesOn, kEnded };
 
-// Text from data[offset] to its NUL, never past L, cut to maxChars.
+// Text from data[offset] to its NUL, never past L, cut to maxChars bytes; as UTF-8
+// (FixtureTextToUtf8).
 std::string DecodeText(const STelegram& answer, std::size_t offset,
                        std::size_t maxChars = STelegram::kBufferSize);
 

@@ -32,7 +32,15 @@ void CKVCommInterface::SleepPause() const {
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
 }
 
+void CKVCommInterface::DropUnasked() {
+    std::vector<uint8_t> unasked;
+    TakeUnasked(unasked);
+    if (!unasked.empty())
+        (void)trace_.TraceUnasked(unasked.data(), unasked.size());
+}
+
 int CKVCommInterface::Transaction(STelegram& request, STelegram& answer) {
+    DropUnasked();
     const int sent = SendRawTelegram(request);
     TraceTelegram(request);
     if (sent != err::kSuccess)
@@ -45,6 +53,7 @@ int CKVCommInterface::Transaction(STelegram& request, STelegram& answer) {
 }
 
 int CKVCommInterface::SendOnly(STelegram& request) {
+    DropUnasked();
     const int sent = SendRawTelegram(request);
     TraceTelegram(request);
     SleepPause();

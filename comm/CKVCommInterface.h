@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "comm/CTelegramTrace.h"
 
@@ -21,7 +22,9 @@ class CKVCommInterface {
     void SetPause(uint32_t milliseconds) { pauseMs_ = milliseconds; }
     uint32_t Pause() const { return pauseMs_; }
 
-    // Send the request, then receive its answer; sleeps the pause afterwards.
+    // Send the request, then receive its answer; sleeps the pause afterwards. Before every send
+    // what came in unasked (an answer after its time-out) is dropped and traced, so it is never
+    // taken for the answer to this request.
     virtual int Transaction(STelegram& request, STelegram& answer);
     virtual int SendOnly(STelegram& request);
     virtual int ReceiveOnly(STelegram& answer);
@@ -43,8 +46,12 @@ class CKVCommInterface {
     // A trace failure never fails an exchange, so its result is dropped here.
     void TraceTelegram(const STelegram& telegram) { (void)trace_.Trace(telegram); }
     void SleepPause() const;
+    // Takes the bytes that arrived and wait unread, without waiting for more.
+    virtual void TakeUnasked(std::vector<uint8_t>& bytes) { bytes.clear(); }
 
   private:
+    void DropUnasked();
+
     uint32_t timeoutMs_ = kDefaultTimeoutMs;
     uint32_t pauseMs_ = kDefaultPauseMs;
     CTelegramTrace trace_;

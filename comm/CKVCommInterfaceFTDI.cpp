@@ -1,5 +1,6 @@
 #include "CKVCommInterfaceFTDI.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -122,6 +123,19 @@ int CKVCommInterfaceFTDI::ReadExactly(uint8_t* buffer, uint32_t count) {
     if (channel_->Read(buffer, count, received) != bridge::kOk)
         return err::kPortReadFailed;
     return received < count ? err::kPortTimeout : err::kSuccess;
+}
+
+// What the bridge holds now is in its receive queue, so the read does not wait.
+void CKVCommInterfaceFTDI::TakeUnasked(std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    uint32_t rx = 0, tx = 0, events = 0;
+    if (!channel_ || channel_->GetStatus(rx, tx, events) != bridge::kOk || rx == 0)
+        return;
+    bytes.resize(std::min(rx, kMaxUnaskedBytes));
+    uint32_t received = 0;
+    if (channel_->Read(bytes.data(), static_cast<uint32_t>(bytes.size()), received) != bridge::kOk)
+        received = 0;
+    bytes.resize(received);
 }
 
 int CKVCommInterfaceFTDI::ReceiveRawTelegram(STelegram& answer) {

@@ -38,7 +38,13 @@ class CKVCommInterfaceFTDI : public CKVCommInterface {
     // Drives the fixture's reset line through a CBUS pin, then configures the port again.
     int RestartPulse();
 
+  protected:
+    void TakeUnasked(std::vector<uint8_t>& bytes) override;
+
   private:
+    // One drop takes at most this much; a line that never stops talking is not read for ever.
+    static constexpr uint32_t kMaxUnaskedBytes = 4096;
+
     int Configure();
     // Reads exactly count bytes or fails: -14 on a driver failure, -15 when fewer came.
     int ReadExactly(uint8_t* buffer, uint32_t count);

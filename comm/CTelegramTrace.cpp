@@ -60,9 +60,33 @@ std::string CTelegramTrace::FormatLine(const STelegram& telegram, uint64_t tickC
     return line;
 }
 
+std::string CTelegramTrace::FormatUnaskedLine(const uint8_t* bytes, std::size_t count,
+                                              uint64_t tickCountMs) {
+    std::string line;
+    AppendFormat(line, "%7.3f  ", static_cast<double>(tickCountMs) * 0.001);
+    AppendFormat(line, "  Drp: %zu unasked bytes", count);
+    if (count > 0) {
+        line += "    D:";
+        for (std::size_t i = 0; i < count; ++i)
+            AppendFormat(line, " %02X", bytes[i]);
+    }
+    line += "\r\n";
+    return line;
+}
+
 int CTelegramTrace::Trace(const STelegram& telegram) {
     if (!on_ || suspended_)
         return err::kSuccess;
+    return WriteLine(FormatLine(telegram, SystemTickCountMs()));
+}
+
+int CTelegramTrace::TraceUnasked(const uint8_t* bytes, std::size_t count) {
+    if (!on_ || suspended_)
+        return err::kSuccess;
+    return WriteLine(FormatUnaskedLine(bytes, count, SystemTickCountMs()));
+}
+
+int CTelegramTrace::WriteLine(const std::string& line) {
     if (fd_ < 0) {
         // Others may read the file while we append; O_APPEND puts every line at the end.
         fd_ = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -71,7 +95,6 @@ int CTelegramTrace::Trace(const STelegram& telegram) {
             return err::kTraceOpenFailed;
         }
     }
-    const std::string line = FormatLine(telegram, SystemTickCountMs());
     const ssize_t written = ::write(fd_, line.data(), line.size());
     if (written != static_cast<ssize_t>(line.size()))
         return err::kTraceWriteFailed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,10 +21,16 @@ class CTelegramTrace {
     // 0, or -70 (the file cannot be opened; the trace switches itself off) or -71.
     int Trace(const STelegram& telegram);
 
+    // Bytes that came in unasked and were dropped, one line as "Drp:" with their count.
+    int TraceUnasked(const uint8_t* bytes, std::size_t count);
+
     static std::string FormatLine(const STelegram& telegram, uint64_t tickCountMs);
+    static std::string FormatUnaskedLine(const uint8_t* bytes, std::size_t count,
+                                         uint64_t tickCountMs);
 
   private:
     void CloseFile();
+    int WriteLine(const std::string& line);
 
     std::string fileName_;
     int fd_ = -1;

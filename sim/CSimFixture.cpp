@@ -139,6 +139,8 @@ void CSimFixture::Dispatch(const STelegram& request) {
     if (node == simwire::kControlPanel) {
         if (m_scenario.controlPanelPresent)
             HandleControlPanel(request);
+        for (SSimAnswer& answer : m_pending)
+            answer.delayMs += m_faults.controlPanelDelayMs;
         return;
     }
     if (m_running == simwire::kMainProgram) {

@@ -17,6 +17,7 @@ struct SSimFaults {
     bool silent = false;       // no answers at all
     bool badChecksum = false;  // answers carry a wrong checksum
     int answerDelayMs = 0;     // every answer starts this much later
+    int controlPanelDelayMs = 0;    // the control panel's answers start this much later
     int unplugAfterTelegrams = -1;  // after N received telegrams the bridge vanishes (-1: never)
     int faultCount = -1;  // answers the noise/silent/badChecksum/delay faults apply to (-1: all)
     std::map<uint16_t, uint8_t> programmingStatus;  // PgmId -> status of its end answer

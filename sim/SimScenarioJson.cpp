@@ -373,12 +373,13 @@ class CScenarioReader {
         return OnlyKeys(obj, "faults",
                         {"noiseBytes", "noiseIntervalMs", "silent", "badChecksum", "answerDelayMs",
                          "unplugAfterTelegrams", "faultCount", "programmingStatus",
-                         "unknownCommands"}) &&
+                         "unknownCommands", "controlPanelDelayMs"}) &&
                IntField(obj, "noiseBytes", "faults", f.noiseBytes, 100000) &&
                IntField(obj, "noiseIntervalMs", "faults", f.noiseIntervalMs, kMaxMs) &&
                BoolField(obj, "silent", "faults", f.silent) &&
                BoolField(obj, "badChecksum", "faults", f.badChecksum) &&
                IntField(obj, "answerDelayMs", "faults", f.answerDelayMs, kMaxMs) &&
+               IntField(obj, "controlPanelDelayMs", "faults", f.controlPanelDelayMs, kMaxMs) &&
                SignedCount(obj, "unplugAfterTelegrams", "faults", f.unplugAfterTelegrams) &&
                SignedCount(obj, "faultCount", "faults", f.faultCount) &&
                ProgrammingStatus(obj, f) && UnknownCommands(obj, f);

@@ -5,6 +5,7 @@
 
 #include "ByteOrder.h"
 #include "ProgramIds.h"
+#include "support/FixtureText.h"
 
 uint16_t SVersionInfoBlock::Word(std::size_t offset) const {
     return ReadLe16(&bytes[offset]);
@@ -31,7 +32,8 @@ uint16_t SVersionInfoBlock::Part(int part) const {
 
 std::string SVersionInfoBlock::Text(std::size_t offset, std::size_t size) const {
     const char* begin = reinterpret_cast<const char*>(&bytes[offset]);
-    return std::string(begin, strnlen(begin, size));
+    const std::size_t length = strnlen(begin, size);
+    return FixtureTextToUtf8({begin, length}, length == size);
 }
 
 void SVersionInfoBlock::SetText(std::size_t offset, std::size_t size, const std::string& text) {

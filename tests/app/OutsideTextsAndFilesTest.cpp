@@ -52,8 +52,9 @@ TEST_F(WindowTest, OversizedSettingsFilesAreNotReadAndSaySo) {
     big.resize(CIniFile::kMaxFileBytes + 1, '\n');
     const QString user = folder.filePath("settings/ZORuviziv.ini");
     Write(user, big);
-    QByteArray program = "[Program Settings]\nSupported_Models_Count=1\n"
-                         "Supported_Model_1=Quantar QL-Wash\n";
+    QByteArray program =
+        "[Program Settings]\nSupported_Models_Count=1\n"
+        "Supported_Model_1=Quantar QL-Wash\n";
     program.resize(CIniFile::kMaxFileBytes + 1, ';');
     Write(folder.filePath("ZORuviziv.ini"), program);
     Open();

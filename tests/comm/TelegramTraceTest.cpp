@@ -92,8 +92,7 @@ TEST_F(TempDir, TraceFailuresSwitchOffOrReportButNeverFailAnExchange) {
     ASSERT_EQ(port.Open(), err::kSuccess);
     port.Trace().SetFileName("/dev/full");
     port.Trace().SetOn(true);
-    const auto answer = WireBytes(MakeTelegram('!', 0x33, 0xFE, {'Q', 0}));
-    driver->state->rx.assign(answer.begin(), answer.end());
+    driver->state->answer = WireBytes(MakeTelegram('!', 0x33, 0xFE, {'Q', 0}));
     STelegram request = MakeTelegram('$', 0x33, 0xFE, {}), received;
     EXPECT_EQ(port.Transaction(request, received), err::kSuccess);
 }
@@ -109,9 +108,8 @@ TEST_F(TempDir, TimedOutAnswerLeavesNoReceiveLine) {
 
     STelegram request = MakeTelegram('$', 0x33, 0xFE, {}), answer;
     EXPECT_EQ(port.Transaction(request, answer), err::kPortTimeout);  // nothing queued
-    const auto bad = WireBytes(MakeTelegram('!', 0x33, 0xFE, {1}));
-    driver->state->rx.assign(bad.begin(), bad.end());
-    driver->state->rx.back() ^= 0xFF;
+    driver->state->answer = WireBytes(MakeTelegram('!', 0x33, 0xFE, {1}));
+    driver->state->answer.back() ^= 0xFF;
     EXPECT_EQ(port.Transaction(request, answer), err::kPortChecksum);
 
     const std::string text = ReadFile(file);

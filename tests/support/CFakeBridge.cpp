@@ -42,6 +42,8 @@ class CFakeChannel : public CBridgeChannel {
             return bridge::kIoError;
         written = std::min(count, state_->writeLimit);
         state_->tx.insert(state_->tx.end(), buffer, buffer + written);
+        state_->rx.insert(state_->rx.end(), state_->answer.begin(), state_->answer.end());
+        state_->answer.clear();
         return bridge::kOk;
     }
     int GetStatus(uint32_t& rx, uint32_t& tx, uint32_t& events) override {

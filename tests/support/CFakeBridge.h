@@ -14,6 +14,7 @@ struct SFakeBridgeState {
     std::vector<std::string> calls;  // "ResetDevice", "SetBaudRate 115200", ...
     std::set<std::string> failing;   // names of calls that fail
     std::deque<uint8_t> rx;          // bytes the next reads deliver
+    std::vector<uint8_t> answer;     // bytes that join rx once the next write went out
     std::vector<uint8_t> tx;         // bytes written
     uint32_t writeLimit = ~0u;       // a write takes at most this many bytes
     int opens = 0;
