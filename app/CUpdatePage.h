@@ -62,6 +62,7 @@ class CUpdatePage : public QWidget {
     void AppendLog(const std::string& text);
     void WriteUpdateLog(CDeviceEx& device);
     bool OptionalComponentFailed(CDeviceEx& device, int result);
+    bool UpdateCancelled(CDeviceEx& device);
     std::unique_lock<std::timed_mutex> LockProgress(CDeviceEx& device);
 
     TfrmMain& window_;

@@ -166,6 +166,12 @@ bool CUpdatePage::OptionalComponentFailed(CDeviceEx& device, int result) {
     return lock.owns_lock() && device.UpdateProgressRecord().onlyOptionalFailed;
 }
 
+bool CUpdatePage::UpdateCancelled(CDeviceEx& device) {
+    // A cancel keeps the result at 0; only the progress record tells it from a success.
+    std::unique_lock lock = LockProgress(device);
+    return lock.owns_lock() && device.UpdateProgressRecord().cancelled;
+}
+
 void CUpdatePage::UpdateFinished(CDeviceEx& device, int result) {
     if (!window_.DeviceValid(&device, true))
         return;
@@ -191,6 +197,9 @@ void CUpdatePage::UpdateFinished(CDeviceEx& device, int result) {
             FormatText("Firmware update of %s failed! %s", name.c_str(), error.c_str());
         window_.Log().Add(text, logstyle::kBold, logcolour::kRed);
         CMessageBox::Show(&window_, text, SQuestion::kWarning, "Firmware update");
+    } else if (UpdateCancelled(device)) {
+        window_.Log().Add(FormatText("Firmware update of %s cancelled!", name.c_str()),
+                          logstyle::kBold, logcolour::kRed);
     } else {
         window_.Log().Add(FormatText("Firmware update of %s finished.", name.c_str()));
     }

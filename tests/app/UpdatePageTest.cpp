@@ -388,7 +388,12 @@ TEST_F(UpdatePageTest, CancelWaitsOutThePrimaryBootloaderAndThenStopsTheUpdate) 
     Start()->click();
     EXPECT_TRUE(Logged("Stop firmware update of QL-Wash (F-1001)."));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return LogText().contains("Firmware update of QL-Wash (F-1001) f"); }, 30000));
+        [&] { return LogText().contains("Firmware update of QL-Wash (F-1001) cancelled!"); },
+        30000))
+        << LogText().toStdString();
+    EXPECT_FALSE(LogText().contains("Firmware update of QL-Wash (F-1001) finished."));
+    EXPECT_TRUE(UpdateLog().contains("The fixture has no main program! Run the update again"))
+        << UpdateLog().toStdString();
     EXPECT_TRUE(UpdateLog().contains("Transfering main.hey... cancelled!\n"))
         << UpdateLog().toStdString();
     EXPECT_NE(sim->Fixture("QTEST001")->ReceivedImage(pgm::kMainProgram), MakeImage(kMainNewer));
