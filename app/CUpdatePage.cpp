@@ -188,8 +188,10 @@ void CUpdatePage::EvaluateState(CDeviceEx& device) {
     std::string name = device.TypeText();
     if (name.empty())
         name = "device";
+    // The type is the fixture's text: an "&" in it marks no shortcut.
     cmdCheckUpdate_->setText(
-        QString::fromStdString(FormatText("Check %s for possible updates", name.c_str())));
+        QString::fromStdString(FormatText("Check %s for possible updates", name.c_str()))
+            .replace('&', "&&"));
     cmdCheckUpdate_->setToolTip(EscapedToolTip(QString::fromStdString(FormatText(
         "Check the available firmware updates for relevance for the connected %s", name.c_str()))));
     cmdCheckUpdate_->setEnabled(!busy && rows);

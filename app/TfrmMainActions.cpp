@@ -39,7 +39,8 @@ void TfrmMain::TreeContextMenu(const QPoint& position) {
         return;
     const bool idle = !device->IsBusy();
     const SDeviceCapabilities& can = device->Capabilities();
-    mnuRemoveDevice_->setText(QString("Remove %1").arg(top->text(0)));
+    // The name is the fixture's: an "&" in it is a character, not a shortcut mark.
+    mnuRemoveDevice_->setText(QString("Remove %1").arg(top->text(0).replace('&', "&&")));
     mnuRemoveDevice_->setEnabled(idle);
     mnuRefreshDevice_->setEnabled(idle);
     mnuSetFactorySettings_->setEnabled(can.factoryReset && idle);

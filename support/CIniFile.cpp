@@ -1,9 +1,8 @@
 #include "CIniFile.h"
 
-#include <QSaveFile>
-
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdlib>

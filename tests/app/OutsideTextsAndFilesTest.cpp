@@ -1,4 +1,5 @@
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTextDocument>
 
@@ -36,6 +37,23 @@ TEST_F(WindowTest, AFixtureTypeTextWithMarkupShowsAsItStandsInTheCheckHint) {
     EXPECT_EQ(ShownTip(check->toolTip()),
               "Check the available firmware updates for relevance for the connected QL-Wash "
               "<u>w</u> &amp; <b>x</b>");
+    EXPECT_EQ(check->text(), "Check QL-Wash <u>w</u> &&amp; <b>x</b> for possible updates");
+    EXPECT_TRUE(check->shortcut().isEmpty()) << "the \"&\" gives the button no shortcut";
+}
+
+TEST_F(WindowTest, AnAmpersandInTheFixtureNameShowsInItsRemoveMenuItem) {
+    Open();
+    SSimScenario s = CurrentFixture();
+    s.description = "Q&A-Wash light";
+    sim->Plug(s);
+    QTreeWidgetItem* node = WaitForNode("Q&A-Wash (F-1001)");
+    ASSERT_NE(node, nullptr);
+    emit Tree()->customContextMenuRequested(Tree()->visualItemRect(node).center());
+    auto* menu = Find<QMenu>("popupMenuTV");
+    EXPECT_TRUE(menu->isVisible());
+    // What the menu shows: a single "&" marks a shortcut and is not drawn.
+    EXPECT_EQ(Find<QAction>("mnuRemoveDevice")->iconText(), "Remove Q&A-Wash (F-1001)");
+    menu->close();
 }
 
 TEST_F(WindowTest, AFolderNameWithMarkupShowsAsItStandsInItsTip) {
