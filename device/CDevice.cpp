@@ -131,6 +131,14 @@ CDevice::SData CDevice::Data() const {
     return data_;
 }
 
+void CDevice::NameByBridgeWhereUnread() {
+    std::lock_guard lock(dataMutex_);
+    if (data_.serials[kSerialFixture].empty())
+        data_.serials[kSerialFixture] = ftdiSerial_;
+    if (data_.type.empty())
+        data_.type = ftdiDescription_;
+}
+
 void CDevice::Publish(const SData& data) {
     std::lock_guard lock(dataMutex_);
     data_ = data;

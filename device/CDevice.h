@@ -111,6 +111,9 @@ class CDevice {
 
     // A copy of everything read, taken at one moment.
     SData Data() const;
+    // A fixture that could not be read is named by its bridge: an empty fixture serial
+    // becomes the FTDI serial, an empty type the FTDI description.
+    void NameByBridgeWhereUnread();
 
     // Texts.
     std::string DeviceName() const;  // "%s (%s)": type up to its first blank, fixture serial

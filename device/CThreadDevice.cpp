@@ -94,8 +94,10 @@ int CThreadDevice::RunInit() {
         if (rc == err::kSuccess)
             break;
     }
-    if (rc != err::kSuccess)
+    if (rc != err::kSuccess) {
+        device.NameByBridgeWhereUnread();
         return record_->cancel ? CDevice::kCancelled : rc;
+    }
     rc = record_->cancel ? CDevice::kCancelled : device.ReadDeviceData();
     const int closed = device.Close(wasOpen);
     return rc != err::kSuccess ? rc : closed;

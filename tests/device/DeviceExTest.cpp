@@ -40,6 +40,10 @@ TEST(DeviceJobs, InitOfAFixtureThatCannotBeOpenedGivesUpAfterTenAttempts) {
     EXPECT_EQ(core.events.jobsDone[0].result, err::kPortOpenFailed);
     EXPECT_EQ(core.events.jobsDone[0].replyKind, CDeviceEx::kReplyRefresh);
     EXPECT_EQ(fake->state->openAttempts, 10);
+    // Every report of the failure names the fixture by its bridge.
+    EXPECT_EQ(device->SerialNumber(CDevice::kSerialFixture), device->GetFTDISerial());
+    EXPECT_EQ(device->TypeText(), device->GetFTDIDescription());
+    EXPECT_NE(device->DeviceName(), " ()");
 }
 
 TEST(DeviceJobs, LogJobsAppendToTheDiagnosticsText) {
