@@ -126,7 +126,7 @@ TEST(DeviceActions, FactoryResetRefusedForOtherGuardWordsPointsAtTheProgramSetti
     ASSERT_EQ(report.lines.size(), 1u);
     EXPECT_EQ(
         report.lines[0].text,
-        "Reset factory settings of QL-Wash (F-1001) not sent (error -62: No factory reset guard "
+        "Reset factory settings of QL-Wash (F-1001) not sent (error -63: No factory reset guard "
         "words in the program settings file). Add the factory reset guard words "
         "(Factory_Reset_Guard_Word_1 and Factory_Reset_Guard_Word_2) to the program settings "
         "file ZORuviziv.ini, taken from the fixture's documentation.");
