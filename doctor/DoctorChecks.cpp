@@ -117,16 +117,22 @@ SDoctorCheck CheckBridgeDriver(const SDoctorRoots& roots, const SDoctorBridge& b
                          " is held by a program through libusb (libftdi): its serial port is "
                          "gone until that program lets go.",
                      "Close the program that holds it (see the holders check).");
-    const std::string other = Join(drivers);
-    if (other.find_first_not_of("none, ") != std::string::npos)
+    std::vector<std::string> others;
+    for (const std::string& driver : drivers)
+        if (driver != "ftdi_sio" && driver != "none" &&
+            std::find(others.begin(), others.end(), driver) == others.end())
+            others.push_back(driver);
+    if (!others.empty())
         return Check(name, EDoctorStatus::kWarning,
-                     label + " is held by the driver " + other + ", not ftdi_sio.",
+                     label + " is held by the driver " + Join(others) + ", not ftdi_sio.",
                      "Unbind it from that driver, or use --driver libftdi.");
     const bool loaded = Exists(roots.sysfs + "/module/ftdi_sio");
+    const bool partly = std::find(drivers.begin(), drivers.end(), "ftdi_sio") != drivers.end();
     return Check(name, EDoctorStatus::kWarning,
-                 label +
-                     " is held by no driver: the tty driver cannot reach it (the libftdi driver "
-                     "can).",
+                 label + (partly ? " is held by ftdi_sio on some of its interfaces only: the tty "
+                                   "driver cannot reach the others."
+                                 : " is held by no driver: the tty driver cannot reach it (the "
+                                   "libftdi driver can)."),
                  loaded ? "ftdi_sio does not know this product id; tell it: echo 0403 " +
                               Hex4(bridge.product) +
                               " | sudo tee /sys/bus/usb-serial/drivers/ftdi_sio/new_id"
