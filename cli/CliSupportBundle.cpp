@@ -96,12 +96,13 @@ SSupportBundleFixture ReadFixture(const std::shared_ptr<CBridgeDriver>& driver,
     CDeviceEx* device = nullptr;
     if (!session.WaitForFixtures(kReadTimeout))
         error = "The fixture was not read in time.";
-    else if (!(device = session.SelectDevice(error)))
-        ;
-    else if (const int rc = session.InitResult(*device); rc != err::kSuccess)
-        error = "Init failed: error " + std::to_string(rc) + ": " + device->GetErrorText(rc);
-    if (device)
+    else
+        device = session.SelectDevice(error);
+    if (device) {
+        if (const int rc = session.InitResult(*device); rc != err::kSuccess)
+            error = "Init failed: error " + std::to_string(rc) + ": " + device->GetErrorText(rc);
         info = InfoJson(*device);
+    }
     if (!error.empty()) {
         info["ftdiSerial"] = QString::fromStdString(node.serial);
         info["ftdiDescription"] = QString::fromStdString(node.description);

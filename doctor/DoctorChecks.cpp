@@ -169,7 +169,11 @@ SDoctorCheck CheckAccess(const SDoctorRoots& roots, const SDoctorBridge& bridge)
             ttyOk.push_back("/dev/" + tty.name);
         } else {
             ttyDenied.push_back("/dev/" + tty.name);
-            if (const std::string fix = AccessFix(roots, node); !fix.empty())
+            if (!Exists(node))
+                fixes.push_back("/dev/" + tty.name +
+                                " is missing here (a container?): pass it in, or use "
+                                "--driver libftdi");
+            else if (const std::string fix = AccessFix(roots, node); !fix.empty())
                 fixes.push_back(fix);
         }
     }

@@ -110,10 +110,9 @@ std::vector<SDoctorCheck> CheckFixtures(const std::shared_ptr<CBridgeDriver>& dr
             lock = std::unique_lock(*openMutex);
         if (driver->CreateDeviceInfoList(count) != bridge::kOk ||
             (count > 0 && driver->GetDeviceInfoList(nodes) != bridge::kOk)) {
-            checks.push_back({"fixtures",
-                              EDoctorStatus::kFailure,
+            checks.push_back({"fixtures", EDoctorStatus::kFailure,
                               driverNote + ": FTDI: Get DeviceInfoList failed",
-                              {}});
+                              "Run: quantar --messages list"});
             return checks;
         }
     }

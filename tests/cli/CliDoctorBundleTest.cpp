@@ -189,6 +189,27 @@ TEST_F(SupportBundle, SerialsAreSanitisedAndKeptApart) {
         EXPECT_FALSE(name.contains("..")) << name.toStdString();
 }
 
+TEST_F(SupportBundle, AFixtureThatDoesNotAnswerIsSaidSoInItsInfo) {
+    QTemporaryDir folder;
+    QFile scenario(folder.filePath("silent.json"));
+    ASSERT_TRUE(scenario.open(QIODevice::WriteOnly));
+    scenario.write(R"({"ftdiSerial": "QSILENT1", "faults": {"silent": true}})");
+    scenario.close();
+    const QString output = home.filePath("b.tar.gz");
+    const SRun run = Quantar(
+        {"--simulate", scenario.fileName(), "support-bundle", "--output", output}, environment);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("a doctor check failed, see doctor.json"))
+        << run.out.toStdString();
+    const auto files = ReadArchive(output);
+    ASSERT_TRUE(files.count("info-QSILENT1.json"));
+    const QJsonObject info = QJsonDocument::fromJson(files.at("info-QSILENT1.json")).object();
+    EXPECT_EQ(info["ftdiSerial"].toString(), "QSILENT1");
+    EXPECT_TRUE(info["readError"].toString().startsWith("Init failed: error -15"))
+        << info["readError"].toString().toStdString();
+    EXPECT_TRUE(DoctorStatuses(files.at("doctor.json")).contains("failure"));
+}
+
 TEST_F(SupportBundle, OutputThatCannotBeWrittenLeavesNothing) {
     ASSERT_TRUE(QDir(home.path()).mkpath("out/existing-folder.tar.gz"));
     const QStringList before =

@@ -165,6 +165,17 @@ TEST_F(DoctorChecks, AccessToUsbNodeAndTtyWithTheGroupToJoin) {
     }
 }
 
+TEST_F(DoctorChecks, NodeMissingFromDevSaysSo) {
+    std::filesystem::remove(tree.Root() / "dev/ttyUSB0");
+    SDoctorCheck check = Get("access:1-4");
+    EXPECT_EQ(check.status, EDoctorStatus::kWarning) << "libftdi still reaches it";
+    EXPECT_NE(check.fix.find("/dev/ttyUSB0 is missing here"), std::string::npos) << check.fix;
+    std::filesystem::remove(tree.Root() / "dev/bus/usb/001/005");
+    check = Get("access:1-4");
+    EXPECT_EQ(check.status, EDoctorStatus::kFailure);
+    EXPECT_NE(check.fix.find("no USB node here"), std::string::npos) << check.fix;
+}
+
 TEST_F(DoctorChecks, ModemManagerWithoutTheIgnoreFlag) {
     EXPECT_EQ(Get("modemmanager").status, EDoctorStatus::kOk);
     std::filesystem::remove(tree.Root() / "run/udev/data/c188:0");
