@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QtGlobal>
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "support/ProgramVersionBlock.h"
@@ -55,9 +56,15 @@ void AddNewest(std::vector<SBundleEntry>& entries, std::string& listing, const s
                 prefix + QFileInfo(QString::fromStdString(path)).fileName().toStdString(), path);
 }
 
-la_ssize_t WriteToFile(archive*, void* client, const void* buffer, size_t length) {
+la_ssize_t WriteToFile(archive* tar, void* client, const void* buffer, size_t length) {
     auto* file = static_cast<QSaveFile*>(client);
-    return file->write(static_cast<const char*>(buffer), static_cast<qint64>(length));
+    const qint64 written =
+        file->write(static_cast<const char*>(buffer), static_cast<qint64>(length));
+    if (written <= 0) {
+        archive_set_error(tar, EIO, "%s", file->errorString().toUtf8().constData());
+        return -1;
+    }
+    return written;
 }
 }  // namespace
 
@@ -125,8 +132,10 @@ std::vector<SBundleEntry> SupportBundleEntries(const SSupportBundleInput& input)
 
 bool WriteSupportBundle(const std::vector<SBundleEntry>& entries, const std::string& path,
                         std::string& error) {
+    // Unbuffered, so a write that fails reaches libarchive at once: QSaveFile's commit does
+    // not see a failure of the last flush of its own buffer, and would keep a cut-off file.
     QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         error = "Cannot write the support bundle " + path + ": " +
                 file.errorString().toStdString() + ".";
         return false;
@@ -161,6 +170,8 @@ bool WriteSupportBundle(const std::vector<SBundleEntry>& entries, const std::str
     }
     if (archive_write_close(tar.get()) != ARCHIVE_OK)
         return failed("archive end");
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        return failed("flush");
     if (!file.commit()) {
         error = "Cannot write the support bundle " + path + ": " +
                 file.errorString().toStdString() + ".";

@@ -226,4 +226,22 @@ TEST_F(SupportBundle, OutputThatCannotBeWrittenLeavesNothing) {
             << "no partial file";
     }
 }
+// A write that fails halfway (here the file size limit) leaves neither a partial archive nor
+// a temporary file behind.
+TEST_F(SupportBundle, AWriteThatFailsHalfwayLeavesNothing) {
+    ASSERT_TRUE(QDir(home.path()).mkpath("out"));
+    const QString output = home.filePath("out/b.tar.gz");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start("/bin/bash", {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"", QUANTAR_CLI,
+                                "--simulate", "support-bundle", "--output", output});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("Cannot write the support bundle " + output)) << err.toStdString();
+    EXPECT_TRUE(QDir(home.filePath("out"))
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+}
 }  // namespace
