@@ -5,9 +5,12 @@
 #include "cli/CCliSession.h"
 #include "cli/CliBridges.h"
 #include "cli/CliCommands.h"
+#include "cli/CliDoctor.h"
 #include "cli/CliExit.h"
+#include "cli/CliSupportBundle.h"
 #include "cli/CliUpdate.h"
 #include "cli/TerminalText.h"
+#include "doctor/DoctorChecks.h"
 #include "support/ProgramSettings.h"
 
 namespace {
@@ -83,6 +86,17 @@ int main(int argc, char** argv) {
                        "on its settings page)");
     bool noLog = false;
     update->add_flag("--no-log", noLog, "Write no update log file");
+    auto* doctor = cli.add_subcommand(
+        "doctor", "Check the link to the fixtures: bridges, drivers, rights, port holders");
+    bool printUdevRule = false;
+    doctor->add_flag("--udev-rule", printUdevRule, "Print the udev rule this version ships");
+    auto* bundle =
+        cli.add_subcommand("support-bundle",
+                           "Write the doctor's checks, the fixtures, logs and settings into one "
+                           ".tar.gz to send to support");
+    SSupportBundleRequest bundleRequest;
+    bundle->add_option("--output", bundleRequest.output,
+                       "The archive to write (default: quantar-support-<time>.tar.gz here)");
 
     if (const int status = ParseCommandLine(cli, argc, argv); status >= 0)
         return status;
@@ -95,10 +109,16 @@ int main(int argc, char** argv) {
     bridges.log = [](const std::string& line) {
         std::cerr << TerminalSafe(line) + "\n" << std::flush;  // one write: threads may log
     };
+    if (doctor->parsed() && printUdevRule) {
+        std::cout << ShippedUdevRule() << std::flush;
+        return cliexit::kSuccess;
+    }
+    // The doctor goes on without a driver and says why there is none.
+    const bool diagnosis = doctor->parsed() || bundle->parsed();
     std::string note, error;
     int status = cliexit::kFailure;
     auto driver = MakeBridgeDriver(bridges, note, error, &status);
-    if (!driver) {
+    if (!driver && (!diagnosis || status == cliexit::kUsage)) {
         std::cerr << TerminalSafe(error) << std::endl;
         return status;
     }
@@ -106,10 +126,20 @@ int main(int argc, char** argv) {
     const std::vector<std::string> missing = MissingTtyPorts(bridges);
     for (const std::string& line : missing)
         std::cerr << TerminalSafe(line) << std::endl;
-    if (!missing.empty() && !monitor->parsed())
+    if (!missing.empty() && !monitor->parsed() && !diagnosis)
         return cliexit::kFailure;
     const std::string settingsFile = FindProgramSettingsFile();
     const SProgramSettings settings = ReadProgramSettings(settingsFile);
+    if (doctor->parsed())
+        return RunDoctor(RunDoctorChecks(SDoctorRoots::System(), driver, note, error, settings),
+                         options.json, std::cout);
+    if (bundle->parsed()) {
+        bundleRequest.programSettingsFile = settingsFile;
+        bundleRequest.driverNote = note;
+        bundleRequest.driverError = error;
+        return RunSupportBundle(SDoctorRoots::System(), driver, settings, options, bundleRequest,
+                                std::cout, std::cerr);
+    }
     if (list->parsed())
         return RunList(*driver, settings, options.json, std::cout, std::cerr);
 

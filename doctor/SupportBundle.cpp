@@ -1,0 +1,181 @@
+#include "doctor/SupportBundle.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <ftdi.h>
+#include <libusb.h>
+#include <sys/utsname.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QtGlobal>
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "support/ProgramVersionBlock.h"
+#include "update/UpdateLogFile.h"
+
+namespace {
+// A name of our own log folders, safe as the last part of an archive name.
+bool IsPlainFileName(const QString& name) {
+    if (name.isEmpty() || name.startsWith('.') || name.size() > 128)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == '-' || c == '_' || c == '.';
+    });
+}
+
+void AddFile(std::vector<SBundleEntry>& entries, std::string& listing, const std::string& name,
+             const std::string& path) {
+    if (path.empty()) {
+        listing += name + ": none\n";
+        return;
+    }
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        listing +=
+            name + ": " + path + " cannot be read: " + file.errorString().toStdString() + "\n";
+        return;
+    }
+    entries.push_back({name, file.readAll()});
+    listing += name + ": " + path + "\n";
+}
+
+void AddNewest(std::vector<SBundleEntry>& entries, std::string& listing, const std::string& prefix,
+               const std::string& folder, const std::string& suffix) {
+    const auto files = NewestFiles(folder, suffix, kBundleNewestLogs);
+    if (files.empty())
+        listing += prefix + "*" + suffix + ": none in " + folder + "\n";
+    for (const std::string& path : files)
+        AddFile(entries, listing,
+                prefix + QFileInfo(QString::fromStdString(path)).fileName().toStdString(), path);
+}
+
+la_ssize_t WriteToFile(archive* tar, void* client, const void* buffer, size_t length) {
+    auto* file = static_cast<QSaveFile*>(client);
+    const qint64 written =
+        file->write(static_cast<const char*>(buffer), static_cast<qint64>(length));
+    if (written <= 0) {
+        archive_set_error(tar, EIO, "%s", file->errorString().toUtf8().constData());
+        return -1;
+    }
+    return written;
+}
+}  // namespace
+
+std::string BundleFixturePart(const std::string& serial, std::set<std::string>& used) {
+    std::string base = SafeFileNamePart(serial);
+    if (base.empty())
+        base = "unknown";
+    std::string part = base;
+    for (int n = 2; used.count(part); ++n)
+        part = base + "-" + std::to_string(n);
+    used.insert(part);
+    return part;
+}
+
+std::vector<std::string> NewestFiles(const std::string& folder, const std::string& suffix,
+                                     std::size_t count) {
+    std::vector<std::string> paths;
+    if (folder.empty())
+        return paths;
+    const QFileInfoList files =
+        QDir(QString::fromStdString(folder))
+            .entryInfoList({"*" + QString::fromStdString(suffix)}, QDir::Files, QDir::Time);
+    for (const QFileInfo& file : files) {
+        if (paths.size() == count)
+            break;
+        if (IsPlainFileName(file.fileName()))
+            paths.push_back(file.filePath().toStdString());
+    }
+    return paths;
+}
+
+std::string SupportBundleVersions() {
+    std::string text = "quantar " + ProgramVersionValue("FileVersion") + "\n";
+    text += std::string("Qt ") + qVersion() + " (built with " QT_VERSION_STR ")\n";
+    const ftdi_version_info ftdi = ftdi_get_library_version();
+    text += std::string("libftdi1 ") + (ftdi.version_str ? ftdi.version_str : "?") + "\n";
+    const libusb_version* usb = libusb_get_version();
+    text += "libusb " + std::to_string(usb->major) + "." + std::to_string(usb->minor) + "." +
+            std::to_string(usb->micro) + "." + std::to_string(usb->nano) + "\n";
+    utsname system{};
+    if (::uname(&system) == 0)
+        text += std::string("kernel ") + system.sysname + " " + system.release + " " +
+                system.version + " " + system.machine + "\n";
+    return text;
+}
+
+std::vector<SBundleEntry> SupportBundleEntries(const SSupportBundleInput& input) {
+    std::vector<SBundleEntry> entries;
+    std::string listing;
+    entries.push_back({"doctor.json", QJsonDocument(DoctorChecksJson(input.checks)).toJson()});
+    entries.push_back({"versions.txt", QByteArray::fromStdString(SupportBundleVersions())});
+    std::set<std::string> used;
+    for (const SSupportBundleFixture& fixture : input.fixtures) {
+        const std::string part = BundleFixturePart(fixture.serial, used);
+        entries.push_back({"info-" + part + ".json", fixture.infoJson});
+        AddFile(entries, listing, "connect-" + part + ".trc", fixture.traceFile);
+    }
+    AddNewest(entries, listing, "update-logs/", input.updateLogFolder, "_Update.log");
+    AddNewest(entries, listing, "system-messages/", input.systemMessagesFolder, "_SysMsg.log");
+    AddFile(entries, listing, "settings/program-ZORuviziv.ini", input.programSettingsFile);
+    AddFile(entries, listing, "settings/user-ZORuviziv.ini", input.userSettingsFile);
+    entries.push_back({"files.txt", QByteArray::fromStdString(listing)});
+    return entries;
+}
+
+bool WriteSupportBundle(const std::vector<SBundleEntry>& entries, const std::string& path,
+                        std::string& error) {
+    // Unbuffered, so a write that fails reaches libarchive at once: QSaveFile's commit does
+    // not see a failure of the last flush of its own buffer, and would keep a cut-off file.
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        error = "Cannot write the support bundle " + path + ": " +
+                file.errorString().toStdString() + ".";
+        return false;
+    }
+    std::unique_ptr<archive, int (*)(archive*)> tar(archive_write_new(), archive_write_free);
+    std::unique_ptr<archive_entry, void (*)(archive_entry*)> header(archive_entry_new(),
+                                                                    archive_entry_free);
+    auto failed = [&](const char* what) {
+        const char* reason = archive_error_string(tar.get());
+        error = "Cannot write the support bundle " + path + ": " + what + ": " +
+                (reason ? std::string(reason) : file.errorString().toStdString()) + ".";
+        file.cancelWriting();
+        return false;
+    };
+    if (!tar || !header || archive_write_set_format_pax_restricted(tar.get()) != ARCHIVE_OK ||
+        archive_write_add_filter_gzip(tar.get()) != ARCHIVE_OK ||
+        archive_write_set_bytes_in_last_block(tar.get(), 1) != ARCHIVE_OK ||
+        archive_write_open2(tar.get(), &file, nullptr, WriteToFile, nullptr, nullptr) != ARCHIVE_OK)
+        return failed("archive");
+    const time_t now = QDateTime::currentSecsSinceEpoch();
+    for (const SBundleEntry& entry : entries) {
+        archive_entry_clear(header.get());
+        archive_entry_set_pathname(header.get(), entry.name.c_str());
+        archive_entry_set_filetype(header.get(), AE_IFREG);
+        archive_entry_set_perm(header.get(), 0644);
+        archive_entry_set_size(header.get(), entry.bytes.size());
+        archive_entry_set_mtime(header.get(), now, 0);
+        if (archive_write_header(tar.get(), header.get()) != ARCHIVE_OK ||
+            archive_write_data(tar.get(), entry.bytes.constData(),
+                               static_cast<size_t>(entry.bytes.size())) != entry.bytes.size())
+            return failed(entry.name.c_str());
+    }
+    if (archive_write_close(tar.get()) != ARCHIVE_OK)
+        return failed("archive end");
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        return failed("flush");
+    if (!file.commit()) {
+        error = "Cannot write the support bundle " + path + ": " +
+                file.errorString().toStdString() + ".";
+        return false;
+    }
+    return true;
+}
