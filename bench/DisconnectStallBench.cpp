@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -18,6 +17,7 @@
 
 #include "app/CMessageBox.h"
 #include "app/TfrmMain.h"
+#include "bench/WindowBenchSupport.h"
 #include "bridge/CSimBridgeDriver.h"
 #include "tests/comm/TestScenarios.h"
 
@@ -41,25 +41,12 @@ bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    UseOffscreenUnlessChosen();
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    QFile program(dir.filePath("ZORuviziv.ini"));
-    program.open(QIODevice::WriteOnly);
-    program.write(
-        "[Program Settings]\nSupported_Models_Count=1\nSupported_Model_1=Quantar QL-Wash\n");
-    program.close();
-
     auto driver = std::make_shared<CSimBridgeDriver>();
-    driver->SetLineTiming({true, 16, false});
-    SWindowOptions options;
-    options.driver = driver;
-    options.programSettingsFile = dir.filePath("ZORuviziv.ini").toStdString();
-    options.userSettingsFolder = dir.filePath("settings").toStdString();
-    options.documentsFolder = dir.path().toStdString();
     // Gone after 400 ms unseen instead of 4 s: the stall, not the monitor's patience, counts.
-    options.monitorTimings = {100, 100, 400};
+    const SWindowOptions options = PacedWindowOptions(dir, driver, {100, 100, 400});
     TfrmMain window(options);
     window.resize(1100, 720);
     window.show();

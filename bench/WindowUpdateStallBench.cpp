@@ -6,7 +6,6 @@
 // never fails. Aim: under 50 ms.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -19,6 +18,7 @@
 #include "app/CMessageBox.h"
 #include "app/TfrmMain.h"
 #include "bench/UpdateBenchSupport.h"
+#include "bench/WindowBenchSupport.h"
 #include "tests/comm/TestScenarios.h"
 
 namespace {
@@ -47,25 +47,12 @@ double Percentile(std::vector<double> values, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    UseOffscreenUnlessChosen();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     WriteUpdateFolder(dir);
-    QFile program(dir.filePath("ZORuviziv.ini"));
-    program.open(QIODevice::WriteOnly);
-    program.write(
-        "[Program Settings]\nSupported_Models_Count=1\nSupported_Model_1=Quantar QL-Wash\n");
-    program.close();
-
     auto driver = std::make_shared<CSimBridgeDriver>();
-    driver->SetLineTiming({true, 16, false});
-    SWindowOptions options;
-    options.driver = driver;
-    options.programSettingsFile = dir.filePath("ZORuviziv.ini").toStdString();
-    options.userSettingsFolder = dir.filePath("settings").toStdString();
-    options.documentsFolder = dir.path().toStdString();
-    options.monitorTimings = {100, 100, 4000};
+    const SWindowOptions options = PacedWindowOptions(dir, driver, {100, 100, 4000});
     TfrmMain window(options);
     window.resize(1100, 720);
     window.show();
