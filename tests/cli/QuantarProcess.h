@@ -15,23 +15,29 @@ struct SRun {
     QString err;
 };
 
-inline SRun Quantar(const QStringList& arguments, const QProcessEnvironment& environment =
-                                                      QProcessEnvironment::systemEnvironment()) {
+// Runs one of our programs; a protocol error that its simulated fixtures counted (each is a
+// line on its standard error) fails the test like one counted here.
+inline SRun RunProgram(
+    const QString& program, const QStringList& arguments,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QUANTAR_CLI, arguments);
+    process.start(program, arguments);
     SRun run;
     if (!process.waitForFinished(120000))
         return run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
-    // The simulated fixtures live in that process; each protocol error they count is a line
-    // on its standard error, and fails the test like one counted here.
     for (const QString& line : run.err.split('\n'))
         if (line.startsWith(simprotocol::kMarker))
-            ADD_FAILURE() << "quantar " << arguments.join(' ').toStdString() << ": "
-                          << line.toStdString();
+            ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString()
+                          << ": " << line.toStdString();
     return run;
+}
+
+inline SRun Quantar(const QStringList& arguments, const QProcessEnvironment& environment =
+                                                      QProcessEnvironment::systemEnvironment()) {
+    return RunProgram(QUANTAR_CLI, arguments, environment);
 }
