@@ -234,6 +234,22 @@ std::shared_ptr<CBridgeDriver> MakeBridgeDriver(const SBridgeOptions& options, s
     return driver;
 }
 
+std::string TraceOntoReplay(const SBridgeOptions& options, const std::string& traceFile) {
+    if (traceFile.empty())
+        return {};
+    for (const std::string& spec : options.replays) {
+        SReplaySpec replay;
+        std::error_code error;
+        if (ParseReplaySpec(spec, replay) &&
+            (replay.file == traceFile ||
+             std::filesystem::equivalent(replay.file, traceFile, error)))
+            return "--trace " + traceFile +
+                   " is a trace that --replay replays; the run would append to it. Trace into "
+                   "another file.";
+    }
+    return {};
+}
+
 std::vector<std::string> MissingTtyPorts(const SBridgeOptions& options) {
     std::vector<std::string> lines;
     for (const std::string& spec : options.ttyPorts) {

@@ -30,6 +30,9 @@ struct SReplaySpec {
 };
 // False when the file is missing or the serial or description is too long for a bridge.
 bool ParseReplaySpec(const std::string& spec, SReplaySpec& replay);
+// Why a --trace file may not be taken: it is one of the traces replayed, which the run would
+// append to. Empty when it may.
+std::string TraceOntoReplay(const SBridgeOptions& options, const std::string& traceFile);
 
 // The driver the options choose; note says which one was taken, for the system messages.
 // Without a driver, error says why and exitStatus tells a wrong command line (an unknown

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <iostream>
 
 #include "bridge/TtyPortList.h"
 #include "cli/CliExit.h"
@@ -51,6 +52,10 @@ int ParseWindowCommandLine(int argc, const char* const* argv, SWindowStart& star
                    "this folder, then end (with --simulate: the simulated fixtures)");
     if (const int status = ParseCommandLine(cli, argc, argv); status >= 0)
         return status;
+    if (const std::string clash = TraceOntoReplay(start.bridges, start.traceFile); !clash.empty()) {
+        std::cerr << clash << std::endl;
+        return cliexit::kUsage;
+    }
     start.bridgeOptionGiven = cli.count("--simulate") > 0 || cli.count("--driver") > 0 ||
                               cli.count("--tty") > 0 || cli.count("--replay") > 0;
     return -1;

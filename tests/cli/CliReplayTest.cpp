@@ -157,3 +157,22 @@ TEST(CommandLineReplay, ATraceThatIsNoTraceIsRefusedWithItsLine) {
         EXPECT_EQ(Read(c.file), before);
     }
 }
+
+// Tracing into the trace being replayed would append the replay to the recording.
+TEST(CommandLineReplay, ATraceIsNeverWrittenIntoTheReplayedOne) {
+    QTemporaryDir dir;
+    const QString trace = dir.filePath("info.trc");
+    ASSERT_EQ(Quantar({"--simulate", "current", "--trace", trace, "info"}).exitCode, 0);
+    const QByteArray recorded = Read(trace);
+    const QString sameFile = dir.path() + "/./info.trc";
+    QTemporaryDir home;
+    const SRun runs[] = {
+        Quantar({"--replay", trace + kBridge, "--trace", sameFile, "info"}),
+        Window({"--replay", trace, "--trace", trace}, home),
+    };
+    for (const SRun& run : runs) {
+        EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("is a trace that --replay replays")) << run.err.toStdString();
+    }
+    EXPECT_EQ(Read(trace), recorded);
+}
