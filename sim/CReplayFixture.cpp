@@ -1,12 +1,14 @@
 #include "sim/CReplayFixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 namespace {
 constexpr std::size_t kDescribedDataBytes = 16;
@@ -29,6 +31,36 @@ std::string Describe(const STelegram& telegram) {
     return text;
 }
 
+// A trace of one run is a few megabytes at most.
+constexpr off_t kMaxTraceBytes = off_t{256} << 20;
+
+bool ReadWhole(const std::string& path, std::string& text, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat node {};
+    if (::fstat(fd, &node) != 0 || !S_ISREG(node.st_mode) || node.st_size > kMaxTraceBytes) {
+        error = S_ISDIR(node.st_mode)    ? "a folder, no trace file"
+                : !S_ISREG(node.st_mode) ? "no regular file"
+                                         : "larger than any trace of one run (256 MiB)";
+        ::close(fd);
+        return false;
+    }
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    const int readError = errno;
+    ::close(fd);
+    if (n < 0) {
+        error = std::strerror(readError);
+        return false;
+    }
+    return true;
+}
+
 bool SameTelegram(const STelegram& a, const STelegram& b) {
     return a.Size() == b.Size() &&
            std::equal(a.bytes.begin(), a.bytes.begin() + a.Size(), b.bytes.begin());
@@ -48,14 +80,9 @@ CReplayFixture::~CReplayFixture() {
 
 std::shared_ptr<CReplayFixture> CReplayFixture::Load(const std::string& path, Report report,
                                                      std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "Replay " + path + ": " + std::strerror(errno) + ".";
-        return nullptr;
-    }
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) {
-        error = "Replay " + path + ": the file cannot be read.";
+    std::string text;
+    if (!ReadWhole(path, text, error)) {
+        error = "Replay " + path + ": " + error + ".";
         return nullptr;
     }
     std::vector<STraceExchange> exchanges;

@@ -104,6 +104,12 @@ bool StartFits(EDirection direction, uint8_t start) {
     return false;
 }
 
+// A line without its end is a line cut off only if it begins as one, with the time.
+bool BeginsWithTime(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    return first != std::string_view::npos && text[first] >= '0' && text[first] <= '9';
+}
+
 std::string Hex2(uint8_t value) {
     char text[3];
     std::snprintf(text, sizeof text, "%02X", value);
@@ -120,13 +126,18 @@ bool ReadTelegramTrace(std::string_view text, std::vector<STraceExchange>& excha
         error = {line, std::move(why)};
         return false;
     };
+    constexpr const char* kNoLine =
+        "not a telegram line (expected the time, Snd, Rcv or ???, then the start character, C:, "
+        "L:, T:, L data bytes after D: and the checksum)";
     std::size_t at = 0;
     int lineNumber = 0;
     while (at < text.size()) {
         const int first = ++lineNumber;
         std::size_t end = text.find('\n', at);
         if (end == std::string_view::npos)
-            return fail(first, "the trace ends inside this line (cut off)");
+            return fail(first, BeginsWithTime(text.substr(at))
+                                   ? "the trace ends inside this line (cut off)"
+                                   : kNoLine);
         // The start character of an unreadable answer is written as it came, a line feed too.
         if (text.substr(at, end - at).ends_with("???: ")) {
             ++lineNumber;
@@ -143,9 +154,7 @@ bool ReadTelegramTrace(std::string_view text, std::vector<STraceExchange>& excha
         STracedTelegram traced;
         traced.line = first;
         if (!ParseLine(line, direction, traced.telegram))
-            return fail(first,
-                        "not a telegram line (expected the time, Snd, Rcv or ???, then the "
-                        "start character, C:, L:, T:, L data bytes after D: and the checksum)");
+            return fail(first, kNoLine);
         const uint8_t start = traced.telegram.Start();
         if (!StartFits(direction, start))
             return fail(first, std::string("start character 0x") + Hex2(start) +

@@ -152,6 +152,7 @@ TEST(TelegramTraceReader, RefusesWhatIsNoTraceWithItsLine) {
         {"empty", "", 1, "no telegram"},
         {"a text file", "hello\r\nworld\r\n", 1, "not a telegram line"},
         {"a scenario file", "{\"name\": \"x\"}\n", 1, "not a telegram line"},
+        {"bytes without a line end", std::string("\0\1\2binary", 9), 1, "not a telegram line"},
         {"cut inside a line", request + answer + request.substr(0, 20), 3, "cut off"},
         {"a request with a wrong checksum", request + answer + wrongSum, 3,
          "the checksum 9B of this request is wrong (the telegram needs 9A)"},
@@ -217,10 +218,12 @@ TEST_F(TraceReplay, AnAnswerWithAWrongChecksumIsReplayedAsItCame) {
 }
 
 TEST_F(TraceReplay, ATraceThatIsNoTraceIsNotReplayed) {
-    {
+    for (const auto& [path, said] :
+         {std::pair{dir.filePath("none.trc").toStdString(), "No such file or directory"},
+          std::pair{dir.path().toStdString(), "a folder"}}) {
         std::string error;
-        EXPECT_FALSE(CReplayFixture::Load(dir.filePath("none.trc").toStdString(), {}, error));
-        EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+        EXPECT_FALSE(CReplayFixture::Load(path, {}, error));
+        EXPECT_NE(error.find(said), std::string::npos) << error;
     }
     Record();
     QFile file(QString::fromStdString(tracePath));
