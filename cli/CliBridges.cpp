@@ -21,14 +21,14 @@ constexpr std::size_t kMaxBridgeDescription = 64;
 
 // Each trace becomes a fixture; a trace that is no trace stops the start, so nothing of a
 // damaged recording is replayed.
-bool PlugReplays(CSimBridgeDriver& driver, const std::vector<std::string>& specs,
+bool PlugReplays(CSimBridgeDriver& driver, const std::vector<std::string>& values,
                  std::vector<std::string>& serials, const BridgeLog& log, std::string& error,
                  int& exitStatus) {
     std::string model;
-    for (const std::string& spec : specs) {
-        SReplaySpec replay;
-        if (!ParseReplaySpec(spec, replay)) {
-            error = "--replay '" + spec + "': expected FILE[,SERIAL[,DESCRIPTION]], a serial of " +
+    for (const std::string& value : values) {
+        SReplayValue replay;
+        if (!ParseReplayValue(value, replay)) {
+            error = "--replay '" + value + "': expected FILE[,SERIAL[,DESCRIPTION]], a serial of " +
                     "at most 16 and a description of at most 64 characters";
             exitStatus = cliexit::kUsage;
             return false;
@@ -45,7 +45,7 @@ bool PlugReplays(CSimBridgeDriver& driver, const std::vector<std::string>& specs
             replay.description = model;
         }
         if (std::find(serials.begin(), serials.end(), replay.serial) != serials.end()) {
-            error = "--replay '" + spec + "': a fixture with the serial '" + replay.serial +
+            error = "--replay '" + value + "': a fixture with the serial '" + replay.serial +
                     "' is there already; give this one its own: FILE,SERIAL,DESCRIPTION";
             exitStatus = cliexit::kUsage;
             return false;
@@ -139,16 +139,16 @@ void AddBridgeOptions(CLI::App& app, SBridgeOptions& options) {
         ->allow_extra_args(false);
 }
 
-bool ParseReplaySpec(const std::string& spec, SReplaySpec& replay) {
-    const auto first = spec.find(',');
+bool ParseReplayValue(const std::string& value, SReplayValue& replay) {
+    const auto first = value.find(',');
     replay = {};
-    replay.file = spec.substr(0, first);
+    replay.file = value.substr(0, first);
     if (first != std::string::npos) {
-        const auto second = spec.find(',', first + 1);
-        replay.serial = spec.substr(
+        const auto second = value.find(',', first + 1);
+        replay.serial = value.substr(
             first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
         if (second != std::string::npos)
-            replay.description = spec.substr(second + 1);
+            replay.description = value.substr(second + 1);
     }
     return !replay.file.empty() && replay.serial.size() <= kMaxBridgeSerial &&
            replay.description.size() <= kMaxBridgeDescription;
@@ -237,10 +237,10 @@ std::shared_ptr<CBridgeDriver> MakeBridgeDriver(const SBridgeOptions& options, s
 std::string TraceOntoReplay(const SBridgeOptions& options, const std::string& traceFile) {
     if (traceFile.empty())
         return {};
-    for (const std::string& spec : options.replays) {
-        SReplaySpec replay;
+    for (const std::string& value : options.replays) {
+        SReplayValue replay;
         std::error_code error;
-        if (ParseReplaySpec(spec, replay) &&
+        if (ParseReplayValue(value, replay) &&
             (replay.file == traceFile ||
              std::filesystem::equivalent(replay.file, traceFile, error)))
             return "--trace " + traceFile +

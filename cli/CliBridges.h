@@ -23,13 +23,13 @@ struct SBridgeOptions {
 void AddBridgeOptions(CLI::App& app, SBridgeOptions& options);
 
 // A --replay value: the trace file and the bridge that stands for it.
-struct SReplaySpec {
+struct SReplayValue {
     std::string file;
     std::string serial;       // empty: the file's base name without its extension
     std::string description;  // empty: the first supported model of the program settings
 };
 // False when the file is missing or the serial or description is too long for a bridge.
-bool ParseReplaySpec(const std::string& spec, SReplaySpec& replay);
+bool ParseReplayValue(const std::string& value, SReplayValue& replay);
 // Why a --trace file may not be taken: it is one of the traces replayed, which the run would
 // append to. Empty when it may.
 std::string TraceOntoReplay(const SBridgeOptions& options, const std::string& traceFile);
