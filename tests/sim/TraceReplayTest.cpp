@@ -17,7 +17,7 @@
 #include "tests/support/TelegramBuilder.h"
 
 namespace {
-constexpr uint32_t kTimeoutMs = 100;  // the silent requests below wait this long
+constexpr uint32_t kTimeoutMs = 200;  // the silent requests below wait this long
 
 std::string Line(const STelegram& telegram, uint64_t tickMs = 4028058) {
     return CTelegramTrace::FormatLine(telegram, tickMs);
