@@ -13,18 +13,19 @@ constexpr uint8_t kResetPinDriven = 0x44;      // CBUS2 an output and high
 }  // namespace
 
 CSimBridgeDevice::CSimBridgeDevice(std::string serial, std::string description,
-                                   std::shared_ptr<CSimFixture> fixture,
+                                   std::shared_ptr<CSimWireEnd> fixture,
                                    const SSimLineTiming& timing)
     : m_serial(std::move(serial)),
       m_description(std::move(description)),
-      m_fixture(std::move(fixture)),
+      m_end(std::move(fixture)),
+      m_fixture(std::dynamic_pointer_cast<CSimFixture>(m_end)),
       m_pacing(timing.pacing),
       m_fixedLatency(timing.fixedLatency) {
     m_settings.latencyMs = timing.latencyMs;
 }
 
 bool CSimBridgeDevice::FixtureGone() const {
-    return m_fixture && m_fixture->Unplugged();
+    return m_end && m_end->Unplugged();
 }
 
 bool CSimBridgeDevice::Present() const {
@@ -177,8 +178,8 @@ int CSimBridgeDevice::Write(uint64_t generation, const uint8_t* bytes, uint32_t 
             requestEnd = std::max(requestEnd, m_lineFreeAt) + ByteTime() * int64_t{count};
             m_lineFreeAt = requestEnd;
         }
-        if (m_fixture)
-            Queue(m_fixture->Receive(bytes, count), requestEnd);
+        if (m_end)
+            Queue(m_end->Receive(bytes, count), requestEnd);
         written = count;
     }
     m_changed.notify_all();
@@ -236,8 +237,8 @@ int CSimBridgeDevice::SetBitMode(uint64_t generation, uint8_t mask, uint8_t mode
     m_settings.bitMode = mode;
     const bool held = mode == bridge::kBitModeCbus && (mask & kResetPinDriven) == kResetPinDriven;
     if (m_resetHeld && !held) {
-        if (m_fixture)
-            m_fixture->Restart();
+        if (m_end)
+            m_end->Restart();
         DropQueue();
         ++m_settings.restarts;
     }

@@ -48,18 +48,20 @@ struct SSimBridgeSettings {
     int cyclePorts = 0;
 };
 
-// One simulated USB bridge: its identity, the fixture behind it (none for a foreign device),
-// its receive buffer with the time each byte becomes readable, and its settings. Channels
-// reach it through an opening generation: a port cycle or an unplug makes old ones stale.
+// One simulated USB bridge: its identity, the fixture behind it (a model or a replayed trace;
+// none for a foreign device), its receive buffer with the time each byte becomes readable, and
+// its settings. Channels reach it through an opening generation: a port cycle or an unplug
+// makes old ones stale.
 class CSimBridgeDevice {
   public:
     using Clock = std::chrono::steady_clock;
 
     CSimBridgeDevice(std::string serial, std::string description,
-                     std::shared_ptr<CSimFixture> fixture, const SSimLineTiming& timing);
+                     std::shared_ptr<CSimWireEnd> fixture, const SSimLineTiming& timing);
 
     const std::string& Serial() const { return m_serial; }
     const std::string& Description() const { return m_description; }
+    // The modelled fixture; none for a replayed trace.
     const std::shared_ptr<CSimFixture>& Fixture() const { return m_fixture; }
 
     // Neither unplugged by hand nor gone by the fixture's unplug fault.
@@ -98,6 +100,7 @@ class CSimBridgeDevice {
 
     const std::string m_serial;
     const std::string m_description;
+    const std::shared_ptr<CSimWireEnd> m_end;
     const std::shared_ptr<CSimFixture> m_fixture;
 
     mutable std::mutex m_mutex;

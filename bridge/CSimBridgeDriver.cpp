@@ -19,6 +19,11 @@ void CSimBridgeDriver::Plug(const std::shared_ptr<CSimFixture>& fixture) {
                                            LineTiming()));
 }
 
+void CSimBridgeDriver::Plug(std::shared_ptr<CSimWireEnd> end, const std::string& serial,
+                            const std::string& description) {
+    Add(std::make_shared<CSimBridgeDevice>(serial, description, std::move(end), LineTiming()));
+}
+
 void CSimBridgeDriver::PlugForeign(const std::string& serial, const std::string& description) {
     Add(std::make_shared<CSimBridgeDevice>(serial, description, nullptr, LineTiming()));
 }

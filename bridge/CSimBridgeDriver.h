@@ -21,6 +21,9 @@ class CSimBridgeDriver : public CBridgeDriver {
     std::shared_ptr<CSimFixture> Plug(SSimScenario scenario);
     // The same fixture plugged in again, e.g. after it was unplugged, with its state kept.
     void Plug(const std::shared_ptr<CSimFixture>& fixture);
+    // A bridge with another end behind it, such as a replayed trace.
+    void Plug(std::shared_ptr<CSimWireEnd> end, const std::string& serial,
+              const std::string& description);
     // An FTDI bridge that is no fixture: it opens but never answers.
     void PlugForeign(const std::string& serial, const std::string& description);
     bool Unplug(const std::string& serial);

@@ -2,24 +2,75 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "bridge/CLibFtdiBridgeDriver.h"
 #include "bridge/CSimBridgeDriver.h"
 #include "bridge/CTtyBridgeDriver.h"
 #include "cli/CliExit.h"
+#include "sim/CReplayFixture.h"
 #include "sim/SimScenarioSource.h"
+#include "support/ProgramSettings.h"
 
 namespace {
-std::shared_ptr<CBridgeDriver> MakeSimulatedBridges(const std::vector<std::string>& scenarios,
+constexpr std::size_t kMaxBridgeSerial = 16;
+constexpr std::size_t kMaxBridgeDescription = 64;
+
+// Each trace becomes a fixture; a trace that is no trace stops the start, so nothing of a
+// damaged recording is replayed.
+bool PlugReplays(CSimBridgeDriver& driver, const std::vector<std::string>& values,
+                 std::vector<std::string>& serials, const BridgeLog& log, std::string& error,
+                 int& exitStatus) {
+    std::string model;
+    for (const std::string& value : values) {
+        SReplayValue replay;
+        if (!ParseReplayValue(value, replay)) {
+            error = "--replay '" + value + "': expected FILE[,SERIAL[,DESCRIPTION]], a serial of " +
+                    "at most 16 and a description of at most 64 characters";
+            exitStatus = cliexit::kUsage;
+            return false;
+        }
+        if (replay.serial.empty())
+            replay.serial =
+                std::filesystem::path(replay.file).stem().string().substr(0, kMaxBridgeSerial);
+        if (replay.description.empty()) {
+            if (model.empty()) {
+                const SProgramSettings settings = ReadProgramSettings(FindProgramSettingsFile());
+                model = settings.supportedModels.empty() ? "Replayed trace"
+                                                         : settings.supportedModels.front();
+            }
+            replay.description = model;
+        }
+        if (std::find(serials.begin(), serials.end(), replay.serial) != serials.end()) {
+            error = "--replay '" + value + "': a fixture with the serial '" + replay.serial +
+                    "' is there already; give this one its own: FILE,SERIAL,DESCRIPTION";
+            exitStatus = cliexit::kUsage;
+            return false;
+        }
+        auto fixture = CReplayFixture::Load(
+            replay.file, [log](const std::string& line) { WriteBridgeLog(log, line); }, error);
+        if (!fixture) {
+            exitStatus = cliexit::kFailure;
+            return false;
+        }
+        serials.push_back(replay.serial);
+        driver.Plug(fixture, replay.serial, replay.description);
+    }
+    return true;
+}
+
+std::shared_ptr<CBridgeDriver> MakeSimulatedBridges(const SBridgeOptions& options,
                                                     std::string& error, int& exitStatus) {
     auto driver = std::make_shared<CSimBridgeDriver>();
     std::vector<QString> sources;
-    for (const auto& name : scenarios)
+    for (const auto& name : options.scenarios)
         sources.push_back(QString::fromStdString(name));
-    if (sources.empty())
+    if (sources.empty() && options.simulate)
         sources = BuiltInSimScenarios();
+    std::vector<std::string> serials;
     for (const QString& source : sources) {
         SSimScenario scenario;
         const ESimScenarioSource loaded = LoadSimScenarioSource(source, scenario, error);
@@ -29,8 +80,11 @@ std::shared_ptr<CBridgeDriver> MakeSimulatedBridges(const std::vector<std::strin
                 loaded == ESimScenarioSource::kUnknownName ? cliexit::kUsage : cliexit::kFailure;
             return nullptr;
         }
+        serials.push_back(scenario.ftdiSerial);
         driver->Plug(scenario);
     }
+    if (!PlugReplays(*driver, options.replays, serials, options.log, error, exitStatus))
+        return nullptr;
     return driver;
 }
 
@@ -77,6 +131,27 @@ void AddBridgeOptions(CLI::App& app, SBridgeOptions& options) {
                    "quantar-sim: PATH[,SERIAL[,DESCRIPTION]] (serial defaults to the path's base "
                    "name, description to 'Serial port'); repeatable; implies the tty driver")
         ->allow_extra_args(false);
+    app.add_option("--replay", options.replays,
+                   "A telegram trace written by --trace that stands for a fixture: each request "
+                   "is answered as recorded, in order: FILE[,SERIAL[,DESCRIPTION]] (serial "
+                   "defaults to the file's base name, description to the first supported "
+                   "model); repeatable; implies the sim driver")
+        ->allow_extra_args(false);
+}
+
+bool ParseReplayValue(const std::string& value, SReplayValue& replay) {
+    const auto first = value.find(',');
+    replay = {};
+    replay.file = value.substr(0, first);
+    if (first != std::string::npos) {
+        const auto second = value.find(',', first + 1);
+        replay.serial = value.substr(
+            first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+        if (second != std::string::npos)
+            replay.description = value.substr(second + 1);
+    }
+    return !replay.file.empty() && replay.serial.size() <= kMaxBridgeSerial &&
+           replay.description.size() <= kMaxBridgeDescription;
 }
 
 namespace {
@@ -90,6 +165,19 @@ std::shared_ptr<CBridgeDriver> MakeDriver(const SBridgeOptions& options, std::st
         }
         driver = "sim";
     }
+    if (!options.replays.empty()) {
+        if (!options.ttyPorts.empty()) {
+            error =
+                "--replay and --tty cannot be used together: a replay runs on the sim "
+                "driver; serve it on a pseudo-terminal with quantar-sim --pty --replay.";
+            return nullptr;
+        }
+        if (driver != "auto" && driver != "sim") {
+            error = "--replay works only with the sim driver, not --driver " + driver + ".";
+            return nullptr;
+        }
+        driver = "sim";
+    }
     if (!options.ttyPorts.empty()) {
         if (driver != "auto" && driver != "tty") {
             error = "--tty works only with the tty driver, not --driver " + driver + ".";
@@ -98,8 +186,12 @@ std::shared_ptr<CBridgeDriver> MakeDriver(const SBridgeOptions& options, std::st
         driver = "tty";
     }
     if (driver == "sim") {
-        note = "Simulated fixtures";
-        return MakeSimulatedBridges(options.scenarios, error, exitStatus);
+        note = options.replays.empty() ? "Simulated fixtures"
+               : options.simulate      ? "Simulated fixtures and replayed traces"
+                                       : "Replayed traces";
+        SBridgeOptions simulated = options;
+        simulated.simulate = options.simulate || options.replays.empty();
+        return MakeSimulatedBridges(simulated, error, exitStatus);
     }
     if (driver == "tty") {
         note = options.ttyPorts.empty()
@@ -140,6 +232,22 @@ std::shared_ptr<CBridgeDriver> MakeBridgeDriver(const SBridgeOptions& options, s
     if (!driver && exitStatus)
         *exitStatus = status;
     return driver;
+}
+
+std::string TraceOntoReplay(const SBridgeOptions& options, const std::string& traceFile) {
+    if (traceFile.empty())
+        return {};
+    for (const std::string& value : options.replays) {
+        SReplayValue replay;
+        std::error_code error;
+        if (ParseReplayValue(value, replay) &&
+            (replay.file == traceFile ||
+             std::filesystem::equivalent(replay.file, traceFile, error)))
+            return "--trace " + traceFile +
+                   " is a trace that --replay replays; the run would append to it. Trace into "
+                   "another file.";
+    }
+    return {};
 }
 
 std::vector<std::string> MissingTtyPorts(const SBridgeOptions& options) {

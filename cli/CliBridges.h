@@ -15,11 +15,24 @@ struct SBridgeOptions {
         scenarios;                // with simulate: scenario names or files; none: all built-in
     std::string driver = "auto";  // auto, libftdi, tty or sim
     std::vector<std::string> ttyPorts;  // PATH[,SERIAL[,DESCRIPTION]]
+    std::vector<std::string> replays;   // FILE[,SERIAL[,DESCRIPTION]]: traces that answer
     std::string portsOrigin = "--tty";  // where the ports come from, for the texts
     BridgeLog log;                      // what a driver says it could not do; empty: stderr
 };
 
 void AddBridgeOptions(CLI::App& app, SBridgeOptions& options);
+
+// A --replay value: the trace file and the bridge that stands for it.
+struct SReplayValue {
+    std::string file;
+    std::string serial;       // empty: the file's base name without its extension
+    std::string description;  // empty: the first supported model of the program settings
+};
+// False when the file is missing or the serial or description is too long for a bridge.
+bool ParseReplayValue(const std::string& value, SReplayValue& replay);
+// Why a --trace file may not be taken: it is one of the traces replayed, which the run would
+// append to. Empty when it may.
+std::string TraceOntoReplay(const SBridgeOptions& options, const std::string& traceFile);
 
 // The driver the options choose; note says which one was taken, for the system messages.
 // Without a driver, error says why and exitStatus tells a wrong command line (an unknown

@@ -100,6 +100,10 @@ int main(int argc, char** argv) {
 
     if (const int status = ParseCommandLine(cli, argc, argv); status >= 0)
         return status;
+    if (const std::string clash = TraceOntoReplay(bridges, options.traceFile); !clash.empty()) {
+        std::cerr << clash << std::endl;
+        return cliexit::kUsage;
+    }
     if (cli.get_subcommands().empty()) {
         std::cerr << "A command is required\nRun with --help for more information." << std::endl;
         return cliexit::kUsage;

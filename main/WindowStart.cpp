@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <iostream>
 
 #include "bridge/TtyPortList.h"
 #include "cli/CliExit.h"
@@ -42,8 +43,8 @@ SBridgeOptions SavedBridgeOptions(const SUserSettings& saved, std::string& skipp
 int ParseWindowCommandLine(int argc, const char* const* argv, SWindowStart& start) {
     CLI::App cli{
         "quantar-manager: the window that finds Quantar fixtures on USB, shows and "
-        "sets them. Without --simulate, --driver or --tty it takes the bridge settings of its "
-        "settings page."};
+        "sets them. Without --simulate, --driver, --tty or --replay it takes the bridge settings "
+        "of its settings page."};
     AddBridgeOptions(cli, start.bridges);
     cli.add_option("--trace", start.traceFile, "Append every telegram to this file");
     cli.add_option("--screenshots", start.screenshots,
@@ -51,8 +52,12 @@ int ParseWindowCommandLine(int argc, const char* const* argv, SWindowStart& star
                    "this folder, then end (with --simulate: the simulated fixtures)");
     if (const int status = ParseCommandLine(cli, argc, argv); status >= 0)
         return status;
-    start.bridgeOptionGiven =
-        cli.count("--simulate") > 0 || cli.count("--driver") > 0 || cli.count("--tty") > 0;
+    if (const std::string clash = TraceOntoReplay(start.bridges, start.traceFile); !clash.empty()) {
+        std::cerr << clash << std::endl;
+        return cliexit::kUsage;
+    }
+    start.bridgeOptionGiven = cli.count("--simulate") > 0 || cli.count("--driver") > 0 ||
+                              cli.count("--tty") > 0 || cli.count("--replay") > 0;
     return -1;
 }
 

@@ -10,7 +10,7 @@
 // What quantar-manager is started with.
 struct SWindowStart {
     SBridgeOptions bridges;
-    bool bridgeOptionGiven = false;  // --simulate, --driver or --tty on the command line
+    bool bridgeOptionGiven = false;  // --simulate, --driver, --tty or --replay given
     std::string traceFile;
     std::string screenshots;  // folder of the pictures; empty: the window runs
 };

@@ -9,19 +9,13 @@
 #include <vector>
 
 #include "sim/SSimScenario.h"
+#include "sim/SimWireEnd.h"
 #include "support/Telegram.h"
 #include "support/VersionInfoBlock.h"
 
-// A piece of what the fixture sends back. It starts delayMs after the previous piece ended;
-// the first piece counts from the last byte of the request.
-struct SSimAnswer {
-    std::vector<uint8_t> bytes;
-    int delayMs = 0;
-};
-
 // A model of the fixture's firmware: the main program, both bootloaders and their flash
 // programming, fed with the bytes the host writes. Thread-safe.
-class CSimFixture {
+class CSimFixture : public CSimWireEnd {
   public:
     explicit CSimFixture(SSimScenario scenario);
 

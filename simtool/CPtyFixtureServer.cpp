@@ -23,9 +23,12 @@ std::string ErrnoText(const char* what) {
 }
 }  // namespace
 
-CPtyFixtureServer::CPtyFixtureServer(std::shared_ptr<CSimFixture> fixture,
+CPtyFixtureServer::CPtyFixtureServer(std::shared_ptr<CSimWireEnd> fixture,
                                      SPtyServerOptions options, std::ostream& out)
-    : m_fixture(std::move(fixture)), m_options(std::move(options)), m_out(out) {}
+    : m_end(std::move(fixture)),
+      m_fixture(std::dynamic_pointer_cast<CSimFixture>(m_end)),
+      m_options(std::move(options)),
+      m_out(out) {}
 
 CPtyFixtureServer::~CPtyFixtureServer() {
     ClosePty();
@@ -83,7 +86,7 @@ void CPtyFixtureServer::TakeInput() {
         const Clock::time_point requestEnd = Clock::now();
         // Each piece starts its delay after the previous one, never before what is queued.
         Clock::time_point t = m_pending.empty() ? requestEnd : std::max(requestEnd, m_lastDue);
-        for (SSimAnswer& answer : m_fixture->Receive(buffer, static_cast<std::size_t>(n))) {
+        for (SSimAnswer& answer : m_end->Receive(buffer, static_cast<std::size_t>(n))) {
             t += std::chrono::milliseconds(answer.delayMs);
             m_pending.push_back({t, std::move(answer.bytes)});
         }
@@ -129,7 +132,7 @@ bool CPtyFixtureServer::Serve(int stopFd, std::string& error) {
             return false;
         if (fds[1].revents & POLLIN)
             TakeInput();
-        if (m_fixture->Unplugged())
+        if (m_end->Unplugged())
             return true;
         if (!SendDue()) {
             error = ErrnoText("pseudo-terminal write");
@@ -158,7 +161,7 @@ int CPtyFixtureServer::Run(int stopFd, std::string& error) {
         pollfd stop{stopFd, POLLIN, 0};
         if (::poll(&stop, 1, m_options.replugMs) > 0)
             break;
-        m_fixture->PlugIn();
+        m_end->PlugIn();
     }
     ClosePty();
     if (!m_options.linkPath.empty())
@@ -169,7 +172,7 @@ int CPtyFixtureServer::Run(int stopFd, std::string& error) {
 
 // Files are named by the program id alone: <dir>/9083.bin.
 void CPtyFixtureServer::WriteImages() const {
-    if (m_options.imageDir.empty())
+    if (m_options.imageDir.empty() || !m_fixture)
         return;
     for (const uint16_t pgmId : kProgramIds) {
         const std::vector<uint8_t> image = m_fixture->ReceivedImage(pgmId);

@@ -17,12 +17,12 @@ struct SPtyServerOptions {
     bool exitOnStdinEof = false;
 };
 
-// Serves one simulated fixture on a pseudo-terminal: what the host writes to the slave side
-// goes to the fixture, its answers come back with the delays of the model. An unplug fault
-// closes the pty, which the host sees as a vanished port.
+// Serves one simulated fixture (a model or a replayed trace) on a pseudo-terminal: what the
+// host writes to the slave side goes to the fixture, its answers come back with the delays of
+// the model. An unplug fault closes the pty, which the host sees as a vanished port.
 class CPtyFixtureServer {
   public:
-    CPtyFixtureServer(std::shared_ptr<CSimFixture> fixture, SPtyServerOptions options,
+    CPtyFixtureServer(std::shared_ptr<CSimWireEnd> fixture, SPtyServerOptions options,
                       std::ostream& out);
     ~CPtyFixtureServer();
 
@@ -45,7 +45,8 @@ class CPtyFixtureServer {
     int NextWaitMs() const;
     void WriteImages() const;
 
-    const std::shared_ptr<CSimFixture> m_fixture;
+    const std::shared_ptr<CSimWireEnd> m_end;
+    const std::shared_ptr<CSimFixture> m_fixture;  // the model; none for a replay
     const SPtyServerOptions m_options;
     std::ostream& m_out;
     int m_master = -1;

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "cli/CliExit.h"
+#include "sim/CReplayFixture.h"
 #include "sim/SimScenarioSource.h"
 #include "simtool/CPtyFixtureServer.h"
 
@@ -46,34 +47,53 @@ int main(int argc, char** argv) {
                    "On exit, write each programmed image to this folder as <pgmid>.bin")
         ->check(CLI::ExistingDirectory);
     cli.add_flag("--exit-on-stdin-eof", options.exitOnStdinEof, "Stop when standard input closes");
+    std::string replayFile;
+    auto* replay = cli.add_option("--replay", replayFile,
+                                  "Serve a telegram trace written by quantar --trace instead of a "
+                                  "scenario: each request is answered as recorded, in order");
+    replay->excludes(cli.get_option("--scenario"))->excludes(cli.get_option("--images"));
     cli.footer(
         "Exit status 3: the fixture counted protocol errors (each is a line on standard "
-        "error), requests a real fixture would not take.");
+        "error), requests a real fixture would not take; with --replay, requests the trace "
+        "did not hold next.");
     if (const int status = ParseCommandLine(cli, argc, argv); status >= 0)
         return status;
 
-    SSimScenario scenario;
     std::string error;
-    const ESimScenarioSource loaded =
-        LoadSimScenarioSource(QString::fromStdString(scenarioName), scenario, error);
-    if (loaded != ESimScenarioSource::kLoaded) {
-        std::cerr << "Scenario '" << scenarioName << "': " << error << "\n";
-        return loaded == ESimScenarioSource::kUnknownName ? cliexit::kUsage : cliexit::kFailure;
+    std::shared_ptr<CSimFixture> fixture;
+    std::shared_ptr<CReplayFixture> replayed;
+    if (!replayFile.empty()) {
+        replayed = CReplayFixture::Load(replayFile, {}, error);
+        if (!replayed) {
+            std::cerr << error << "\n";
+            return cliexit::kFailure;
+        }
+    } else {
+        SSimScenario scenario;
+        const ESimScenarioSource loaded =
+            LoadSimScenarioSource(QString::fromStdString(scenarioName), scenario, error);
+        if (loaded != ESimScenarioSource::kLoaded) {
+            std::cerr << "Scenario '" << scenarioName << "': " << error << "\n";
+            return loaded == ESimScenarioSource::kUnknownName ? cliexit::kUsage : cliexit::kFailure;
+        }
+        fixture = std::make_shared<CSimFixture>(std::move(scenario));
     }
     const int stopFd = StopSignals();
     if (stopFd < 0) {
         std::cerr << "signalfd failed\n";
         return cliexit::kFailure;
     }
-    auto fixture = std::make_shared<CSimFixture>(std::move(scenario));
-    CPtyFixtureServer server(fixture, options, std::cout);
+    CPtyFixtureServer server(replayed ? std::shared_ptr<CSimWireEnd>(replayed) : fixture, options,
+                             std::cout);
     int code = server.Run(stopFd, error);
     if (!error.empty())
         std::cerr << error << "\n";
     close(stopFd);
     // Each was written to standard error when it was counted; the exit code tells a script.
-    if (const std::size_t count = fixture->ProtocolErrors().size(); count != 0) {
-        std::cerr << "quantar-sim: " << count << " protocol error(s) counted\n";
+    const std::size_t count = fixture ? fixture->ProtocolErrors().size() : replayed->Mismatches();
+    if (count != 0) {
+        std::cerr << "quantar-sim: " << count
+                  << (fixture ? " protocol error(s) counted\n" : " request(s) not in the trace\n");
         if (code == 0)
             code = kExitProtocolErrors;
     }

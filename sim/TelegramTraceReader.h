@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/Telegram.h"
+
+// One telegram line of a trace file, with its line number (counted from 1).
+struct STracedTelegram {
+    int line = 0;
+    STelegram telegram;
+    // A "???" line: the receive gave up on bytes that started no answer, so the host read
+    // nothing it could use.
+    bool unreadable = false;
+};
+
+// A request of the trace and what was received after it, up to the next request.
+struct STraceExchange {
+    STracedTelegram request;
+    std::vector<STracedTelegram> answers;  // none: the receive timed out
+};
+
+struct STraceReadError {
+    int line = 0;
+    std::string text;
+};
+
+// Reads the text of a telegram trace, as the port's trace appends it, into its exchanges.
+// False, with the line and the reason, when the text is no trace, ends inside a line, holds an
+// answer before the first request or a request whose checksum is wrong. An answer keeps the
+// checksum it came with: a line fault stays in the trace as it happened.
+bool ReadTelegramTrace(std::string_view text, std::vector<STraceExchange>& exchanges,
+                       STraceReadError& error);
