@@ -35,7 +35,9 @@ bool CIniFile::Load(const std::string& path) {
     if (!file.exists())
         return false;
     // Checked before reading, and the read is bounded too: the file may grow meanwhile.
-    if (QFileInfo(file).size() > static_cast<qint64>(kMaxFileBytes)) {
+    const qint64 limit = static_cast<qint64>(kMaxFileBytes);
+    const qint64 size = QFileInfo(file).size();
+    if (size > limit) {
         loadError_ = "larger than 1 MB";
         return false;
     }
@@ -43,7 +45,10 @@ bool CIniFile::Load(const std::string& path) {
         loadError_ = file.errorString().toStdString();
         return false;
     }
-    const QByteArray bytes = file.read(static_cast<qint64>(kMaxFileBytes) + 1);
+    // A read allocates what it may take: ask for the size seen, and more only if it grew.
+    QByteArray bytes = file.read(size + 1);
+    if (bytes.size() > size)
+        bytes += file.read(limit + 1 - bytes.size());
     if (bytes.size() > static_cast<qsizetype>(kMaxFileBytes)) {
         loadError_ = "larger than 1 MB";
         return false;
