@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "tests/cli/QuantarProcess.h"
 
@@ -29,7 +30,9 @@ QString CurrentScenarioWith(QTemporaryDir& dir, Edit edit) {
 }
 
 // A run that gets Ctrl-C (SIGINT) once its messages show `after`.
-SRun InterruptedQuantar(const QStringList& arguments, const QString& after) {
+// Sends Ctrl-C once ready(what stderr holds so far) is true.
+SRun InterruptedQuantar(const QStringList& arguments,
+                        const std::function<bool(const QString&)>& ready) {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setReadChannel(QProcess::StandardError);
@@ -41,7 +44,7 @@ SRun InterruptedQuantar(const QStringList& arguments, const QString& after) {
     while (process.state() != QProcess::NotRunning && clock.elapsed() < 120000) {
         process.waitForReadyRead(100);
         run.err += QString::fromUtf8(process.readAllStandardError());
-        if (!sent && run.err.contains(after)) {
+        if (!sent && ready(run.err)) {
             kill(static_cast<pid_t>(process.processId()), SIGINT);
             sent = true;
         }
@@ -59,6 +62,10 @@ SRun InterruptedQuantar(const QStringList& arguments, const QString& after) {
 QString ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+SRun InterruptedQuantar(const QStringList& arguments, const QString& after) {
+    return InterruptedQuantar(arguments, [&](const QString& err) { return err.contains(after); });
 }
 
 // Bootloader requests with the sub-command in a telegram trace.
@@ -279,9 +286,12 @@ TEST(CommandLineUpdate, CtrlCDuringAnEraseNamesTheComponentBeingErased) {
     const QString scenario = CurrentScenarioWith(dir, [](QJsonObject& s) {
         s["timing"] = QJsonObject{{"eraseMs", 3000}};
     });
+    // Ctrl-C once the erase request of the main program has gone out, as the trace shows.
+    const QString trace = dir.filePath("trace.txt");
     const SRun run = InterruptedQuantar(
-        {"--simulate", scenario, "--yes", "update", "--select", "9083", "--no-log"},
-        "Open file QL_Main_1.75.00.hey\n");
+        {"--simulate", scenario, "--yes", "--trace", trace, "update", "--select", "9083",
+         "--no-log"},
+        [&](const QString&) { return SentBootloaderRequests(ReadAll(trace), "70 00 83 90") > 0; });
     const std::string err = run.err.toStdString();
     EXPECT_TRUE(
         run.err.contains("Cancelling the update of QL-Wash (QLW-250314-0001) is not possible "
