@@ -24,6 +24,7 @@
 #include "app/CMessageBox.h"
 #include "app/CSerialsPage.h"
 #include "app/CSettingsPage.h"
+#include "app/CSupportBundleSave.h"
 #include "app/CUpdatePage.h"
 #include "app/PathCreation.h"
 #include "app/ToolTipTimes.h"
@@ -43,7 +44,9 @@ std::string Folder(const std::string& chosen, EKnownFolder fallback) {
 }  // namespace
 
 TfrmMain::TfrmMain(SWindowOptions options, QWidget* parent)
-    : QMainWindow(parent), options_(std::move(options)) {
+    : QMainWindow(parent),
+      options_(std::move(options)),
+      bundleSave_(std::make_unique<CSupportBundleSave>()) {
     setObjectName("frmMain");
     context_.driver = options_.driver;
     context_.queue = &queue_;
@@ -97,6 +100,8 @@ TfrmMain::TfrmMain(SWindowOptions options, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+    // Its end is not heard of any more; the archive is whole or not there.
+    bundleSave_->Wait();
     if (!closed_) {
         closing_ = true;
         CloseSequence();
@@ -209,7 +214,7 @@ void TfrmMain::LoadSettings() {
     });
     // Only this one instance writes the file, so no write of ours runs yet.
     (void)settingsFile_->RemoveLeftOverTemporaryFiles();
-    settings_ = settingsFile_->Load(Folder(options_.documentsFolder, EKnownFolder::kDocuments));
+    settings_ = settingsFile_->Load(DocumentsFolder());
     if (!settingsFile_->LoadError().empty())
         log_.Add(settingsFile_->LoadError(), logcolour::kRed);
     PlaceWindow();
@@ -217,6 +222,10 @@ void TfrmMain::LoadSettings() {
     context_.factoryResetGuard = programSettings_.factoryResetGuard;
     if (!programSettings_.loadError.empty())
         log_.Add(programSettings_.loadError, logcolour::kRed);
+}
+
+std::string TfrmMain::DocumentsFolder() const {
+    return Folder(options_.documentsFolder, EKnownFolder::kDocuments);
 }
 
 void TfrmMain::PlaceWindow() {

@@ -18,6 +18,7 @@
 #include "support/UserSettings.h"
 
 class CDevicePage;
+class CSupportBundleSave;
 class CDiagPage;
 class CDMXPage;
 class CFanPage;
@@ -180,6 +181,10 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     void RestartDevice();
     void ReconnectDevice();
     void DismissContextMenu();
+    // The fixed node's menu: the support bundle, written off the main thread.
+    void SaveSupportBundle();
+    void SupportBundleSaved(const QString& path, bool ok, const std::string& error);
+    std::string DocumentsFolder() const;
     void ConnectDone(CDeviceEx& device, int result);
     void RestartOrRefreshDone(CDeviceEx& device, int replyKind, int result);
     void RetireDevice(std::vector<std::unique_ptr<CDeviceEx>>::iterator device);
@@ -235,6 +240,9 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     QAction* mnuIdentifyDevice_ = nullptr;
     QAction* mnuRestartDevice_ = nullptr;
     QAction* mnuReconnect_ = nullptr;
+    QMenu* popupMenuProgram_ = nullptr;
+    QAction* mnuSaveSupportBundle_ = nullptr;
+    std::unique_ptr<CSupportBundleSave> bundleSave_;
 
     CRELog log_;
     std::unique_ptr<CSystemMessagesLog> sysLog_;

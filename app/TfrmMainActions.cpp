@@ -5,6 +5,7 @@
 
 #include "app/CDiagPage.h"
 #include "app/CMessageBox.h"
+#include "app/CSupportBundleSave.h"
 #include "app/TfrmMain.h"
 #include "comm/CommErrors.h"
 #include "device/DeviceReports.h"
@@ -26,6 +27,12 @@ void TfrmMain::BuildContextMenu() {
     mnuIdentifyDevice_ = add("mnuIdentifyDevice", "Identify", &TfrmMain::IdentifyDevice);
     mnuRestartDevice_ = add("mnuRestartDevice", "Restart", &TfrmMain::RestartDevice);
     mnuReconnect_ = add("mnuReconnect", "Reconnect", &TfrmMain::ReconnectDevice);
+
+    popupMenuProgram_ = new QMenu(tvMain_);
+    popupMenuProgram_->setObjectName("popupMenuProgram");
+    mnuSaveSupportBundle_ = popupMenuProgram_->addAction("Save support bundle...");
+    mnuSaveSupportBundle_->setObjectName("mnuSaveSupportBundle");
+    connect(mnuSaveSupportBundle_, &QAction::triggered, this, &TfrmMain::SaveSupportBundle);
 }
 
 void TfrmMain::TreeContextMenu(const QPoint& position) {
@@ -33,6 +40,11 @@ void TfrmMain::TreeContextMenu(const QPoint& position) {
     if (!node)
         return;
     tvMain_->setCurrentItem(node);
+    if (node == programNode_) {
+        mnuSaveSupportBundle_->setEnabled(!bundleSave_->Running());
+        popupMenuProgram_->popup(tvMain_->viewport()->mapToGlobal(position));
+        return;
+    }
     QTreeWidgetItem* top = TopLevelNode(node);
     CDeviceEx* device = NodeDevice(top);
     if (!device || top == programNode_)

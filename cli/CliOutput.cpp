@@ -15,11 +15,6 @@ std::string FirmwareText(const CDevice& device) {
            ", SeBL: " + device.SeBLVersionText() + ")";
 }
 
-std::string TrimLeft(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
-}
-
 std::string OrNa(const std::string& text) {
     return text.empty() ? "n/a" : text;
 }
@@ -40,43 +35,6 @@ std::string ModeText(const std::vector<std::string>& modes, int index) {
     return index >= 0 && index < static_cast<int>(modes.size()) ? modes[index] : "not available";
 }
 }  // namespace
-
-QJsonObject InfoJson(const CDevice& device) {
-    QJsonArray serials;
-    for (int i = 0; i < CDevice::kSerialCount; ++i)
-        serials.append(Q(device.SerialNumber(i)));
-    const SDeviceCapabilities& c = device.Capabilities();
-    const QJsonObject capabilities{
-        {"dmxCommands", c.dmxCommands},
-        {"serviceLog", c.serviceLog},
-        {"dmxVersionCommand", c.dmxVersionCommand},
-        {"factoryReset", c.factoryReset},
-        {"versionCheckOnConnect", c.versionCheckOnConnect},
-        {"controlPanelProbe", c.controlPanelProbe},
-        {"fanModes", c.fanModes},
-        {"newIdentify", c.newIdentify},
-        {"newErrorLog", c.newErrorLog},
-        {"fanSerial", c.fanSerial},
-        {"signalLossModes", c.signalLossModes},
-        {"updateLogEntries", c.updateLogEntries},
-    };
-    return {
-        {"ftdiSerial", Q(device.GetFTDISerial())},
-        {"ftdiDescription", Q(device.GetFTDIDescription())},
-        {"name", Q(device.DeviceName())},
-        {"type", Q(device.TypeText().substr(0, device.TypeText().find(' ')))},
-        {"manufacturer", Q(device.Manufacturer())},
-        {"serials", serials},
-        {"hardwareVersion", Q(device.HardwareVersionText())},
-        {"firmwareVersion", Q(device.MainVersionText())},
-        {"primaryBootloaderVersion", Q(TrimLeft(device.PrBLVersionText()))},
-        {"secondaryBootloaderVersion", Q(TrimLeft(device.SeBLVersionText()))},
-        {"calibrationDate", Q(device.CalibrationDateText())},
-        {"pgmId", device.RunningPgmId()},
-        {"controlPanel", device.ControlPanelPresent()},
-        {"capabilities", capabilities},
-    };
-}
 
 QJsonObject DmxJson(const CDevice& device) {
     QJsonArray modes;

@@ -8,10 +8,10 @@
 
 #include "bridge/CBridgeDriver.h"
 #include "device/CDevice.h"
+#include "device/DeviceJson.h"
 #include "support/ProgramSettings.h"
 
 // What the commands print: a JSON object for --json, else lines of text.
-QJsonObject InfoJson(const CDevice& device);
 QJsonObject DmxJson(const CDevice& device);
 QJsonObject FanJson(const CDevice& device);
 QJsonArray ListJson(const std::vector<SBridgeDeviceInfo>& nodes, const SProgramSettings& settings);

@@ -126,6 +126,8 @@ std::vector<SBundleEntry> SupportBundleEntries(const SSupportBundleInput& input)
     AddNewest(entries, listing, "system-messages/", input.systemMessagesFolder, "_SysMsg.log");
     AddFile(entries, listing, "settings/program-ZORuviziv.ini", input.programSettingsFile);
     AddFile(entries, listing, "settings/user-ZORuviziv.ini", input.userSettingsFile);
+    for (const std::string& note : input.notes)
+        listing += note + "\n";
     entries.push_back({"files.txt", QByteArray::fromStdString(listing)});
     return entries;
 }

@@ -23,6 +23,7 @@ struct SSupportBundleInput {
     std::string userSettingsFile;
     std::string updateLogFolder;       // ends with "/"
     std::string systemMessagesFolder;  // ends with "/"
+    std::vector<std::string> notes;    // lines for files.txt, e.g. what was left out and why
 };
 
 struct SBundleEntry {

@@ -230,7 +230,7 @@ TEST_F(WindowTest, ContextMenuEnablesIdentifyForTheMainProgramWithoutTheCapabili
     EXPECT_TRUE(Find<QAction>("mnuRestartDevice")->isEnabled());
     menu->close();
 
-    // The fixed branch has no menu.
+    // The fixed node has a menu of its own, not the fixture's.
     menu->hide();
     emit Tree()->customContextMenuRequested(
         Tree()->visualItemRect(Tree()->topLevelItem(1)).center());

@@ -1,0 +1,71 @@
+// The fixed node's "Save support bundle...": what the window knows of its fixtures, the
+// doctor's system checks, the logs and the settings files, in one archive.
+#include <QAction>
+#include <QJsonDocument>
+
+#include "app/CMessageBox.h"
+#include "app/COpenFileDlg.h"
+#include "app/CSupportBundleSave.h"
+#include "app/TfrmMain.h"
+#include "device/DeviceJson.h"
+#include "device/DeviceReports.h"
+
+namespace {
+constexpr const char* kBundleTitle = "Save support bundle";
+
+// The window reads no fixture again for the bundle: a job may run on it, and the doctor's
+// exchange would go between the job's telegrams.
+const std::vector<std::string> kWindowNotes = {
+    "connect-*.trc: none: the window takes no trace of reading a fixture (quantar "
+    "support-bundle does)",
+    "doctor.json: the system's checks only; the exchange with each fixture is left out in the "
+    "window (quantar doctor runs it)",
+    "info-*.json: what the window had read of each fixture when the bundle was saved",
+};
+}  // namespace
+
+void TfrmMain::SaveSupportBundle() {
+    if (bundleSave_->Running())
+        return;
+    COpenFileDlg dialog;
+    dialog.SetOwner(this);
+    dialog.SetTitle(kBundleTitle);
+    dialog.SetFilter("Support bundle (*.tar.gz)|*.tar.gz");
+    dialog.SetInitialFolder(QString::fromStdString(DocumentsFolder()));
+    dialog.SetFileMustExist(false);
+    dialog.SetSave(true);
+    dialog.SetFileName(SupportBundleDefaultName());
+    if (dialog.Run() != COpenFileDlg::kConfirmed)
+        return;
+    const QString path = WithSupportBundleEnding(dialog.FileName());
+
+    SSupportBundleInput input;
+    // The fixtures of the tree, as last read; a busy one gives what it published last.
+    for (const auto& device : devices_)
+        if (FindNode(device.get()))
+            input.fixtures.push_back(
+                {device->GetFTDISerial(),
+                 QJsonDocument(InfoJson(*device)).toJson(QJsonDocument::Indented),
+                 {}});
+    input.programSettingsFile = options_.programSettingsFile;
+    input.userSettingsFile = settingsFile_->Path();
+    input.updateLogFolder = settings_.updateLogPath;
+    input.systemMessagesFolder = settings_.systemMessagesLogPath;
+    input.notes = kWindowNotes;
+    mnuSaveSupportBundle_->setEnabled(false);
+    bundleSave_->Start(
+        std::move(input), SDoctorRoots::System(), path, this,
+        [this, path](bool ok, const std::string& error) { SupportBundleSaved(path, ok, error); });
+}
+
+void TfrmMain::SupportBundleSaved(const QString& path, bool ok, const std::string& error) {
+    mnuSaveSupportBundle_->setEnabled(true);
+    if (closed_)
+        return;
+    if (ok) {
+        log_.Add(FormatText("Support bundle saved to %s.", path.toStdString().c_str()));
+        return;
+    }
+    log_.Add(ErrorLine(error));
+    CMessageBox::Show(this, error, SQuestion::kWarning);
+}

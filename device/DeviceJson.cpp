@@ -1,0 +1,52 @@
+#include "device/DeviceJson.h"
+
+#include <QJsonArray>
+#include <string>
+
+namespace {
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string TrimLeft(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+}  // namespace
+
+QJsonObject InfoJson(const CDevice& device) {
+    QJsonArray serials;
+    for (int i = 0; i < CDevice::kSerialCount; ++i)
+        serials.append(Q(device.SerialNumber(i)));
+    const SDeviceCapabilities& c = device.Capabilities();
+    const QJsonObject capabilities{
+        {"dmxCommands", c.dmxCommands},
+        {"serviceLog", c.serviceLog},
+        {"dmxVersionCommand", c.dmxVersionCommand},
+        {"factoryReset", c.factoryReset},
+        {"versionCheckOnConnect", c.versionCheckOnConnect},
+        {"controlPanelProbe", c.controlPanelProbe},
+        {"fanModes", c.fanModes},
+        {"newIdentify", c.newIdentify},
+        {"newErrorLog", c.newErrorLog},
+        {"fanSerial", c.fanSerial},
+        {"signalLossModes", c.signalLossModes},
+        {"updateLogEntries", c.updateLogEntries},
+    };
+    return {
+        {"ftdiSerial", Q(device.GetFTDISerial())},
+        {"ftdiDescription", Q(device.GetFTDIDescription())},
+        {"name", Q(device.DeviceName())},
+        {"type", Q(device.TypeText().substr(0, device.TypeText().find(' ')))},
+        {"manufacturer", Q(device.Manufacturer())},
+        {"serials", serials},
+        {"hardwareVersion", Q(device.HardwareVersionText())},
+        {"firmwareVersion", Q(device.MainVersionText())},
+        {"primaryBootloaderVersion", Q(TrimLeft(device.PrBLVersionText()))},
+        {"secondaryBootloaderVersion", Q(TrimLeft(device.SeBLVersionText()))},
+        {"calibrationDate", Q(device.CalibrationDateText())},
+        {"pgmId", device.RunningPgmId()},
+        {"controlPanel", device.ControlPanelPresent()},
+        {"capabilities", capabilities},
+    };
+}
