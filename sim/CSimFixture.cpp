@@ -211,7 +211,9 @@ void CSimFixture::ProtocolError(const STelegram& request, const std::string& pro
 
 void CSimFixture::ProtocolError(const std::string& problem) {
     const std::string text = m_scenario.ftdiSerial + ": " + problem;
-    m_protocolErrors.push_back(text);
+    ++m_protocolErrorCount;
+    if (m_protocolErrors.size() < simprotocol::kKeptDescriptions)
+        m_protocolErrors.push_back(text);
     simprotocol::Report(text);
 }
 
@@ -274,6 +276,11 @@ std::vector<std::string> CSimFixture::FixtureLogEntries() const {
 std::vector<std::string> CSimFixture::ProtocolErrors() const {
     std::lock_guard lock(m_mutex);
     return m_protocolErrors;
+}
+
+std::size_t CSimFixture::ProtocolErrorCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_protocolErrorCount;
 }
 
 std::vector<STelegram> CSimFixture::ReceivedTelegrams() const {

@@ -34,7 +34,9 @@ class CSimFixture : public CSimWireEnd {
     // wrong length, start character, sub-command or fixed value, a request to a program
     // that is not running, or one sent while the main program starts. Each is also reported
     // to the process-wide list of sim/SimProtocolErrors.h.
+    // The first descriptions (see simprotocol::kKeptDescriptions) and the exact count.
     std::vector<std::string> ProtocolErrors() const;
+    std::size_t ProtocolErrorCount() const;
 
     void SetFaults(const SSimFaults& faults);  // also restarts the unplug count
     SSimFaults Faults() const;                 // faultCount tells how many are left
@@ -109,6 +111,7 @@ class CSimFixture : public CSimWireEnd {
     std::vector<uint8_t> m_input;  // request bytes not framed yet
     std::vector<STelegram> m_received;
     std::vector<std::string> m_protocolErrors;
+    std::size_t m_protocolErrorCount = 0;
     // Until then the main program is starting and takes no request.
     std::chrono::steady_clock::time_point m_mainReadyAt{};
     std::vector<SSimAnswer> m_pending;  // answers of the telegram in hand, delays from its end

@@ -10,10 +10,13 @@
 namespace simprotocol {
 
 constexpr const char* kMarker = "quantar-sim: protocol error: ";
+// A host that sends only garbage must not fill the memory or the terminal: the count stays
+// exact, the descriptions kept and shown stop at this many.
+constexpr std::size_t kKeptDescriptions = 1000;
 
 void Report(const std::string& description);
 std::size_t Count();
-// The descriptions from the index'th on.
+// The descriptions from the index'th on; one line stands for those not kept.
 std::vector<std::string> Since(std::size_t index);
 // Off: nothing goes to standard error (for tests that send wrong requests on purpose).
 void SetEcho(bool on);

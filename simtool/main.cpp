@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
         std::cerr << error << "\n";
     close(stopFd);
     // Each was written to standard error when it was counted; the exit code tells a script.
-    const std::size_t count = fixture ? fixture->ProtocolErrors().size() : replayed->Mismatches();
+    const std::size_t count = fixture ? fixture->ProtocolErrorCount() : replayed->Mismatches();
     if (count != 0) {
         std::cerr << "quantar-sim: " << count
                   << (fixture ? " protocol error(s) counted\n" : " request(s) not in the trace\n");

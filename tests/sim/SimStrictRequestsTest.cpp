@@ -217,3 +217,27 @@ TEST(SimStrictRequests, GuardWordsComeFromTheScenario) {
 }
 
 }  // namespace
+
+// A host that sends only wrong requests: every one is counted, but the descriptions kept and
+// written to standard error stop, so a long run neither fills the memory nor the terminal.
+TEST(SimStrictRequests, EndlessWrongRequestsAreCountedWithoutKeepingEveryText) {
+    CSimFixture fixture(CurrentFixture());
+    const std::size_t before = simprotocol::Count();
+    const std::size_t sent = 2 * simprotocol::kKeptDescriptions + 5;
+    testing::internal::CaptureStderr();
+    for (std::size_t i = 0; i < sent; ++i)
+        (void)Send(fixture, Main(kManufacturer, {0}));
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fixture.ProtocolErrorCount(), sent);
+    EXPECT_EQ(fixture.ProtocolErrors().size(), simprotocol::kKeptDescriptions);
+    EXPECT_EQ(simprotocol::Count() - before, sent);
+    std::size_t lines = 0;
+    for (std::size_t at = shown.find(simprotocol::kMarker); at != std::string::npos;
+         at = shown.find(simprotocol::kMarker, at + 1))
+        ++lines;
+    EXPECT_LE(lines, simprotocol::kKeptDescriptions + 1);
+    EXPECT_NE(shown.find("more of them are counted, not shown"), std::string::npos);
+    const auto since = simprotocol::Since(before);
+    ASSERT_FALSE(since.empty());
+    EXPECT_NE(since.back().find("more, not kept"), std::string::npos) << since.back();
+}
