@@ -1,5 +1,5 @@
 // Feeds random --tty specifications (PATH[,SERIAL[,DESCRIPTION]]) to the command line's
-// option parsing, the driver they make and its bridge list; one specification a line.
+// option parsing, the driver they make and its bridge list; one value a line.
 #include <CLI/CLI.hpp>
 #include <cstddef>
 #include <cstdint>
