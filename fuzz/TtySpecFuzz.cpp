@@ -1,4 +1,4 @@
-// Feeds random --tty specifications (PATH[,SERIAL[,DESCRIPTION]]) to the command line's
+// Feeds random --tty values (PATH[,SERIAL[,DESCRIPTION]]) to the command line's
 // option parsing, the driver they make and its bridge list; one value a line.
 #include <CLI/CLI.hpp>
 #include <cstddef>
