@@ -67,7 +67,7 @@ def file_corpora():
         "empty-parts": b"/dev/ttyACM0,,\n,SER2",
     }
     for name, spec in specs.items():
-        write("fuzz_tty_spec", name + ".txt", spec)
+        write("fuzz_tty_ports", name + ".txt", spec)
 
 
 # "  0.123    Snd: $ C: 33 L: 00 T: FE    C: xx" with "    D: .." when L > 0
