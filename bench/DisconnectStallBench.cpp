@@ -24,20 +24,6 @@
 namespace {
 constexpr int kRounds = 5;
 constexpr int kIdentifyBeforeUnplugMs = 300;
-
-// Runs the event loop until done() or the time-out; false on the time-out.
-bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +63,8 @@ int main(int argc, char** argv) {
         s.ftdiSerial = "QUNPLUG" + std::to_string(round);
         s.serials[0] = "F-40" + std::to_string(round);
         auto fixture = driver->Plug(s);
-        const bool read = RunUntil(
+        const bool read = RunEventsUntil(
+            5,
             [&] {
                 return tree->topLevelItemCount() == 2 && window.Devices().size() == 1 &&
                        !window.Devices()[0]->IsBusy();
@@ -89,17 +76,20 @@ int main(int argc, char** argv) {
         }
         tree->setCurrentItem(tree->topLevelItem(0));
         identify->trigger();
-        if (!RunUntil([&] { return fixture->IdentifyOn(); }, 10000)) {
+        if (!RunEventsUntil(
+                5, [&] { return fixture->IdentifyOn(); }, 10000)) {
             std::printf("the fixture did not identify\n");
             return 1;
         }
-        RunUntil([] { return false; }, kIdentifyBeforeUnplugMs);
+        RunEventsUntil(
+            5, [] { return false; }, kIdentifyBeforeUnplugMs);
 
         last = 0;
         measuring = true;
         const qint64 unplugged = clock.nsecsElapsed();
         driver->Unplug(s.ftdiSerial);
-        const bool removed = RunUntil(
+        const bool removed = RunEventsUntil(
+            5,
             [&] {
                 return window.Devices().empty() && tree->topLevelItemCount() == 1 &&
                        std::none_of(window.RemovedDevices().begin(), window.RemovedDevices().end(),
@@ -114,7 +104,8 @@ int main(int argc, char** argv) {
         longestRemoveMs = std::max(longestRemoveMs, (clock.nsecsElapsed() - unplugged) / 1e6);
         ++rounds;
         // Let the clean-up timer delete it before the next round.
-        RunUntil([&] { return window.RemovedDevices().empty(); }, 10000);
+        RunEventsUntil(
+            5, [&] { return window.RemovedDevices().empty(); }, 10000);
     }
     probe.stop();
 

@@ -2,8 +2,12 @@
 
 // What the window benches share: the real window offscreen over a simulated, paced line.
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "app/TfrmMain.h"
@@ -33,4 +37,18 @@ inline SWindowOptions PacedWindowOptions(const QTemporaryDir& dir,
     options.documentsFolder = dir.path().toStdString();
     options.monitorTimings = monitorTimings;
     return options;
+}
+
+// Runs the event loop in steps of stepMs until done() or the time-out; false on the time-out.
+inline bool RunEventsUntil(int stepMs, const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(stepMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
 }

@@ -24,20 +24,6 @@
 namespace {
 constexpr int kFixtures = 8;
 
-// Runs the event loop until done() or the time-out; false on the time-out.
-bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 double Percentile(std::vector<double> values, double p) {
     if (values.empty())
         return 0;
@@ -66,7 +52,8 @@ int main(int argc, char** argv) {
     }
     auto* tree = window.findChild<QTreeWidget*>("tvMain");
     auto* start = window.findChild<QPushButton*>("cmdStartUpdate");
-    const bool found = RunUntil(
+    const bool found = RunEventsUntil(
+        20,
         [&] {
             if (tree->topLevelItemCount() != kFixtures + 1)
                 return false;
@@ -111,7 +98,8 @@ int main(int argc, char** argv) {
         tree->setCurrentItem(tree->topLevelItem(shown)->child(3));
     });
     switcher.start(500);
-    const bool done = RunUntil(
+    const bool done = RunEventsUntil(
+        20,
         [&] {
             return std::none_of(window.Devices().begin(), window.Devices().end(),
                                 [](const auto& d) { return d->IsBusy(); });

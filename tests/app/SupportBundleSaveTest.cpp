@@ -1,7 +1,5 @@
 // "Save support bundle..." on the fixed node: the archive the window writes from its own
 // fixtures, and a failed save.
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <QAction>
 #include <QDir>
@@ -15,27 +13,9 @@
 #include "sim/SSimScenario.h"
 #include "tests/app/WindowFixture.h"
 #include "tests/cli/QuantarProcess.h"
+#include "tests/support/ArchiveReading.h"
 
 namespace {
-// The files of a .tar.gz, read with libarchive; empty when it is no such archive.
-std::map<QString, QByteArray> ReadArchive(const QString& path) {
-    std::map<QString, QByteArray> files;
-    archive* tar = archive_read_new();
-    archive_read_support_filter_gzip(tar);
-    archive_read_support_format_tar(tar);
-    if (archive_read_open_filename(tar, path.toLocal8Bit().constData(), 10240) == ARCHIVE_OK) {
-        archive_entry* entry = nullptr;
-        while (archive_read_next_header(tar, &entry) == ARCHIVE_OK) {
-            QByteArray bytes(static_cast<int>(archive_entry_size(entry)), '\0');
-            if (archive_read_data(tar, bytes.data(), bytes.size()) != bytes.size())
-                ADD_FAILURE() << "short entry " << archive_entry_pathname(entry);
-            files[QString::fromUtf8(archive_entry_pathname(entry))] = bytes;
-        }
-    }
-    archive_read_free(tar);
-    return files;
-}
-
 class SupportBundleSaveTest : public WindowTest {
   protected:
     // The window with the built-in scenarios the command line knows by the same names.
