@@ -3,11 +3,15 @@
 #include <exception>
 
 #include "app/CMessageBox.h"
+#include "app/TreeIcons.h"
 
 CApplication::CApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("quantar-manager");
     setApplicationDisplayName("Quantar Manager");
     setApplicationVersion(QUANTAR_VERSION);
+    // The desktop entry of that name carries the same icon.
+    setDesktopFileName("quantar-manager");
+    setWindowIcon(ProgramIcon());
 }
 
 void CApplication::ShowException(const std::string& message) {

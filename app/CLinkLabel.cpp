@@ -6,9 +6,20 @@
 CLinkLabel::CLinkLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);
+    // Link blue while it can be clicked; disabled it keeps the disabled text colour.
     QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, colours.color(QPalette::Link));
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        colours.setColor(group, QPalette::WindowText, colours.color(group, QPalette::Link));
     setPalette(colours);
+}
+
+void CLinkLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) {
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (!isEnabled())
+            SetUnderline(false);
+    }
+    QLabel::changeEvent(event);
 }
 
 void CLinkLabel::SetLink(const QString& text, const QUrl& url) {

@@ -17,6 +17,7 @@ class CLinkLabel : public QLabel {
     void Clicked();
 
   protected:
+    void changeEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -255,8 +255,9 @@ void CSettingsPage::Browse(const char* title, std::string* setting, const char* 
     ShowFolders();
     if (setting == &window_.MutableSettings().systemMessagesLogPath) {
         CSystemMessagesLog& file = window_.SystemMessagesLog();
-        const bool changed = QString::fromStdString(before).compare(
-                                 QString::fromStdString(*setting), Qt::CaseInsensitive) != 0;
+        // As the file system compares: "Logs" and "logs" are two folders.
+        const bool changed = QDir::cleanPath(QString::fromStdString(before)) !=
+                             QDir::cleanPath(QString::fromStdString(*setting));
         if (changed && file.On()) {
             window_.Log().Add(
                 FormatText("Changed System Messages Log path to %s", setting->c_str()));

@@ -1,5 +1,6 @@
 #include "app/CUpdatePage.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 
 #include "app/CBrowseFolderDlg.h"
 #include "app/CMessageBox.h"
+#include "app/CProgressGauge.h"
 #include "app/CUpdateListView.h"
 #include "app/TfrmMain.h"
 #include "app/ToolTipText.h"
@@ -20,15 +22,20 @@
 #include "update/UpdateSelection.h"
 
 namespace {
-QProgressBar* Gauge(QWidget* parent, const char* name) {
-    auto* gauge = new QProgressBar(parent);
+// A gauge with its label before it, saying what it shows.
+CProgressGauge* AddGauge(QWidget* parent, QGridLayout* grid, const char* name, const QString& label,
+                         const QString& accessibleName) {
+    auto* gauge = new CProgressGauge(parent);
     gauge->setObjectName(name);
-    gauge->setRange(0, 1000);
-    gauge->setValue(0);
-    gauge->setTextVisible(false);
+    gauge->setAccessibleName(accessibleName);
+    auto* caption = new QLabel(label, parent);
+    caption->setObjectName(QString(name).replace("cg", "lbl"));
+    caption->setBuddy(gauge);
+    const int row = grid->rowCount();
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(gauge, row, 1);
     return gauge;
 }
-
 }  // namespace
 
 bool WorkerHoldsUpdateList(const CDeviceEx& device) {
@@ -62,10 +69,12 @@ CUpdatePage::CUpdatePage(TfrmMain& window, QWidget* parent) : QWidget(parent), w
     auto* progressLabel = new QLabel("Update progress:", this);
     progressLabel->setObjectName("lblUpdateProgress");
     layout->addWidget(progressLabel);
-    cgTotalProgress_ = Gauge(this, "cgTotalProgress");
-    cgFileProgress_ = Gauge(this, "cgFileProgress");
-    layout->addWidget(cgTotalProgress_);
-    layout->addWidget(cgFileProgress_);
+    auto* gauges = new QGridLayout;
+    gauges->setColumnStretch(1, 1);
+    cgTotalProgress_ =
+        AddGauge(this, gauges, "cgTotalProgress", tr("Total:"), tr("Total progress"));
+    cgFileProgress_ = AddGauge(this, gauges, "cgFileProgress", tr("File:"), tr("File progress"));
+    layout->addLayout(gauges);
 
     // Plain text: the log holds what fixtures report.
     redtLogUpdate_ = new QPlainTextEdit(this);

@@ -7,10 +7,10 @@
 #include "device/CDeviceEx.h"
 #include "update/CThreadUpdate.h"
 
+class CProgressGauge;
 class CUpdateListView;
 class QLineEdit;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class TfrmMain;
 struct SUpdateRow;
@@ -78,8 +78,8 @@ class CUpdatePage : public QWidget {
     QPushButton* cmdBrowseUpdatePath_ = nullptr;
     CUpdateListView* lvUpdates_ = nullptr;
     QPushButton* cmdCheckUpdate_ = nullptr;
-    QProgressBar* cgTotalProgress_ = nullptr;
-    QProgressBar* cgFileProgress_ = nullptr;
+    CProgressGauge* cgTotalProgress_ = nullptr;
+    CProgressGauge* cgFileProgress_ = nullptr;
     QPlainTextEdit* redtLogUpdate_ = nullptr;
     QPushButton* cmdStartUpdate_ = nullptr;
 };

@@ -1,11 +1,11 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
 
 #include "app/CMessageBox.h"
+#include "app/CProgressGauge.h"
 #include "app/CUpdatePage.h"
 #include "app/PathCreation.h"
 #include "app/TfrmMain.h"
@@ -84,8 +84,8 @@ void CUpdatePage::ShowProgress(CDeviceEx& device) {
     const QString log = PlainLines(device.UpdateLogText());
     progress.pendingText.clear();  // it is in the whole log shown now
     lock.unlock();
-    cgTotalProgress_->setValue(std::clamp(total, 0, 1000));
-    cgFileProgress_->setValue(std::clamp(file, 0, 1000));
+    cgTotalProgress_->SetPermille(total);
+    cgFileProgress_->SetPermille(file);
     redtLogUpdate_->setPlainText(log);
     redtLogUpdate_->moveCursor(QTextCursor::End);
     redtLogUpdate_->verticalScrollBar()->setValue(redtLogUpdate_->verticalScrollBar()->maximum());
@@ -116,8 +116,8 @@ void CUpdatePage::UpdateProgress(CDeviceEx& device) {
     std::string pending;
     pending.swap(progress.pendingText);
     lock.unlock();
-    cgTotalProgress_->setValue(std::clamp(total, 0, 1000));
-    cgFileProgress_->setValue(std::clamp(file, 0, 1000));
+    cgTotalProgress_->SetPermille(total);
+    cgFileProgress_->SetPermille(file);
     if (!pending.empty())
         AppendLog(pending);
 }

@@ -28,6 +28,7 @@
 #include "app/CUpdatePage.h"
 #include "app/PathCreation.h"
 #include "app/ToolTipTimes.h"
+#include "app/TreeIcons.h"
 #include "device/DeviceReports.h"
 #include "support/KnownFolders.h"
 #include "support/ProgramVersionBlock.h"
@@ -62,6 +63,7 @@ TfrmMain::TfrmMain(SWindowOptions options, QWidget* parent)
     caption_ =
         QString("%1 (V%2)").arg(kTitle, QString::fromStdString(ProgramVersionValue("FileVersion")));
     setWindowTitle(caption_);
+    setWindowIcon(ProgramIcon());
     suppress_ = true;
     InstallToolTipTimes(*qApp);
     BuildControls();
@@ -215,8 +217,10 @@ void TfrmMain::LoadSettings() {
     // Only this one instance writes the file, so no write of ours runs yet.
     (void)settingsFile_->RemoveLeftOverTemporaryFiles();
     settings_ = settingsFile_->Load(DocumentsFolder());
-    if (!settingsFile_->LoadError().empty())
+    if (!settingsFile_->LoadError().empty()) {
         log_.Add(settingsFile_->LoadError(), logcolour::kRed);
+        CMessageBox::Show(this, settingsFile_->LoadError(), SQuestion::kWarning);
+    }
     PlaceWindow();
     programSettings_ = ReadProgramSettings(options_.programSettingsFile);
     context_.factoryResetGuard = programSettings_.factoryResetGuard;
@@ -343,8 +347,11 @@ void TfrmMain::CloseSequence() {
     context_.terminating = true;
     if (monitor_)
         monitor_->Stop();
-    settingsFile_->WriteInteger(userkey::kMainFormXPos, x());
-    settingsFile_->WriteInteger(userkey::kMainFormYPos, y());
+    {
+        const CUserSettingsFile::CWriteBatch oneWrite(*settingsFile_);
+        settingsFile_->WriteInteger(userkey::kMainFormXPos, x());
+        settingsFile_->WriteInteger(userkey::kMainFormYPos, y());
+    }
     suppress_ = false;
     QApplication::restoreOverrideCursor();
     log_.Add(std::string("Exit program."));

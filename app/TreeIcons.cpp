@@ -1,150 +1,65 @@
 #include "TreeIcons.h"
 
+#include <QFile>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
+#include <QSvgRenderer>
 #include <array>
-#include <cmath>
 
 namespace {
-constexpr int kSize = 16;
+// The sizes drawn, in device pixels: the tree's 16 at scale factors 1, 1.5, 2, 3 and 4.
+constexpr int kSizes[] = {16, 24, 32, 48, 64};
 
-// A fixture seen from the front: a round lens in a dark housing.
-void DrawFixture(QPainter& p, const QColor& lens) {
-    p.setPen(QPen(QColor(40, 40, 48), 1));
-    p.setBrush(QColor(70, 74, 84));
-    p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
-    p.setBrush(lens);
-    p.drawEllipse(QRectF(4, 4, 8, 8));
+QByteArray Resource(const QString& name) {
+    QFile file(":/icons/" + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void DrawProgram(QPainter& p) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 90, 160));
-    p.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
-    p.setPen(QPen(Qt::white, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(4, 4, 7, 7));
-    p.drawLine(QPointF(9.5, 9.5), QPointF(12.5, 12.5));
-}
-
-void DrawSettings(QPainter& p) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(90, 90, 100));
-    const QPointF c(8, 8);
-    for (int i = 0; i < 8; ++i) {
-        p.save();
-        p.translate(c);
-        p.rotate(i * 45.0);
-        p.drawRect(QRectF(-1.5, -7.5, 3, 4));
-        p.restore();
+QByteArray Svg(int index) {
+    switch (index) {
+        case treeicon::kIdle:
+            return Resource("fixture.svg");
+        case treeicon::kProgram:
+            return Resource("program.svg");
+        case treeicon::kSettings:
+            return Resource("settings.svg");
+        case treeicon::kLog:
+            return Resource("log.svg");
+        case treeicon::kDMX:
+            return Resource("dmx.svg");
+        case treeicon::kFan:
+            return Resource("fan.svg");
+        case treeicon::kUpdate:
+            return Resource("update.svg");
+        default: {
+            // One picture, turned one eighth per frame.
+            QByteArray busy = Resource("fixture-busy.svg");
+            const int frame = index - treeicon::kBusyFirst;
+            return busy.replace("ANGLE", QByteArray::number(frame * 45));
+        }
     }
-    p.drawEllipse(c, 5, 5);
-    p.setBrush(Qt::white);
-    p.drawEllipse(c, 2, 2);
 }
 
-void DrawLog(QPainter& p) {
-    p.setPen(QPen(QColor(100, 100, 110), 1));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(2.5, 1.5, 11, 13));
-    p.setPen(QPen(QColor(60, 90, 160), 1));
-    for (int y = 4; y <= 12; y += 2)
-        p.drawLine(QPointF(4.5, y + 0.5), QPointF(11.5, y + 0.5));
-}
-
-// A five-pin DMX socket.
-void DrawDMX(QPainter& p) {
-    p.setPen(QPen(QColor(40, 40, 40), 1));
-    p.setBrush(QColor(200, 170, 40));
-    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(40, 40, 40));
-    const QPointF pins[] = {{8, 4.5}, {4.5, 7}, {11.5, 7}, {5.5, 11}, {10.5, 11}};
-    for (const QPointF& pin : pins)
-        p.drawEllipse(pin, 1.2, 1.2);
-}
-
-void DrawFan(QPainter& p) {
-    p.setPen(QPen(QColor(60, 60, 70), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(40, 130, 190));
-    for (int i = 0; i < 3; ++i) {
-        p.save();
-        p.translate(8, 8);
-        p.rotate(i * 120.0);
-        p.drawEllipse(QRectF(-2, -6.5, 4, 6));
-        p.restore();
-    }
-    p.setBrush(QColor(60, 60, 70));
-    p.drawEllipse(QPointF(8, 8), 1.5, 1.5);
-}
-
-// A chip with an arrow down onto it.
-void DrawUpdate(QPainter& p) {
-    p.setPen(QPen(QColor(40, 40, 40), 1));
-    p.setBrush(QColor(60, 60, 70));
-    p.drawRect(QRectF(3.5, 9.5, 9, 5));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(30, 150, 60));
-    QPainterPath arrow;
-    arrow.moveTo(6, 1);
-    arrow.lineTo(10, 1);
-    arrow.lineTo(10, 5);
-    arrow.lineTo(13, 5);
-    arrow.lineTo(8, 9.5);
-    arrow.lineTo(3, 5);
-    arrow.lineTo(6, 5);
-    arrow.closeSubpath();
-    p.drawPath(arrow);
-}
-
-// A fixture whose lit segment turns one eighth per frame.
-void DrawBusy(QPainter& p, int frame) {
-    DrawFixture(p, QColor(120, 120, 90));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 210, 40));
-    p.drawPie(QRectF(4, 4, 8, 8), (90 - frame * 45) * 16, -90 * 16);
-}
-
-QIcon Draw(int index) {
-    QPixmap pixmap(kSize, kSize);
+QPixmap Render(QSvgRenderer& renderer, int size) {
+    QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    switch (index) {
-        case treeicon::kIdle:
-            DrawFixture(p, QColor(250, 230, 140));
-            break;
-        case treeicon::kProgram:
-            DrawProgram(p);
-            break;
-        case treeicon::kSettings:
-            DrawSettings(p);
-            break;
-        case treeicon::kLog:
-            DrawLog(p);
-            break;
-        case treeicon::kDMX:
-            DrawDMX(p);
-            break;
-        case treeicon::kFan:
-            DrawFan(p);
-            break;
-        case treeicon::kUpdate:
-            DrawUpdate(p);
-            break;
-        default:
-            DrawBusy(p, index - treeicon::kBusyFirst);
-            break;
-    }
+    renderer.render(&p);
     p.end();
+    return pixmap;
+}
+
+QIcon Draw(int index) {
+    QSvgRenderer renderer(Svg(index));
     QIcon icon;
-    // The selected image is the same as the normal one.
-    icon.addPixmap(pixmap, QIcon::Normal);
-    icon.addPixmap(pixmap, QIcon::Selected);
+    for (int size : kSizes) {
+        const QPixmap pixmap = Render(renderer, size);
+        // The selected image is the same as the normal one: every icon has dark outlines and
+        // light parts, so it shows on the selection colour as on the base.
+        icon.addPixmap(pixmap, QIcon::Normal);
+        icon.addPixmap(pixmap, QIcon::Selected);
+    }
     return icon;
 }
 }  // namespace
@@ -157,4 +72,12 @@ const QIcon& treeicon::Icon(int index) {
         return all;
     }();
     return icons[index >= 0 && index < kCount ? index : 0];
+}
+
+QIcon ProgramIcon() {
+    QSvgRenderer renderer(Resource("quantar-manager.svg"));
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(Render(renderer, size));
+    return icon;
 }

@@ -16,6 +16,9 @@ constexpr int kBusyFirst = 7;
 constexpr int kBusyLast = 14;
 constexpr int kCount = 15;
 
-// Drawn once, on first use.
+// Drawn once, on first use, at the sizes of the usual scale factors.
 const QIcon& Icon(int index);
 }  // namespace treeicon
+
+// The program's own icon, for its windows and the desktop entry.
+QIcon ProgramIcon();

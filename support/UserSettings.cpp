@@ -17,9 +17,12 @@ CUserSettingsFile::CUserSettingsFile(const std::string& folder)
 
 SUserSettings CUserSettingsFile::Load(const std::string& documentsFolder) {
     loadError_.clear();
-    if (!ini_.Load(path_) && !ini_.LoadError().empty())
+    keepFile_ = false;
+    if (!ini_.Load(path_) && !ini_.LoadError().empty()) {
         loadError_ = "The settings file " + path_ + " was not read (" + ini_.LoadError() +
-                     "): the defaults are used.";
+                     "): the defaults are used. The file is left as it is.";
+        keepFile_ = true;
+    }
     auto folder = [this](const char* key, const std::string& fallback) {
         return WithTrailingSlash(ini_.ReadString(kSection, key, fallback));
     };
@@ -75,10 +78,35 @@ bool CUserSettingsFile::WriteBool(const char* key, bool value) {
     return Save();
 }
 
+CUserSettingsFile::CWriteBatch::CWriteBatch(CUserSettingsFile& file) : file_(file) {
+    ++file_.batchDepth_;
+}
+
+CUserSettingsFile::CWriteBatch::~CWriteBatch() {
+    if (--file_.batchDepth_ == 0 && file_.batchPending_) {
+        file_.batchPending_ = false;
+        (void)file_.Save();
+    }
+}
+
 bool CUserSettingsFile::Save() {
-    error_.clear();
-    if (ini_.Save(path_, error_))
+    if (batchDepth_ > 0) {
+        batchPending_ = true;
         return true;
+    }
+    error_.clear();
+    if (keepFile_) {
+        // Said once, at the start.
+        error_ = "the file was not read at start";
+        return false;
+    }
+    if (ini_.Save(path_, error_)) {
+        failureTold_ = false;
+        return true;
+    }
+    if (failureTold_)
+        return false;
+    failureTold_ = true;
     if (writeFailed_)
         writeFailed_("Could not write the settings file " + path_ + ": " + error_);
     return false;

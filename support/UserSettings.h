@@ -47,8 +47,22 @@ constexpr const char* kTtyPorts = "TtyPorts";
 }  // namespace userkey
 
 // The user settings file; every write goes to the disk at once, replacing the file whole.
+// A file that is there but could not be read at Load is never written: the user's own
+// settings in it are worth more than what this run changes.
 class CUserSettingsFile {
   public:
+    // Collects the writes of its lifetime into one write of the file (one failure at most).
+    class CWriteBatch {
+      public:
+        explicit CWriteBatch(CUserSettingsFile& file);
+        ~CWriteBatch();
+        CWriteBatch(const CWriteBatch&) = delete;
+        CWriteBatch& operator=(const CWriteBatch&) = delete;
+
+      private:
+        CUserSettingsFile& file_;
+    };
+
     // folder ends with "/"; the file is "<folder>ZORuviziv.ini".
     explicit CUserSettingsFile(const std::string& folder);
 
@@ -57,7 +71,7 @@ class CUserSettingsFile {
     // default of the first folder keys.
     SUserSettings Load(const std::string& documentsFolder);
     // The line to show when the last Load found the file but could not read it (it then gave
-    // the defaults); empty otherwise.
+    // the defaults and the file is not written); empty otherwise.
     const std::string& LoadError() const { return loadError_; }
     // Removes what a write killed halfway left beside the file: QSaveFile's temporary files
     // "ZORuviziv.ini.XXXXXX" (six letters of both cases). Call it while no write of ours
@@ -69,7 +83,9 @@ class CUserSettingsFile {
     bool WriteBool(const char* key, bool value);
     // The reason of the last failed write.
     const std::string& LastError() const { return error_; }
-    // Told of every failed write, with a text for the user.
+    // Told of a failed write, with a text for the user: once for a run of failed writes (a
+    // read-only file fails every change alike), and again only after a write succeeded.
+    // Inside a batch the writes return true; its end writes and tells.
     void SetWriteFailed(std::function<void(const std::string&)> told) {
         writeFailed_ = std::move(told);
     }
@@ -81,6 +97,10 @@ class CUserSettingsFile {
     CIniFile ini_;
     std::string error_;
     std::string loadError_;
+    bool keepFile_ = false;     // Load found the file but could not read it
+    bool failureTold_ = false;  // until a write succeeds again
+    int batchDepth_ = 0;
+    bool batchPending_ = false;
     std::function<void(const std::string&)> writeFailed_;
 };
 

@@ -110,7 +110,7 @@ TEST_F(SystemMessagesFileTest, StartsFromTheBeginningAndUntickTickAppendsToTheSa
     EXPECT_EQ(QDir(folder.filePath("documents")).entryList({"*_SysMsg.log"}).size(), 1);
 }
 
-TEST_F(SystemMessagesFileTest, TheSameFolderInAnotherCaseChangesNothingAnotherOneMovesTheFile) {
+TEST_F(SystemMessagesFileTest, TheSameFolderChangesNothingAnotherOneInAnotherCaseMovesTheFile) {
     QDir().mkpath(folder.filePath("Logs"));
     Open();
     Tree()->setCurrentItem(Tree()->topLevelItem(0)->child(0));
@@ -127,12 +127,25 @@ TEST_F(SystemMessagesFileTest, TheSameFolderInAnotherCaseChangesNothingAnotherOn
     EXPECT_TRUE(name.startsWith(moved));
     EXPECT_TRUE(FileText(name).contains("in the new folder"));
 
-    // The file system here minds the case; the setting does not.
-    const QString otherCase = folder.filePath("LOGS");
+    // The same folder, also written with a trailing "/".
+    for (const QString& same : {folder.filePath("Logs"), folder.filePath("Logs") + "/"}) {
+        const int changes = LogText().count("Changed System Messages Log path");
+        CBrowseFolderDlg::SetNextChoice(same);
+        browse->click();
+        EXPECT_EQ(LogText().count("Changed System Messages Log path"), changes)
+            << same.toStdString();
+        EXPECT_EQ(window->SystemMessagesLog().FileName(), name);
+    }
+
+    // On this file system "logs" is another folder: the lines go there from now on.
+    const QString otherCase = folder.filePath("logs");
     QDir().mkpath(otherCase);
-    const int changes = LogText().count("Changed System Messages Log path");
     CBrowseFolderDlg::SetNextChoice(otherCase);
     browse->click();
-    EXPECT_EQ(LogText().count("Changed System Messages Log path"), changes);
-    EXPECT_EQ(window->SystemMessagesLog().FileName(), name);
+    EXPECT_TRUE(Logged("Changed System Messages Log path to " + otherCase + "/"));
+    window->Log().Add(std::string("in the other case"));
+    const QString other = window->SystemMessagesLog().FileName();
+    EXPECT_TRUE(other.startsWith(otherCase + "/")) << other.toStdString();
+    EXPECT_TRUE(FileText(other).contains("in the other case"));
+    EXPECT_FALSE(FileText(name).contains("in the other case"));
 }

@@ -77,7 +77,8 @@ TEST_F(WindowTest, OversizedSettingsFilesAreNotReadAndSaySo) {
     Write(folder.filePath("ZORuviziv.ini"), program);
     Open();
     EXPECT_TRUE(Logged("The settings file " + user +
-                       " was not read (larger than 1 MB): the defaults are used."))
+                       " was not read (larger than 1 MB): the defaults are used. The file is "
+                       "left as it is."))
         << LogText().toStdString();
     EXPECT_TRUE(Logged("The program settings file " + folder.filePath("ZORuviziv.ini") +
                        " was not read (larger than 1 MB): no fixture model is supported."));

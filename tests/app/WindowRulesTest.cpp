@@ -50,9 +50,11 @@ TEST_F(WindowRulesTest, TheStoredPositionIsKeptOnTheScreen) {
 }
 
 TEST_F(WindowRulesTest, AFailedSettingsWriteIsShownAndLogged) {
-    // A folder where the file should be: no one can write it, not even root.
-    ASSERT_TRUE(QDir().mkpath(folder.filePath("settings/ZORuviziv.ini")));
+    // A folder where the file should be, once it was read: no one can write it, not even root.
+    WriteSettings("JumpToNewDevices=1\n");
     Open();
+    ASSERT_TRUE(QFile::remove(folder.filePath("settings/ZORuviziv.ini")));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("settings/ZORuviziv.ini")));
     Tree()->setCurrentItem(Tree()->topLevelItem(0)->child(0));
     CMessageBox::ClearAnswered();
     Find<QCheckBox>("chkSettingsJumpToNewDevices")->click();
