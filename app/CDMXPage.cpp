@@ -32,7 +32,7 @@ QString Text(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QLabel* AddTitle(QGridLayout* grid, int row, const char* name, const char* text) {
+QLabel* AddTitle(QGridLayout* grid, int row, const char* name, const QString& text) {
     auto* title = new QLabel(text, grid->parentWidget());
     title->setObjectName(name);
     grid->addWidget(title, row, 0);
@@ -47,7 +47,7 @@ CDMXPage::CDMXPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(8);
     outer->addLayout(grid);
-    AddTitle(grid, 0, "lblDMXModesVersion", "DMX Implementation:");
+    AddTitle(grid, 0, "lblDMXModesVersion", tr("DMX Implementation:"));
     edtDMXModesVersion_ = new QLineEdit(this);
     edtDMXModesVersion_->setObjectName("edtDMXModesVersion");
     edtDMXModesVersion_->setReadOnly(true);
@@ -55,7 +55,7 @@ CDMXPage::CDMXPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_
     SetCentred(edtDMXModesVersion_);
     lblOpenDMXModesVersion_ = new CLinkLabel(this);
     lblOpenDMXModesVersion_->setObjectName("lblOpenDMXModesVersion");
-    lblOpenDMXModesVersion_->setText("Details ");
+    lblOpenDMXModesVersion_->setText(tr("Details "));
     auto* versionRow = new QHBoxLayout;
     versionRow->addWidget(edtDMXModesVersion_);
     versionRow->addSpacing(8);
@@ -63,7 +63,7 @@ CDMXPage::CDMXPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_
     versionRow->addStretch(1);
     grid->addLayout(versionRow, 0, 1);
 
-    AddTitle(grid, 1, "lblDMXAddress", "DMX Address:");
+    AddTitle(grid, 1, "lblDMXAddress", tr("DMX Address:"));
     edtDMXAddress_ = new QLineEdit(this);
     edtDMXAddress_->setObjectName("edtDMXAddress");
     edtDMXAddress_->setMaxLength(3);
@@ -80,15 +80,15 @@ CDMXPage::CDMXPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_
     addressRow->addStretch(1);
     grid->addLayout(addressRow, 1, 1);
 
-    AddTitle(grid, 2, "lblDMXMode", "DMX Mode:");
+    AddTitle(grid, 2, "lblDMXMode", tr("DMX Mode:"));
     cmbDMXModes_ = new QComboBox(this);
     cmbDMXModes_->setObjectName("cmbDMXModes");
     cmbDMXModes_->setMinimumWidth(240);
     grid->addWidget(cmbDMXModes_, 2, 1, Qt::AlignLeft);
 
     lblWarningDMXAddress_ = new QLabel(
-        "Warning: The DMX Mode may require more channels than are available with this DMX "
-        "Address!",
+        tr("Warning: The DMX Mode may require more channels than are available with this DMX "
+           "Address!"),
         this);
     lblWarningDMXAddress_->setObjectName("lblWarningDMXAddress");
     lblWarningDMXAddress_->setWordWrap(true);
@@ -98,18 +98,18 @@ CDMXPage::CDMXPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_
     lblWarningDMXAddress_->hide();
     grid->addWidget(lblWarningDMXAddress_, 3, 1);
 
-    AddTitle(grid, 4, "lblDMXSignalLossMode", "DMX Signal Loss Mode:");
+    AddTitle(grid, 4, "lblDMXSignalLossMode", tr("DMX Signal Loss Mode:"));
     cmbDMXSignalLossModes_ = new QComboBox(this);
     cmbDMXSignalLossModes_->setObjectName("cmbDMXSignalLossModes");
     cmbDMXSignalLossModes_->setMinimumWidth(240);
     grid->addWidget(cmbDMXSignalLossModes_, 4, 1, Qt::AlignLeft);
     grid->setColumnStretch(1, 1);
 
-    cmdGetDMXSettings_ = new QPushButton("Get Current DMX Settings", this);
+    cmdGetDMXSettings_ = new QPushButton(tr("Get Current DMX Settings"), this);
     cmdGetDMXSettings_->setObjectName("cmdGetDMXSettings");
     cmdGetDMXSettings_->setEnabled(false);
     cmdGetDMXSettings_->hide();
-    cmdSetDMXSettings_ = new QPushButton("Set DMX Settings", this);
+    cmdSetDMXSettings_ = new QPushButton(tr("Set DMX Settings"), this);
     cmdSetDMXSettings_->setObjectName("cmdSetDMXSettings");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdGetDMXSettings_);
@@ -131,22 +131,24 @@ CDMXPage::CDMXPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_
 
 void CDMXPage::Fill(CDeviceEx& device) {
     TfrmMain::CSuppressScope suppressed(window_);
-    edtDMXModesVersion_->setText("V" + Text(device.DMXVersionText()));
+    edtDMXModesVersion_->setText(tr("V%1").arg(Text(device.DMXVersionText())));
     SetAddressText(device.DMXAddress());
     cmbDMXModes_->clear();
     const std::string name = device.DeviceName();
     for (const CDevice::SDMXMode& mode : device.DMXModes()) {
         if (mode.footprint > CDevice::kMaxFootprint || mode.footprint < 0)
-            window_.Log().Add(FormatText("%s: Detected invalid DMX footprint %d (for mode %s)",
-                                         name.c_str(), mode.footprint, mode.name.c_str()),
-                              logcolour::kRed);
+            window_.Log().Add(
+                FormatText(qUtf8Printable(QCoreApplication::translate(
+                               "CDMXPage", "%s: Detected invalid DMX footprint %d (for mode %s)")),
+                           name.c_str(), mode.footprint, mode.name.c_str()),
+                logcolour::kRed);
         cmbDMXModes_->addItem(Text(mode.name));
     }
     cmbDMXModes_->setCurrentIndex(device.DMXModeIndex() - 1);
     ApplyFootprintRule(device);
     cmbDMXSignalLossModes_->clear();
     if (device.SignalLossModes().empty()) {
-        cmbDMXSignalLossModes_->addItem("not available");
+        cmbDMXSignalLossModes_->addItem(tr("not available"));
         cmbDMXSignalLossModes_->setCurrentIndex(0);
     } else {
         for (const std::string& mode : device.SignalLossModes())
@@ -272,14 +274,17 @@ void CDMXPage::cmdOpenDMXModesVersionClick() {
         return;
     const QString mask = Text(window_.ProgramSettings().dmxModesFileMask);
     if (mask.isEmpty()) {
-        const char* text = "No DMX modes filemask defined! Unable to open DMX modes file!";
+        const std::string text =
+            tr("No DMX modes filemask defined! Unable to open DMX modes file!").toStdString();
         ReportOpenFailure(text, text);
         return;
     }
     QString name;
     if (!DMXModesFileName(mask, Text(device->DMXVersionText()), name)) {
         const std::string text = FormatText(
-            "DMX modes file name %s leaves the doc folder! Unable to open DMX modes file!",
+            qUtf8Printable(QCoreApplication::translate(
+                "CDMXPage",
+                "DMX modes file name %s leaves the doc folder! Unable to open DMX modes file!")),
             name.toStdString().c_str());
         ReportOpenFailure(text, text);
         return;
@@ -293,15 +298,22 @@ void CDMXPage::cmdOpenDMXModesVersionClick() {
         return;
     if (error > 0) {
         const char* reason = std::strerror(error);
-        ReportOpenFailure(
-            FormatText("Unable to open %s. Error %d: %s", shown.c_str(), error, reason),
-            FormatText("Unable to open\n%s\n\nError %d: %s", shown.c_str(), error, reason));
+        ReportOpenFailure(FormatText(qUtf8Printable(QCoreApplication::translate(
+                                         "CDMXPage", "Unable to open %s. Error %d: %s")),
+                                     shown.c_str(), error, reason),
+                          FormatText(qUtf8Printable(QCoreApplication::translate(
+                                         "CDMXPage", "Unable to open\n%s\n\nError %d: %s")),
+                                     shown.c_str(), error, reason));
     } else {
         ReportOpenFailure(
-            FormatText("Unable to open %s. Error %d (no error description available)",
-                       shown.c_str(), error),
-            FormatText("Unable to open\n%s\n\nError %d (no error description available)",
-                       shown.c_str(), error));
+            FormatText(
+                qUtf8Printable(QCoreApplication::translate(
+                    "CDMXPage", "Unable to open %s. Error %d (no error description available)")),
+                shown.c_str(), error),
+            FormatText(
+                qUtf8Printable(QCoreApplication::translate(
+                    "CDMXPage", "Unable to open\n%s\n\nError %d (no error description available)")),
+                shown.c_str(), error));
     }
 }
 

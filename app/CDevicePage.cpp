@@ -1,5 +1,6 @@
 #include "CDevicePage.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -12,7 +13,7 @@ QString Text(const std::string& text) {
 }
 
 QString OrNotAvailable(const std::string& serial) {
-    return serial.empty() ? QString("n/a") : Text(serial);
+    return serial.empty() ? QCoreApplication::translate("CDevicePage", "n/a") : Text(serial);
 }
 }  // namespace
 
@@ -23,21 +24,24 @@ CDevicePage::CDevicePage(QWidget* parent) : QWidget(parent) {
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(8);
     grid->setColumnStretch(1, 1);
-    description_ = AddRow(grid, "lblLabelDescription", "Type:", "lblDescription");
-    serial_ = AddRow(grid, "lblLabelSerial", "Serial Number:", "lblSerial");
-    manufacturer_ = AddRow(grid, "lblLabelManufacturer", "Manufacturer:", "lblManufacturer");
+    description_ = AddRow(grid, "lblLabelDescription", QT_TR_NOOP("Type:"), "lblDescription");
+    serial_ = AddRow(grid, "lblLabelSerial", QT_TR_NOOP("Serial Number:"), "lblSerial");
+    manufacturer_ =
+        AddRow(grid, "lblLabelManufacturer", QT_TR_NOOP("Manufacturer:"), "lblManufacturer");
     serialController_ = AddRow(grid, "lblLabelSerialController",
-                               "Controller Serial Number:", "lblSerialController");
-    serialControlPanel_ = AddRow(grid, "lblLabelSerialControlPanel",
-                                 "Control Panel Serial Number:", "lblSerialControlPanel");
+                               QT_TR_NOOP("Controller Serial Number:"), "lblSerialController");
+    serialControlPanel_ =
+        AddRow(grid, "lblLabelSerialControlPanel", QT_TR_NOOP("Control Panel Serial Number:"),
+               "lblSerialControlPanel");
     serialPowerSupply_ = AddRow(grid, "lblLabelSerialPowerSupply",
-                                "Power Supply Serial Number:", "lblSerialPowerSupply");
-    serialLedEngine_ =
-        AddRow(grid, "lblLabelSerialLedEngine", "LedEngine Serial Number:", "lblSerialLedEngine");
-    serialFan_ = AddRow(grid, "lblLabelSerialFan", "Fan Serial Number:", "lblSerialFan");
-    versionHW_ = AddRow(grid, "lblLabelVersionHW", "Hardware Version:", "lblVersionHW");
-    versionSW_ = AddRow(grid, "lblLabelVersionSW", "Firmware Version:", "lblVersionSW");
-    calDate_ = AddRow(grid, "lblLabelCalDate", "Calibration Date:", "lblCalDate");
+                                QT_TR_NOOP("Power Supply Serial Number:"), "lblSerialPowerSupply");
+    serialLedEngine_ = AddRow(grid, "lblLabelSerialLedEngine",
+                              QT_TR_NOOP("LedEngine Serial Number:"), "lblSerialLedEngine");
+    serialFan_ =
+        AddRow(grid, "lblLabelSerialFan", QT_TR_NOOP("Fan Serial Number:"), "lblSerialFan");
+    versionHW_ = AddRow(grid, "lblLabelVersionHW", QT_TR_NOOP("Hardware Version:"), "lblVersionHW");
+    versionSW_ = AddRow(grid, "lblLabelVersionSW", QT_TR_NOOP("Firmware Version:"), "lblVersionSW");
+    calDate_ = AddRow(grid, "lblLabelCalDate", QT_TR_NOOP("Calibration Date:"), "lblCalDate");
     outer->addLayout(grid);
     outer->addStretch(1);
 }
@@ -45,7 +49,7 @@ CDevicePage::CDevicePage(QWidget* parent) : QWidget(parent) {
 QLabel* CDevicePage::AddRow(QGridLayout* grid, const char* titleName, const char* title,
                             const char* valueName) {
     const int row = grid->rowCount();
-    auto* titleLabel = new QLabel(title, this);
+    auto* titleLabel = new QLabel(tr(title), this);
     titleLabel->setObjectName(titleName);
     auto* value = new QLabel(this);
     value->setObjectName(valueName);
@@ -69,7 +73,7 @@ void CDevicePage::Fill(const CDeviceEx& device) {
     if (device.Capabilities().fanSerial)
         serialFan_->setText(OrNotAvailable(device.SerialNumber(CDevice::kSerialFan)));
     versionHW_->setText(QString::number(device.HardwareVersion()));
-    versionSW_->setText(QString("%1  (PrBL: %2, SeBL: %3)")
+    versionSW_->setText(tr("%1  (PrBL: %2, SeBL: %3)")
                             .arg(Text(device.MainVersionText()), Text(device.PrBLVersionText()),
                                  Text(device.SeBLVersionText())));
     calDate_->setText(Text(device.CalibrationDateText()));

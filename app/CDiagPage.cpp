@@ -1,5 +1,6 @@
 #include "app/CDiagPage.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -16,10 +17,10 @@
 #include "support/KnownFolders.h"
 
 namespace {
-constexpr const char* kSaveTitle = "Save Service/Error log";
+constexpr const char* kSaveTitle = QT_TRANSLATE_NOOP("CDiagPage", "Save Service/Error log");
 constexpr const char* kTestLogName = "TestLog.rtf";
 
-QPushButton* AddButton(QWidget* parent, QBoxLayout* row, const char* name, const char* text) {
+QPushButton* AddButton(QWidget* parent, QBoxLayout* row, const char* name, const QString& text) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
     row->addWidget(button);
@@ -47,13 +48,13 @@ CDiagPage::CDiagPage(TfrmMain& window, QWidget* parent) : QWidget(parent), windo
     outer->addWidget(redtLogDiag_, 1);
 
     auto* row = new QHBoxLayout;
-    cmdReadServiceLog_ = AddButton(this, row, "cmdReadServiceLog", "Read Service Log");
-    cmdReadErrorLog_ = AddButton(this, row, "cmdReadErrorLog", "Read Error Log");
+    cmdReadServiceLog_ = AddButton(this, row, "cmdReadServiceLog", tr("Read Service Log"));
+    cmdReadErrorLog_ = AddButton(this, row, "cmdReadErrorLog", tr("Read Error Log"));
     row->addStretch(1);
-    cmdTestSaveLog_ = AddButton(this, row, "cmdTestSaveLog", "Save Test Log");
+    cmdTestSaveLog_ = AddButton(this, row, "cmdTestSaveLog", tr("Save Test Log"));
     cmdTestSaveLog_->setVisible(false);
-    cmdClearDiag_ = AddButton(this, row, "cmdClearDiag", "Clear");
-    cmdSaveDiag_ = AddButton(this, row, "cmdSaveDiag", "Save");
+    cmdClearDiag_ = AddButton(this, row, "cmdClearDiag", tr("Clear"));
+    cmdSaveDiag_ = AddButton(this, row, "cmdSaveDiag", tr("Save"));
     outer->addLayout(row);
     for (QPushButton* button : {cmdReadServiceLog_, cmdReadErrorLog_, cmdClearDiag_, cmdSaveDiag_})
         button->setEnabled(false);
@@ -102,10 +103,14 @@ void CDiagPage::ReadLog(bool service) {
         return;
     const std::string name = device->DeviceName();
     if (service) {
-        window_.Log().Add(FormatText("Read Service Log of %s.", name.c_str()));
+        window_.Log().Add(FormatText(
+            qUtf8Printable(QCoreApplication::translate("CDiagPage", "Read Service Log of %s.")),
+            name.c_str()));
         device->StartJob(CDeviceEx::kJobServiceLog, CDeviceEx::kReplyServiceLog);
     } else {
-        window_.Log().Add(FormatText("Read Error Log of %s.", name.c_str()));
+        window_.Log().Add(FormatText(
+            qUtf8Printable(QCoreApplication::translate("CDiagPage", "Read Error Log of %s.")),
+            name.c_str()));
         device->StartJob(CDeviceEx::kJobErrorLog, CDeviceEx::kReplyErrorLog);
     }
     window_.EvaluatePageState();
@@ -143,8 +148,8 @@ void CDiagPage::SaveDiagClick() {
         return;
     COpenFileDlg dialog;
     dialog.SetOwner(&window_);
-    dialog.SetTitle(kSaveTitle);
-    dialog.SetFilter("Text Documents (*.txt)|*.txt|Rich Text Format (*.rtf)|*.rtf");
+    dialog.SetTitle(tr(kSaveTitle));
+    dialog.SetFilter(tr("Text Documents (*.txt)|*.txt|Rich Text Format (*.rtf)|*.rtf"));
     dialog.SetFilterIndex(kDiagFileText);
     dialog.SetInitialFolder(QString::fromStdString(window_.Settings().saveLogPath));
     dialog.SetFileMustExist(false);
@@ -158,14 +163,16 @@ void CDiagPage::SaveDiagClick() {
     QString error;
     if (!WriteDiagLogFile(path, *redtLogDiag_->document(), dialog.FilterIndex(), error)) {
         const std::string text =
-            FormatText("Save Service/Error Log of %s in file %s failed! %s", name.c_str(),
-                       path.toStdString().c_str(), error.toStdString().c_str());
+            FormatText(qUtf8Printable(QCoreApplication::translate(
+                           "CDiagPage", "Save Service/Error Log of %s in file %s failed! %s")),
+                       name.c_str(), path.toStdString().c_str(), error.toStdString().c_str());
         window_.Log().Add(ErrorLine(text));
-        CMessageBox::Show(&window_, text, SQuestion::kWarning, kSaveTitle);
+        CMessageBox::Show(&window_, text, SQuestion::kWarning, tr(kSaveTitle).toStdString());
         return;
     }
-    window_.Log().Add(FormatText("Saved Service/Error Log of  %s in file %s", name.c_str(),
-                                 path.toStdString().c_str()));
+    window_.Log().Add(FormatText(qUtf8Printable(QCoreApplication::translate(
+                                     "CDiagPage", "Saved Service/Error Log of  %s in file %s")),
+                                 name.c_str(), path.toStdString().c_str()));
     // The file keeps the folder as chosen; the window's folders end with "/".
     const std::string folder = QFileInfo(path).absolutePath().toStdString();
     window_.MutableSettings().saveLogPath = WithTrailingSlash(folder);
@@ -176,6 +183,8 @@ void CDiagPage::TestSaveLogClick() {
     const QString folder = QString::fromStdString(window_.Settings().saveLogPath);
     const QString path = QDir(folder).filePath(kTestLogName);
     if (!QDir().mkpath(folder) || !window_.Log().SaveToFile(path, false))
-        window_.Log().Add(ErrorLine(
-            FormatText("Could not save the message log in file %s.", path.toStdString().c_str())));
+        window_.Log().Add(
+            ErrorLine(FormatText(qUtf8Printable(QCoreApplication::translate(
+                                     "CDiagPage", "Could not save the message log in file %s.")),
+                                 path.toStdString().c_str())));
 }

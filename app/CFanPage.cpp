@@ -13,7 +13,7 @@ CFanPage::CFanPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_
     setObjectName("tshFan");
     auto* outer = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    auto* title = new QLabel("FAN Mode:", this);
+    auto* title = new QLabel(tr("FAN Mode:"), this);
     title->setObjectName("lblFanMode");
     row->addWidget(title);
     cmbFanModes_ = new QComboBox(this);
@@ -22,7 +22,7 @@ CFanPage::CFanPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_
     row->addWidget(cmbFanModes_);
     row->addStretch(1);
     outer->addLayout(row);
-    cmdSetFanMode_ = new QPushButton("Set FAN Mode", this);
+    cmdSetFanMode_ = new QPushButton(tr("Set FAN Mode"), this);
     cmdSetFanMode_->setObjectName("cmdSetFanMode");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdSetFanMode_);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ using namespace userkey;
 
 namespace {
 QGroupBox* AddGroup(QWidget* page, QVBoxLayout* layout, const char* name, const char* title) {
-    auto* group = new QGroupBox(title, page);
+    auto* group = new QGroupBox(QCoreApplication::translate("CSettingsPage", title), page);
     group->setObjectName(name);
     new QVBoxLayout(group);
     layout->addWidget(group);
@@ -39,49 +40,57 @@ CSettingsPage::CSettingsPage(TfrmMain& window, QWidget* parent) : QWidget(parent
     SUserSettings& s = window_.MutableSettings();
     auto* layout = new QVBoxLayout(this);
 
-    QGroupBox* common = AddGroup(this, layout, "grpSettingsCommon", "Common");
-    AddBox(common, "chkSettingsJumpToNewDevices", "Jump directly to new connected devices",
-           &s.jumpToNewDevices, kJumpToNewDevices);
-    AddBox(common, "chkSettingsExpandNewDeviceNodes", "Expand all nodes of new connected devices",
-           &s.expandNewDeviceNodes, kExpandNewDeviceNodes);
+    QGroupBox* common = AddGroup(this, layout, "grpSettingsCommon", QT_TR_NOOP("Common"));
+    AddBox(common, "chkSettingsJumpToNewDevices",
+           QT_TR_NOOP("Jump directly to new connected devices"), &s.jumpToNewDevices,
+           kJumpToNewDevices);
+    AddBox(common, "chkSettingsExpandNewDeviceNodes",
+           QT_TR_NOOP("Expand all nodes of new connected devices"), &s.expandNewDeviceNodes,
+           kExpandNewDeviceNodes);
 
-    QGroupBox* updates = AddGroup(this, layout, "grpSettingsFirmwareUpdates", "Firmware Updates");
-    AddFolder(updates, "Folder for Firmware Update files:", "edtSettingsUpdatePath",
-              "cmdSettingsBrowseUpdatePath", "Folder for Firmware Update files:", &s.updatePath,
-              kUpdatePath, false);
-    AddBox(updates, "chkSettingsChangeGlobalUpdateFilesPath",
-           "Changing the Update Files folder in node \"Firmware Update\" will also change global "
-           "folder setting.",
-           &s.changeGlobalUpdateFilesPath, kChangeGlobalUpdateFilesPath);
-    AddBox(updates, "chkSettingsPreselectOptionalUpdates",
-           "Always preselect not installed updates of optional components by default on \"Check "
-           "for possible updates\"",
-           &s.preselectOptionalUpdates, kPreselectOptionalUpdates);
-    AddBox(updates, "chkSettingsSaveUpdateLog", "Save Update logs to folder", &s.saveUpdateLog,
-           kSaveUpdateLog);
+    QGroupBox* updates =
+        AddGroup(this, layout, "grpSettingsFirmwareUpdates", QT_TR_NOOP("Firmware Updates"));
+    AddFolder(updates, QT_TR_NOOP("Folder for Firmware Update files:"), "edtSettingsUpdatePath",
+              "cmdSettingsBrowseUpdatePath", QT_TR_NOOP("Folder for Firmware Update files:"),
+              &s.updatePath, kUpdatePath, false);
+    AddBox(
+        updates, "chkSettingsChangeGlobalUpdateFilesPath",
+        QT_TR_NOOP(
+            "Changing the Update Files folder in node \"Firmware Update\" will also change global "
+            "folder setting."),
+        &s.changeGlobalUpdateFilesPath, kChangeGlobalUpdateFilesPath);
+    AddBox(
+        updates, "chkSettingsPreselectOptionalUpdates",
+        QT_TR_NOOP(
+            "Always preselect not installed updates of optional components by default on \"Check "
+            "for possible updates\""),
+        &s.preselectOptionalUpdates, kPreselectOptionalUpdates);
+    AddBox(updates, "chkSettingsSaveUpdateLog", QT_TR_NOOP("Save Update logs to folder"),
+           &s.saveUpdateLog, kSaveUpdateLog);
     AddFolder(updates, nullptr, "edtSettingsUpdateLogPath", "cmdSettingsBrowseUpdateLogPath",
-              "Folder for Update log files:", &s.updateLogPath, kUpdateLogPath, true);
+              QT_TR_NOOP("Folder for Update log files:"), &s.updateLogPath, kUpdateLogPath, true);
 
-    QGroupBox* logs = AddGroup(this, layout, "grpSettingsLogFileFolders", "Log file folders");
-    AddFolder(logs,
-              "Default folder for Service log and Error log files:", "edtSettingsServiceLogPath",
-              "cmdSettingsBrowseServiceLogPath",
-              "Folder for Service Log and Error Log files:", &s.saveLogPath, kSaveLogPath, true);
-    saveSystemMessages_ = new QCheckBox("Save system messages log to folder", logs);
+    QGroupBox* logs =
+        AddGroup(this, layout, "grpSettingsLogFileFolders", QT_TR_NOOP("Log file folders"));
+    AddFolder(logs, QT_TR_NOOP("Default folder for Service log and Error log files:"),
+              "edtSettingsServiceLogPath", "cmdSettingsBrowseServiceLogPath",
+              QT_TR_NOOP("Folder for Service Log and Error Log files:"), &s.saveLogPath,
+              kSaveLogPath, true);
+    saveSystemMessages_ = new QCheckBox(tr("Save system messages log to folder"), logs);
     saveSystemMessages_->setObjectName("chkSettingsSaveSystemMessagesLog");
     connect(saveSystemMessages_, &QCheckBox::clicked, this,
             &CSettingsPage::SystemMessagesBoxClicked);
     Layout(logs)->addWidget(saveSystemMessages_);
     AddFolder(logs, nullptr, "edtSettingsSystemMessagesLogPath",
               "cmdSettingsBrowseSystemMessagesLogPath",
-              "Folder for System Messages log files:", &s.systemMessagesLogPath,
+              QT_TR_NOOP("Folder for System Messages log files:"), &s.systemMessagesLogPath,
               kSystemMessagesLogPath, true);
 
     // Kept for the serial numbers page; it has no effect, so it stays hidden.
     auto* changeSerials = new QWidget(logs);
     changeSerials->setObjectName("pnlSettingsChangeSerialsLogPath");
     auto* row = new QHBoxLayout(changeSerials);
-    auto* label = new QLabel("Folder for Changed Serials log files:", changeSerials);
+    auto* label = new QLabel(tr("Folder for Changed Serials log files:"), changeSerials);
     label->setObjectName("lblSettingsChangeSerialsLogPath");
     auto* edit = new QLineEdit(changeSerials);
     edit->setObjectName("edtSettingsChangeSerialsLogPath");
@@ -101,14 +110,14 @@ CSettingsPage::CSettingsPage(TfrmMain& window, QWidget* parent) : QWidget(parent
 void CSettingsPage::AddBridgeGroup(QVBoxLayout* layout) {
     QGroupBox* bridges = AddGroup(this, layout, "grpSettingsBridges", "USB bridges");
     auto* row = new QHBoxLayout;
-    auto* driverLabel = new QLabel("Bridge driver:", bridges);
+    auto* driverLabel = new QLabel(tr("Bridge driver:"), bridges);
     driverLabel->setObjectName("lblSettingsBridgeDriver");
     bridgeDriver_ = new QComboBox(bridges);
     bridgeDriver_->setObjectName("cmbSettingsBridgeDriver");
     bridgeDriver_->addItems({"auto", "libftdi", "tty", "sim"});
     bridgeDriver_->setToolTip(
-        "auto: libftdi where the USB bus can be opened, else tty; libftdi: USB through libusb; "
-        "tty: the kernel's ttyUSB ports and the serial ports below; sim: simulated fixtures");
+        tr("auto: libftdi where the USB bus can be opened, else tty; libftdi: USB through libusb; "
+           "tty: the kernel's ttyUSB ports and the serial ports below; sim: simulated fixtures"));
     connect(bridgeDriver_, &QComboBox::activated, this, &CSettingsPage::BridgeDriverChosen);
     row->addWidget(driverLabel);
     row->addWidget(bridgeDriver_);
@@ -116,21 +125,22 @@ void CSettingsPage::AddBridgeGroup(QVBoxLayout* layout) {
     Layout(bridges)->addLayout(row);
 
     auto* portsLabel = new QLabel(
-        "Serial ports that stand for fixtures (PATH[,SERIAL[,DESCRIPTION]], separated by \";\"):",
+        tr("Serial ports that stand for fixtures (PATH[,SERIAL[,DESCRIPTION]], separated by "
+           "\";\"):"),
         bridges);
     portsLabel->setObjectName("lblSettingsTtyPorts");
     Layout(bridges)->addWidget(portsLabel);
     ttyPorts_ = new QLineEdit(bridges);
     ttyPorts_->setObjectName("edtSettingsTtyPorts");
     ttyPorts_->setToolTip(
-        "For example /dev/ttyS4,QS0004,Quantar QL-Wash; used by the tty driver, and by auto, "
-        "which then takes the tty driver");
+        tr("For example /dev/ttyS4,QS0004,Quantar QL-Wash; used by the tty driver, and by auto, "
+           "which then takes the tty driver"));
     connect(ttyPorts_, &QLineEdit::editingFinished, this, &CSettingsPage::TtyPortsEdited);
     Layout(bridges)->addWidget(ttyPorts_);
 
     auto* note = new QLabel(
-        "Driver and ports take effect at the next start. The command line's --simulate, "
-        "--driver and --tty take their place.",
+        tr("Driver and ports take effect at the next start. The command line's --simulate, "
+           "--driver and --tty take their place."),
         bridges);
     note->setObjectName("lblSettingsBridgeNote");
     note->setWordWrap(true);
@@ -168,7 +178,7 @@ void CSettingsPage::TtyPortsEdited() {
 
 QCheckBox* CSettingsPage::AddBox(QGroupBox* group, const char* name, const char* caption,
                                  bool* setting, const char* key) {
-    auto* box = new QCheckBox(caption, group);
+    auto* box = new QCheckBox(tr(caption), group);
     box->setObjectName(name);
     connect(box, &QCheckBox::clicked, this, [this, setting, key](bool checked) {
         if (window_.SuppressEvents())
@@ -185,7 +195,7 @@ QLineEdit* CSettingsPage::AddFolder(QGroupBox* group, const char* label, const c
                                     const char* buttonName, const char* title, std::string* setting,
                                     const char* key, bool newFolderButton) {
     if (label) {
-        auto* caption = new QLabel(label, group);
+        auto* caption = new QLabel(tr(label), group);
         caption->setObjectName(QString(editName).replace("edt", "lbl"));
         Layout(group)->addWidget(caption);
     }
@@ -243,7 +253,7 @@ void CSettingsPage::Browse(const char* title, std::string* setting, const char* 
                            bool newFolderButton) {
     CBrowseFolderDlg dialog;
     dialog.SetOwner(&window_);
-    dialog.SetTitle(title);
+    dialog.SetTitle(tr(title));
     dialog.SetInitialFolder(QDir(QString::fromStdString(*setting)).absolutePath());
     dialog.SetNewFolderButton(newFolderButton);
     if (dialog.Choose() != CBrowseFolderDlg::kChosen)
@@ -260,7 +270,9 @@ void CSettingsPage::Browse(const char* title, std::string* setting, const char* 
                              QDir::cleanPath(QString::fromStdString(*setting));
         if (changed && file.On()) {
             window_.Log().Add(
-                FormatText("Changed System Messages Log path to %s", setting->c_str()));
+                FormatText(qUtf8Printable(QCoreApplication::translate(
+                               "CSettingsPage", "Changed System Messages Log path to %s")),
+                           setting->c_str()));
             file.Stop();
             file.SetFolder(*setting);
             file.StartFromNow();

@@ -66,7 +66,7 @@ bool CSingleInstance::ActivateRunning() {
         }
         QThread::msleep(50);
     }
-    error_ = "The running instance did not answer.";
+    error_ = tr("The running instance did not answer.");
     return false;
 }
 

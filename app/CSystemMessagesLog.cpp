@@ -1,5 +1,6 @@
 #include "CSystemMessagesLog.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -35,11 +36,13 @@ void CSystemMessagesLog::StartFromNow() {
 void CSystemMessagesLog::Start(qint64 written) {
     written_ = written;
     on_ = true;
-    log_.Add(std::string("Start System Messages file logging."));
+    log_.Add(
+        QCoreApplication::translate("CSystemMessagesLog", "Start System Messages file logging."));
 }
 
 void CSystemMessagesLog::Stop() {
-    log_.Add(std::string("Stop System Messages file logging."));
+    log_.Add(
+        QCoreApplication::translate("CSystemMessagesLog", "Stop System Messages file logging."));
     on_ = false;
     file_.close();
 }
@@ -61,7 +64,8 @@ void CSystemMessagesLog::LogChanged() {
             copying_ = false;
             return;
         }
-        log_.Add("Log System Messages to " + FileName().toStdString());
+        log_.Add(QCoreApplication::translate("CSystemMessagesLog", "Log System Messages to %1")
+                     .arg(FileName()));
     }
     const qint64 length = LogLength();
     if (length > written_) {

@@ -13,7 +13,7 @@ enum EColumn { kComponent, kCurrent, kUpdate, kFile, kColumns };
 CUpdateListView::CUpdateListView(QWidget* parent) : QTreeWidget(parent) {
     setObjectName("lvUpdates");
     setColumnCount(kColumns);
-    setHeaderLabels({"Component", "Current version", "Update version", "File"});
+    setHeaderLabels({tr("Component"), tr("Current version"), tr("Update version"), tr("File")});
     setColumnWidth(kComponent, 160);
     setColumnWidth(kCurrent, 100);
     setColumnWidth(kUpdate, 100);

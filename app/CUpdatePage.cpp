@@ -1,5 +1,6 @@
 #include "app/CUpdatePage.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,7 +48,7 @@ CUpdatePage::CUpdatePage(TfrmMain& window, QWidget* parent) : QWidget(parent), w
     auto* layout = new QVBoxLayout(this);
 
     auto* folderRow = new QHBoxLayout;
-    auto* folderLabel = new QLabel("Update files folder:", this);
+    auto* folderLabel = new QLabel(tr("Update files folder:"), this);
     folderLabel->setObjectName("lblUpdatePath");
     edtUpdatePath_ = new QLineEdit(this);
     edtUpdatePath_->setObjectName("edtUpdatePath");
@@ -66,7 +67,7 @@ CUpdatePage::CUpdatePage(TfrmMain& window, QWidget* parent) : QWidget(parent), w
     cmdCheckUpdate_->setObjectName("cmdCheckUpdate");
     layout->addWidget(cmdCheckUpdate_);
 
-    auto* progressLabel = new QLabel("Update progress:", this);
+    auto* progressLabel = new QLabel(tr("Update progress:"), this);
     progressLabel->setObjectName("lblUpdateProgress");
     layout->addWidget(progressLabel);
     auto* gauges = new QGridLayout;
@@ -83,7 +84,7 @@ CUpdatePage::CUpdatePage(TfrmMain& window, QWidget* parent) : QWidget(parent), w
     redtLogUpdate_->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(redtLogUpdate_, 3);
 
-    cmdStartUpdate_ = new QPushButton("Start Update", this);
+    cmdStartUpdate_ = new QPushButton(tr("Start Update"), this);
     cmdStartUpdate_->setObjectName("cmdStartUpdate");
     layout->addWidget(cmdStartUpdate_, 0, Qt::AlignRight);
 
@@ -191,18 +192,23 @@ void CUpdatePage::EvaluateState(CDeviceEx& device) {
     }
     const bool rows = ListShows(device) && lvUpdates_->topLevelItemCount() > 0;
     const bool ticked = ListShows(device) && lvUpdates_->AnyTicked();
-    cmdStartUpdate_->setText(updating ? "Cancel Update" : "Start Update");
+    cmdStartUpdate_->setText(updating ? tr("Cancel Update") : tr("Start Update"));
     cmdStartUpdate_->setEnabled(ticked && (updating ? cancelAllowed : !busy));
 
     std::string name = device.TypeText();
     if (name.empty())
-        name = "device";
+        name = tr("device").toStdString();
     // The type is the fixture's text: an "&" in it marks no shortcut.
     cmdCheckUpdate_->setText(
-        QString::fromStdString(FormatText("Check %s for possible updates", name.c_str()))
+        QString::fromStdString(FormatText(qUtf8Printable(QCoreApplication::translate(
+                                              "CUpdatePage", "Check %s for possible updates")),
+                                          name.c_str()))
             .replace('&', "&&"));
-    cmdCheckUpdate_->setToolTip(EscapedToolTip(QString::fromStdString(FormatText(
-        "Check the available firmware updates for relevance for the connected %s", name.c_str()))));
+    cmdCheckUpdate_->setToolTip(EscapedToolTip(QString::fromStdString(
+        FormatText(qUtf8Printable(QCoreApplication::translate(
+                       "CUpdatePage",
+                       "Check the available firmware updates for relevance for the connected %s")),
+                   name.c_str()))));
     cmdCheckUpdate_->setEnabled(!busy && rows);
     lvUpdates_->setEnabled(!busy);
     cmdBrowseUpdatePath_->setEnabled(!busy);
@@ -211,8 +217,9 @@ void CUpdatePage::EvaluateState(CDeviceEx& device) {
 void CUpdatePage::CheckInstalledVersions(CDeviceEx& device) {
     if (WorkerHoldsUpdateList(device))
         return;  // a check or an update runs already
-    window_.Log().Add(
-        FormatText("Check installed firmware versions of %s.", device.DeviceName().c_str()));
+    window_.Log().Add(FormatText(qUtf8Printable(QCoreApplication::translate(
+                                     "CUpdatePage", "Check installed firmware versions of %s.")),
+                                 device.DeviceName().c_str()));
     UpdateList(device);
     if (!window_.DeviceValid(&device, true))
         return;  // gone while the error box was open
@@ -235,11 +242,13 @@ void CUpdatePage::VersionsChecked(CDeviceEx& device, int result) {
     if (result != 0) {
         std::string error;
         device.GetErrorDescription(result, error);
-        const std::string text =
-            FormatText("Check installed firmware versions of %s failed! Error %d: %s.",
-                       device.DeviceName().c_str(), result, error.c_str());
+        const std::string text = FormatText(
+            qUtf8Printable(QCoreApplication::translate(
+                "CUpdatePage", "Check installed firmware versions of %s failed! Error %d: %s.")),
+            device.DeviceName().c_str(), result, error.c_str());
         window_.Log().Add(text, logstyle::kBold, logcolour::kRed);
-        CMessageBox::Show(&window_, text, SQuestion::kWarning, "Check firmware versions");
+        CMessageBox::Show(&window_, text, SQuestion::kWarning,
+                          tr("Check firmware versions").toStdString());
         if (!window_.DeviceValid(&device, true))
             return;
     }
@@ -257,7 +266,7 @@ void CUpdatePage::cmdBrowseUpdatePathClick() {
         return;
     CBrowseFolderDlg dialog;
     dialog.SetOwner(&window_);
-    dialog.SetTitle("Update files folder:");
+    dialog.SetTitle(tr("Update files folder:"));
     dialog.SetInitialFolder(QString::fromStdString(device->UpdateFolder()));
     if (dialog.Choose() != CBrowseFolderDlg::kChosen)
         return;

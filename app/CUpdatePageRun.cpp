@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -45,7 +46,9 @@ void CUpdatePage::cmdStartUpdateClick() {
         std::unique_lock lock = LockProgress(*device);
         if (Updating(*device, lock)) {
             lock.unlock();
-            window_.Log().Add(FormatText("Stop firmware update of %s.", name.c_str()));
+            window_.Log().Add(FormatText(qUtf8Printable(QCoreApplication::translate(
+                                             "CUpdatePage", "Stop firmware update of %s.")),
+                                         name.c_str()));
             device->CancelUpdate();
             window_.EvaluatePageState();
             return;
@@ -61,7 +64,9 @@ void CUpdatePage::cmdStartUpdateClick() {
     }
     if (device->IsBusy())
         return;  // something started while the warning was open
-    window_.Log().Add(FormatText("Start firmware update of %s.", name.c_str()));
+    window_.Log().Add(FormatText(
+        qUtf8Printable(QCoreApplication::translate("CUpdatePage", "Start firmware update of %s.")),
+        name.c_str()));
     redtLogUpdate_->clear();
     {
         std::unique_lock lock = LockProgress(*device);
@@ -182,26 +187,36 @@ void CUpdatePage::UpdateFinished(CDeviceEx& device, int result) {
     }
     const std::string name = device.DeviceName();
     const std::string error =
-        FormatText("Error %d: %s.", result, device.GetErrorText(result).c_str());
+        FormatText(qUtf8Printable(QCoreApplication::translate("CUpdatePage", "Error %d: %s.")),
+                   result, device.GetErrorText(result).c_str());
     if (result != 0 && OptionalComponentFailed(device, result)) {
-        const std::string failed =
-            FormatText("Firmware update of %s failed for an optional component!", name.c_str());
+        const std::string failed = FormatText(
+            qUtf8Printable(QCoreApplication::translate(
+                "CUpdatePage", "Firmware update of %s failed for an optional component!")),
+            name.c_str());
         window_.Log().Add(FormatText("%s %s", failed.c_str(), error.c_str()), logcolour::kBlack);
         CMessageBox::Show(&window_,
-                          FormatText("%s\n%s\n\nYou can ignore this if this component is not "
-                                     "built-in to the device.",
+                          FormatText(qUtf8Printable(QCoreApplication::translate(
+                                         "CUpdatePage",
+                                         "%s\n%s\n\nYou can ignore this if this component is not "
+                                         "built-in to the device.")),
                                      failed.c_str(), error.c_str()),
-                          SQuestion::kWarning, "Firmware update");
+                          SQuestion::kWarning, tr("Firmware update").toStdString());
     } else if (result != 0) {
-        const std::string text =
-            FormatText("Firmware update of %s failed! %s", name.c_str(), error.c_str());
+        const std::string text = FormatText(qUtf8Printable(QCoreApplication::translate(
+                                                "CUpdatePage", "Firmware update of %s failed! %s")),
+                                            name.c_str(), error.c_str());
         window_.Log().Add(text, logstyle::kBold, logcolour::kRed);
-        CMessageBox::Show(&window_, text, SQuestion::kWarning, "Firmware update");
+        CMessageBox::Show(&window_, text, SQuestion::kWarning, tr("Firmware update").toStdString());
     } else if (UpdateCancelled(device)) {
-        window_.Log().Add(FormatText("Firmware update of %s cancelled!", name.c_str()),
+        window_.Log().Add(FormatText(qUtf8Printable(QCoreApplication::translate(
+                                         "CUpdatePage", "Firmware update of %s cancelled!")),
+                                     name.c_str()),
                           logstyle::kBold, logcolour::kRed);
     } else {
-        window_.Log().Add(FormatText("Firmware update of %s finished.", name.c_str()));
+        window_.Log().Add(FormatText(qUtf8Printable(QCoreApplication::translate(
+                                         "CUpdatePage", "Firmware update of %s finished.")),
+                                     name.c_str()));
     }
     window_.ProcessPending();
     if (!window_.DeviceValid(&device, true))
