@@ -25,7 +25,7 @@ CAboutPage::CAboutPage(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(10);
     auto* image = new QLabel(this);
     image->setObjectName("imgApp");
-    image->setPixmap(treeicon::Icon(treeicon::kProgram).pixmap(48, 48));
+    image->setPixmap(ProgramIcon().pixmap(64, 64));
     layout->addWidget(image);
     AddLabel(this, layout, "lblProductName", ProgramVersionValue("ProductName"))->hide();
     QLabel* description =

@@ -132,14 +132,14 @@ TEST_F(WindowTest, TheSelectedFanNodeShowsItsIcon) {
     const QRect row = Tree()->visualItemRect(fan);
     const QImage drawn = Tree()->viewport()->grab(row).toImage();
     const QColor selection = Tree()->palette().color(QPalette::Active, QPalette::Highlight);
-    // The icon's square at the start of the row, left of the text.
-    const int side = Tree()->iconSize().isValid() ? Tree()->iconSize().height() : 16;
-    const QRect iconArea(0, 0, row.height() + side, row.height());
+    // The icon's square at the start of the row, before the text.
+    const int side = Tree()->iconSize().isValid() ? Tree()->iconSize().width() : 16;
     int standingOut = 0;
-    for (int y = iconArea.top(); y < std::min(iconArea.bottom(), drawn.height()); ++y)
-        for (int x = iconArea.left(); x < std::min(iconArea.right(), drawn.width()); ++x)
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < std::min(side + 4, drawn.width()); ++x)
             standingOut += Distance(drawn.pixelColor(x, y), selection) >= 64 ? 1 : 0;
-    EXPECT_GE(standingOut, 60) << "pixels of the fan icon on the selection";
+    // Of its 256 pixels, the round fan covers some 150.
+    EXPECT_GE(standingOut, 100) << "pixels of the fan icon that show on the selection";
 }
 
 TEST_F(WindowTest, TheUpdateGaugesKeepTheirRangeAndSayWhatTheyShow) {
