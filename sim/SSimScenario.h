@@ -59,6 +59,11 @@ constexpr int kFan = 5;
 constexpr int kCount = 6;
 }  // namespace simserial
 
+// What a bridge list and a fixture's memory hold at most.
+constexpr std::size_t kSimMaxFtdiSerial = 15;
+constexpr std::size_t kSimMaxFtdiDescription = 63;
+constexpr std::size_t kSimMaxFixtureSerial = 32;
+
 // One simulated fixture as a test or the JSON files describe it.
 struct SSimScenario {
     std::string ftdiSerial = "QSIM0001";
