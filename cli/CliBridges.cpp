@@ -117,7 +117,8 @@ void AddBridgeOptions(CLI::App& app, SBridgeOptions& options) {
                        options.scenarios.push_back(value);
            },
            "Work on simulated fixtures: the built-in scenarios (current, old, bootloader), or "
-           "the named ones or JSON files; repeatable: a scenario given again is one more fixture "
+           "the named ones (those and interrupted: an update cut off) or JSON files; repeatable: a "
+           "scenario given again is one more fixture "
            "of its kind, its FTDI and fixture serials ending in -2, -3, ...")
         ->expected(0, 1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)

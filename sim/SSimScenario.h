@@ -111,7 +111,10 @@ struct SSimScenario {
 bool LoadSimScenario(const QByteArray& json, SSimScenario& scenario, std::string& error);
 bool LoadSimScenarioFile(const QString& path, SSimScenario& scenario, std::string& error);
 
-// Resource paths of the scenarios built into the library (":/scenarios/current.json", ...).
+// Resource paths of the scenarios built into the library (":/scenarios/current.json", ...):
+// the fixtures simulated when none is named.
 std::vector<QString> BuiltInSimScenarios();
-// Loads a built-in scenario by its short name: "current", "old" or "bootloader".
+// Those and the ones taken only by name: "interrupted", a fixture whose update was cut off.
+std::vector<QString> NamedSimScenarios();
+// Loads a built-in scenario by its short name: "current", "old", "bootloader", "interrupted".
 bool LoadBuiltInSimScenario(const QString& name, SSimScenario& scenario, std::string& error);
