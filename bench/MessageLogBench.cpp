@@ -1,14 +1,20 @@
-// Appends 100,000 lines to the message log and prints the time per line of the first and
-// the last thousand: the log must not slow down as it grows. BENCH_HIDDEN=1 keeps the edit
-// hidden, which leaves out its layout and scrolling. The event loop runs after every burst of
-// 100 lines, as the window's does between notifications: without it Qt's own queued scroll-bar
-// calls pile up by the ten thousand and the bench measures them instead of the log.
+// Appends 100,000 lines to the message log as the window writes it (time stamps on, the
+// system-messages file on) and prints the time per line of the last thousand against a warm
+// baseline, lines 1000 to 2000: the log must not slow down as it grows. BENCH_HIDDEN=1 keeps
+// the edit hidden, which leaves out its layout and scrolling. The event loop runs after every
+// burst of 100 lines, as the window's does between notifications: without it Qt's own queued
+// scroll-bar calls pile up by the ten thousand and the bench measures them instead of the log.
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextDocument>
 #include <cstdio>
 
 #include "app/CRELog.h"
+#include "app/CSystemMessagesLog.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
@@ -22,13 +28,23 @@ int main(int argc, char** argv) {
     if (qgetenv("BENCH_HIDDEN").isEmpty())
         edit.show();
     CRELog log(&edit);
+    log.SetTimeStampMode(CRELog::kTime);
+    QTemporaryDir folder;
+    CSystemMessagesLog file(
+        log, QDateTime::currentDateTime(), [] { return false; }, nullptr);
+    file.SetFolder(folder.path().toStdString() + "/");
+    QObject::connect(edit.document(), &QTextDocument::contentsChanged,
+                     [&file] { file.LogChanged(); });
+    file.StartFromBeginning();
+
     constexpr int kLines = 100000;
     constexpr int kWindow = 1000;
+    constexpr int kBaselineStart = 1000;  // after the first thousand: caches and files warm
     constexpr int kBurst = 100;
-    double firstUs = 0, lastUs = 0;
+    double baselineUs = 0, lastUs = 0;
     QElapsedTimer timer;
     for (int i = 0; i < kLines; ++i) {
-        if (i == 0 || i == kLines - kWindow) {
+        if (i == kBaselineStart || i == kLines - kWindow) {
             QApplication::processEvents();
             timer.start();
         }
@@ -40,16 +56,18 @@ int main(int argc, char** argv) {
             log.Add("Connected: QL-Wash (QLW-250314-" + std::to_string(i) + ").");
         if (i % kBurst == kBurst - 1)
             QApplication::processEvents();
-        if (i == kWindow - 1) {
+        if (i == kBaselineStart + kWindow - 1) {
             QApplication::processEvents();
-            firstUs = timer.nsecsElapsed() / 1000.0 / kWindow;
+            baselineUs = timer.nsecsElapsed() / 1000.0 / kWindow;
         }
     }
     QApplication::processEvents();
     lastUs = timer.nsecsElapsed() / 1000.0 / kWindow;
+    file.Close();
     std::printf(
-        "message log, %d lines: first %d %.1f us/line, last %d %.1f us/line, "
-        "ratio last/first %.2f\n",
-        kLines, kWindow, firstUs, kWindow, lastUs, lastUs / firstUs);
+        "message log with time stamps and the system-messages file (%lld bytes), %d lines: "
+        "lines %d-%d %.1f us/line, last %d %.1f us/line, ratio last/baseline %.2f\n",
+        static_cast<long long>(QFileInfo(file.FileName()).size()), kLines, kBaselineStart,
+        kBaselineStart + kWindow, baselineUs, kWindow, lastUs, lastUs / baselineUs);
     return 0;
 }

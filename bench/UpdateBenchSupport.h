@@ -63,12 +63,12 @@ constexpr std::size_t kImageBytes = 16 * 1024;
 // An update folder with the model's description and one main program file.
 // The core over a paced simulated line whose bridge keeps latencyMs, as a bench needs it.
 struct SBenchCore {
-    explicit SBenchCore(int latencyMs) {
+    explicit SBenchCore(int latencyMs, simusb::ELatency model = simusb::ELatency::kChipTimer) {
         context.driver = driver;
         context.queue = &queue;
         context.events = &events;
         events.context = &context;
-        driver->SetLineTiming({true, latencyMs, true});
+        driver->SetLineTiming({true, latencyMs, true, model});
     }
     CMainThreadQueue queue;
     CBenchEvents events;

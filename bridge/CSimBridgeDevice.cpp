@@ -6,9 +6,8 @@
 
 namespace {
 
-constexpr std::size_t kUsbPacketPayload = 62;  // what the bridge gathers before it sends
-constexpr int kBitsPerByte = 10;               // start, 8 data, stop
-constexpr uint8_t kResetPinDriven = 0x44;      // CBUS2 an output and high
+constexpr int kBitsPerByte = 10;           // start, 8 data, stop
+constexpr uint8_t kResetPinDriven = 0x44;  // CBUS2 an output and high
 
 }  // namespace
 
@@ -20,7 +19,9 @@ CSimBridgeDevice::CSimBridgeDevice(std::string serial, std::string description,
       m_end(std::move(fixture)),
       m_fixture(std::dynamic_pointer_cast<CSimFixture>(m_end)),
       m_pacing(timing.pacing),
-      m_fixedLatency(timing.fixedLatency) {
+      m_fixedLatency(timing.fixedLatency),
+      m_latencyModel(timing.latencyModel),
+      m_lastPacket(Clock::now()) {
     m_settings.latencyMs = timing.latencyMs;
 }
 
@@ -64,6 +65,7 @@ void CSimBridgeDevice::SetLineTiming(const SSimLineTiming& timing) {
         std::lock_guard lock(m_mutex);
         m_pacing = timing.pacing;
         m_fixedLatency = timing.fixedLatency;
+        m_latencyModel = timing.latencyModel;
         m_settings.latencyMs = timing.latencyMs;
     }
     m_changed.notify_all();
@@ -147,21 +149,14 @@ CSimBridgeDevice::Clock::time_point CSimBridgeDevice::Release(Clock::time_point 
             ++m_released;
         return m_released < m_queue.size() ? m_queue[m_released].onLine : Clock::time_point::max();
     }
-    // The bridge sends a packet when it is full or when the latency timer runs out after
-    // the last byte it got.
-    const Clock::duration latency = std::chrono::milliseconds(m_settings.latencyMs);
+    const auto latency = std::chrono::milliseconds(m_settings.latencyMs);
     while (m_released < m_queue.size()) {
-        const std::size_t first = m_released;
-        std::size_t end = first + 1;
-        while (end < m_queue.size() && end - first < kUsbPacketPayload &&
-               m_queue[end].onLine <= m_queue[end - 1].onLine + latency)
-            ++end;
-        const Clock::time_point sent = end - first == kUsbPacketPayload
-                                           ? m_queue[end - 1].onLine
-                                           : m_queue[end - 1].onLine + latency;
-        if (sent > now)
-            return sent;
-        m_released = end;
+        const simusb::SPacket packet =
+            simusb::NextPacket(m_queue, m_released, m_lastPacket, latency, m_latencyModel);
+        if (packet.sent > now)
+            return packet.sent;
+        m_released += packet.bytes;
+        m_lastPacket = packet.sent;
     }
     return Clock::time_point::max();
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "bridge/SimUsbPackets.h"
 #include "sim/CSimFixture.h"
 
 // How the simulated line behaves in time.
@@ -18,6 +19,7 @@ struct SSimLineTiming {
     // The host cannot change the latency timer (a driver without the rights to): the
     // bridge keeps latencyMs whatever the port asks for.
     bool fixedLatency = false;
+    simusb::ELatency latencyModel = simusb::ELatency::kChipTimer;
 };
 
 // What the host last configured on a simulated bridge, and how often it did what.
@@ -85,11 +87,6 @@ class CSimBridgeDevice {
     int CyclePort(uint64_t generation);
 
   private:
-    struct SQueuedByte {
-        uint8_t value;
-        Clock::time_point onLine;  // when the bridge has it from the fixture
-    };
-
     int Check(uint64_t generation) const;  // caller holds the mutex
     bool FixtureGone() const;
     Clock::duration ByteTime() const;
@@ -111,9 +108,11 @@ class CSimBridgeDevice {
     uint64_t m_generation = 0;
     bool m_pacing = false;
     bool m_fixedLatency = false;
+    simusb::ELatency m_latencyModel = simusb::ELatency::kChipTimer;
     bool m_resetHeld = false;  // CBUS line driven to reset the fixture
     SSimBridgeSettings m_settings;
-    std::deque<SQueuedByte> m_queue;
+    std::deque<simusb::SLineByte> m_queue;
     std::size_t m_released = 0;        // leading queue bytes the host may read
+    Clock::time_point m_lastPacket;    // the bridge's last packet to the host
     Clock::time_point m_lineFreeAt{};  // end of the last byte sent towards the fixture
 };

@@ -12,12 +12,14 @@
 #include "bridge/CTtyBridgeDriver.h"
 #include "cli/CliExit.h"
 #include "sim/CReplayFixture.h"
+#include "sim/SimFleet.h"
 #include "sim/SimScenarioSource.h"
 #include "support/ProgramSettings.h"
 
 namespace {
-constexpr std::size_t kMaxBridgeSerial = 16;
-constexpr std::size_t kMaxBridgeDescription = 64;
+// As the bridge list holds them: longer ones could never be opened by what the list shows.
+constexpr std::size_t kMaxBridgeSerial = 15;
+constexpr std::size_t kMaxBridgeDescription = 63;
 
 // Each trace becomes a fixture; a trace that is no trace stops the start, so nothing of a
 // damaged recording is replayed.
@@ -29,7 +31,7 @@ bool PlugReplays(CSimBridgeDriver& driver, const std::vector<std::string>& value
         SReplayValue replay;
         if (!ParseReplayValue(value, replay)) {
             error = "--replay '" + value + "': expected FILE[,SERIAL[,DESCRIPTION]], a serial of " +
-                    "at most 16 and a description of at most 64 characters";
+                    "at most 15 and a description of at most 63 characters";
             exitStatus = cliexit::kUsage;
             return false;
         }
@@ -80,8 +82,8 @@ std::shared_ptr<CBridgeDriver> MakeSimulatedBridges(const SBridgeOptions& option
                 loaded == ESimScenarioSource::kUnknownName ? cliexit::kUsage : cliexit::kFailure;
             return nullptr;
         }
-        serials.push_back(scenario.ftdiSerial);
-        driver->Plug(scenario);
+        // The same scenario again is another fixture of its kind, with serials of its own.
+        driver->Plug(DistinctSimFixture(scenario, serials));
     }
     if (!PlugReplays(*driver, options.replays, serials, options.log, error, exitStatus))
         return nullptr;
@@ -115,7 +117,9 @@ void AddBridgeOptions(CLI::App& app, SBridgeOptions& options) {
                        options.scenarios.push_back(value);
            },
            "Work on simulated fixtures: the built-in scenarios (current, old, bootloader), or "
-           "the named ones or JSON files; repeatable")
+           "the named ones (those and interrupted: an update cut off) or JSON files; repeatable: a "
+           "scenario given again is one more fixture "
+           "of its kind, its FTDI and fixture serials ending in -2, -3, ...")
         ->expected(0, 1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false)

@@ -179,6 +179,9 @@ uint16_t CDevice::RunningPgmId() const {
 bool CDevice::ControlPanelPresent() const {
     return Read([](const SData& d) { return d.controlPanelPresent; });
 }
+bool CDevice::MainProgramMissing() const {
+    return Read([](const SData& d) { return d.mainProgramMissing; });
+}
 SDeviceCapabilities CDevice::Capabilities() const {
     return Read([](const SData& d) { return d.capabilities; });
 }

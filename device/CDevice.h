@@ -66,6 +66,9 @@ class CDevice {
         bool fanChanged = false;
         uint16_t runningPgmId = 0;
         bool controlPanelPresent = true;
+        // Found in a bootloader whose main program block reads as not installed, as after an
+        // update cut off by power or cable.
+        bool mainProgramMissing = false;
         SDeviceCapabilities capabilities;
         std::vector<SDMXMode> dmxModes;
         std::vector<std::string> signalLossModes;
@@ -135,6 +138,7 @@ class CDevice {
     bool HasExtendedVersion() const;
     uint16_t RunningPgmId() const;
     bool ControlPanelPresent() const;
+    bool MainProgramMissing() const;
     SDeviceCapabilities Capabilities() const;
     uint16_t DMXVersion() const;
 
@@ -182,6 +186,7 @@ class CDevice {
     static void ClearReadData(SData& data);
     int ReadIdentity(SData& data);
     int ReadControlPanelPresence(SData& data);
+    bool MainProgramMissingInBootloader(uint16_t runningPgmId);
     int ReadCalibrationDate(SData& data);
     int ReadFanModeList(SData& data);
     int ReadDMXModeList(SData& data);

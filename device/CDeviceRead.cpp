@@ -28,6 +28,7 @@ void CDevice::ClearReadData(SData& data) {
     data.extendedVersion = false;
     data.runningPgmId = 0;  // a fixture that cannot be asked runs nothing we know of
     data.controlPanelPresent = false;
+    data.mainProgramMissing = false;
     data.capabilities = {};
 }
 
@@ -43,6 +44,7 @@ int CDevice::ReadDeviceData() {
         if (data.runningPgmId != pgm::kMainProgram) {
             data.serials[kSerialFixture] = ftdiSerial_;
             data.type = ftdiDescription_;
+            data.mainProgramMissing = MainProgramMissingInBootloader(data.runningPgmId);
         } else {
             rc = ReadIdentity(data);
         }
@@ -122,6 +124,20 @@ int CDevice::ReadIdentity(SData& data) {
     if (can.signalLossModes)
         return ReadSignalLossModeList(data);
     return err::kSuccess;
+}
+
+// A bootloader tells the main program's block; one that reads as not installed means the
+// main program is gone. A read that fails tells nothing, and the init goes on without it.
+bool CDevice::MainProgramMissingInBootloader(uint16_t runningPgmId) {
+    if (runningPgmId != pgm::kPrimaryBootloader && runningPgmId != pgm::kSecondaryBootloader)
+        return false;
+    SVersionInfoBlock block;
+    if (protocol_->ReadVersionInfoFromBootloader(pgm::kMainProgram, block) != err::kSuccess)
+        return false;
+    for (int part = 1; part <= 4; ++part)
+        if (block.Part(part) != 0)
+            return false;
+    return block.DateText().empty() && block.TimeText().empty();
 }
 
 int CDevice::ReadControlPanelPresence(SData& data) {

@@ -67,6 +67,11 @@ SReport CapabilityReport(const CDevice& device) {
         report.Add({FormatText("Main program of %s is not running! Currently in PgmId 0x%04x.",
                                name.c_str(), device.RunningPgmId()),
                     logcolour::kRed});
+        if (device.MainProgramMissing())
+            report.Add({FormatText("Main program of %s is missing, as after an interrupted "
+                                   "update! A firmware update completes it.",
+                                   name.c_str()),
+                        logcolour::kRed});
     }
     if (!device.ControlPanelPresent())
         report.Add({FormatText("No control panel detected for %s.", name.c_str())});

@@ -59,6 +59,11 @@ constexpr int kFan = 5;
 constexpr int kCount = 6;
 }  // namespace simserial
 
+// What a bridge list and a fixture's memory hold at most.
+constexpr std::size_t kSimMaxFtdiSerial = 15;
+constexpr std::size_t kSimMaxFtdiDescription = 63;
+constexpr std::size_t kSimMaxFixtureSerial = 32;
+
 // One simulated fixture as a test or the JSON files describe it.
 struct SSimScenario {
     std::string ftdiSerial = "QSIM0001";
@@ -106,7 +111,10 @@ struct SSimScenario {
 bool LoadSimScenario(const QByteArray& json, SSimScenario& scenario, std::string& error);
 bool LoadSimScenarioFile(const QString& path, SSimScenario& scenario, std::string& error);
 
-// Resource paths of the scenarios built into the library (":/scenarios/current.json", ...).
+// Resource paths of the scenarios built into the library (":/scenarios/current.json", ...):
+// the fixtures simulated when none is named.
 std::vector<QString> BuiltInSimScenarios();
-// Loads a built-in scenario by its short name: "current", "old" or "bootloader".
+// Those and the ones taken only by name: "interrupted", a fixture whose update was cut off.
+std::vector<QString> NamedSimScenarios();
+// Loads a built-in scenario by its short name: "current", "old", "bootloader", "interrupted".
 bool LoadBuiltInSimScenario(const QString& name, SSimScenario& scenario, std::string& error);

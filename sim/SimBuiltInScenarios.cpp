@@ -8,6 +8,12 @@ std::vector<QString> BuiltInSimScenarios() {
     return {":/scenarios/current.json", ":/scenarios/old.json", ":/scenarios/bootloader.json"};
 }
 
+std::vector<QString> NamedSimScenarios() {
+    std::vector<QString> named = BuiltInSimScenarios();
+    named.push_back(":/scenarios/interrupted.json");
+    return named;
+}
+
 bool LoadBuiltInSimScenario(const QString& name, SSimScenario& scenario, std::string& error) {
     return LoadSimScenarioFile(":/scenarios/" + name + ".json", scenario, error);
 }
@@ -19,7 +25,7 @@ ESimScenarioSource LoadSimScenarioSource(const QString& source, SSimScenario& sc
         return LoadSimScenarioFile(source, scenario, error) ? ESimScenarioSource::kLoaded
                                                             : ESimScenarioSource::kFileFailed;
     QString names;
-    for (const QString& builtIn : BuiltInSimScenarios()) {
+    for (const QString& builtIn : NamedSimScenarios()) {
         const QString name = QFileInfo(builtIn).completeBaseName();
         if (name == source)
             return LoadBuiltInSimScenario(name, scenario, error) ? ESimScenarioSource::kLoaded

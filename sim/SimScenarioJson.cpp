@@ -207,7 +207,7 @@ class CScenarioReader {
                 continue;
             }
             std::string text;
-            if (!Text(v, QString("serials.") + kNames[i], 32, text))
+            if (!Text(v, QString("serials.") + kNames[i], kSimMaxFixtureSerial, text))
                 return false;
             s.serials[i] = text;
         }
@@ -414,8 +414,10 @@ class CScenarioReader {
     }
 
     bool Identity(const QJsonObject& root, SSimScenario& s) {
-        if (!TextField(root, "ftdiSerial", "scenario", 16, s.ftdiSerial) ||
-            !TextField(root, "ftdiDescription", "scenario", 64, s.ftdiDescription) ||
+        // As the bridge list holds them: a longer serial could never be opened.
+        if (!TextField(root, "ftdiSerial", "scenario", kSimMaxFtdiSerial, s.ftdiSerial) ||
+            !TextField(root, "ftdiDescription", "scenario", kSimMaxFtdiDescription,
+                       s.ftdiDescription) ||
             !TextField(root, "description", "scenario", kMaxTextInAnswer, s.description) ||
             !TextField(root, "manufacturer", "scenario", kMaxTextInAnswer, s.manufacturer))
             return false;

@@ -133,3 +133,16 @@ TEST_F(BridgeSettingsTest, SettingsPageWritesTheBridgeKeysAtOnce) {
     EXPECT_EQ(Find<QLineEdit>("edtSettingsTtyPorts")->text(),
               "/dev/ttyS4,QS4,Bench fixture;/dev/pts/3");
 }
+
+// The window takes --simulate as the command line does: a scenario given again is another
+// fixture, with serials of its own.
+TEST_F(BridgeSettingsTest, ASimulatedScenarioGivenAgainIsAnotherFixture) {
+    Save("auto", "");
+    SWindowOptions options = Options();
+    options.driver = Start({"--simulate", "current", "--simulate", "current"}, options.driverNote);
+    Open(options);
+    EXPECT_TRUE(WaitForNode("QL-Wash (QLW-250314-0001)"));
+    EXPECT_TRUE(WaitForNode("QL-Wash (QLW-250314-0001-2)"));
+    EXPECT_TRUE(Logged("DeviceMonitor: Quantar QL-Wash found. FTDI serial 'QW25030001-2'."))
+        << LogText().toStdString();
+}

@@ -1,6 +1,7 @@
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "main/ScreenshotRun.h"
 #include "tests/app/WindowFixture.h"
@@ -73,7 +74,10 @@ TEST(ScreenshotProgram, WritesThePicturesAndNothingElse) {
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 
     const QStringList shots = QDir(dir.filePath("shots")).entryList({"*.png"});
-    EXPECT_TRUE(shots.contains("01-Quantar-QW24080007-.png")) << shots.join(' ').toStdString();
+    // Fixtures come in the order their reads end; the one in its bootloader is named by its
+    // bridge.
+    EXPECT_EQ(shots.filter(QRegularExpression("^\\d\\d-Quantar-QW24080007-\\.png$")).size(), 1)
+        << shots.join(' ').toStdString();
     for (const char* page : {"Quantar-Manager.png", "Quantar-Manager-Program-Settings.png",
                              "Quantar-Manager-System-messages.png"})
         EXPECT_EQ(shots.filter(page).size(), 1) << page;

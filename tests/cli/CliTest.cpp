@@ -37,6 +37,24 @@ TEST(CommandLine, ListShowsEveryBridge) {
     EXPECT_TRUE(list[0].toObject()["supported"].toBool());
 }
 
+// The same scenario again is another fixture: the first keeps its serials, the next ones end
+// in -2, -3.
+TEST(CommandLine, ASimulatedScenarioGivenAgainIsAnotherFixture) {
+    const SRun list = Quantar({"--simulate", "current", "--simulate", "current", "--simulate",
+                               "current", "--simulate", "old", "--json", "list"});
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    QStringList serials;
+    for (const auto& bridge : QJsonDocument::fromJson(list.out.toUtf8()).array())
+        serials << bridge.toObject()["ftdiSerial"].toString();
+    EXPECT_EQ(serials, QStringList({"QW25030001", "QW25030001-2", "QW25030001-3", "QW19110042"}));
+
+    const SRun info = Quantar({"--simulate", "current", "--simulate", "current", "--device",
+                               "QW25030001-2", "info", "--json"});
+    ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+    EXPECT_EQ(Json(info)["name"].toString(), "QL-Wash (QLW-250314-0001-2)");
+    EXPECT_EQ(Json(info)["serials"].toArray()[0].toString(), "QLW-250314-0001-2");
+}
+
 TEST(CommandLine, DmxSetThenShow) {
     const SRun run =
         Quantar({"--simulate", "current", "--json", "dmx", "--address", "100", "--mode", "3"});

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "comm/CommErrors.h"
+#include "device/DeviceReports.h"
 #include "support/CommandCodes.h"
 #include "support/ProgramIds.h"
 #include "tests/comm/TestScenarios.h"
@@ -101,6 +104,44 @@ TEST(DeviceRead, FixtureInBootloaderIsNamedByItsBridge) {
     EXPECT_FALSE(device->Capabilities().dmxCommands);
     EXPECT_FALSE(device->Capabilities().factoryReset);
     EXPECT_FALSE(device->ControlPanelPresent());
+}
+
+// A bootloader tells whether the main program is there; only a missing one gets the red line
+// that an update completes it.
+TEST(DeviceRead, FixtureInBootloaderTellsWhetherItsMainProgramIsMissing) {
+    struct Case {
+        const char* what;
+        uint16_t startProgram;
+        bool mainInstalled;
+        bool missing;
+    } cases[] = {
+        {"primary bootloader, main program erased", pgm::kPrimaryBootloader, false, true},
+        {"secondary bootloader, main program erased", pgm::kSecondaryBootloader, false, true},
+        {"waits in its bootloader, main program there", pgm::kPrimaryBootloader, true, false},
+        {"runs its main program", pgm::kMainProgram, true, false},
+    };
+    const std::string missingLine =
+        "Main program of Quantar (QTEST001) is missing, as after an interrupted update! A "
+        "firmware update completes it.";
+    for (const Case& c : cases) {
+        SCoreFixture core;
+        SSimScenario s = CurrentFixture();
+        s.startProgram = c.startProgram;
+        s.mainProgram.installed = c.mainInstalled;
+        auto fixture = core.simDriver->Plug(s);
+        auto device = core.MakeDevice(s);
+        ASSERT_EQ(device->CDevice::ReadDeviceData(), 0) << c.what;
+        EXPECT_EQ(device->RunningPgmId(), c.startProgram) << c.what;
+        EXPECT_EQ(device->MainProgramMissing(), c.missing) << c.what;
+        const SReport report = CapabilityReport(*device);
+        const auto line = std::find_if(report.lines.begin(), report.lines.end(),
+                                       [&](const SLogLine& l) { return l.text == missingLine; });
+        EXPECT_EQ(line != report.lines.end(), c.missing) << c.what;
+        if (line != report.lines.end()) {
+            EXPECT_EQ(line->colour, logcolour::kRed) << c.what;
+        }
+        EXPECT_TRUE(fixture->ProtocolErrors().empty()) << c.what;
+    }
 }
 
 TEST(DeviceRead, FailureStopsAndFallsBackToTheBridgeIdentity) {

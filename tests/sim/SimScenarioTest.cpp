@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         SBadJson{"answerLength", R"({"versionsAnswerLength": 7})", "versionsAnswerLength"},
         SBadJson{"oldFormBuild", R"({"versions": {"mainProgram": {"major": 1, "minor": 300}}})",
                  "part4"},
-        SBadJson{"longSerial", R"({"ftdiSerial": "ABCDEFGHIJKLMNOPQ"})", "ftdiSerial"},
+        // The bridge list holds 15 characters: a longer serial could never be opened.
+        SBadJson{"longSerial", R"({"ftdiSerial": "ABCDEFGHIJKLMNOP"})", "ftdiSerial"},
         SBadJson{"elevenOldErrors", R"({"logs": {"oldError": ["","","","","","","","","","",""]}})",
                  "oldError"},
         SBadJson{"modeNotText", R"({"dmx": {"modes": [7]}})", "dmx.modes[0]"},
