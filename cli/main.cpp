@@ -5,6 +5,7 @@
 #include "cli/CCliSession.h"
 #include "cli/CliBridges.h"
 #include "cli/CliCommands.h"
+#include "cli/CliCompletion.h"
 #include "cli/CliDoctor.h"
 #include "cli/CliExit.h"
 #include "cli/CliSupportBundle.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
     bundle->add_option("--output", bundleRequest.output,
                        "The archive to write (default: quantar-support-<time>.tar.gz here)");
 
+    AddCompletionOption(cli, "quantar");  // last: it walks the whole tree
     if (const int status = ParseCommandLine(cli, argc, argv); status >= 0)
         return status;
     if (const std::string clash = TraceOntoReplay(bridges, options.traceFile); !clash.empty()) {
