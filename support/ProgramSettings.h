@@ -33,8 +33,8 @@ constexpr const char* kFactoryResetGuardKey2 = "Factory_Reset_Guard_Word_2";
 
 SProgramSettings ReadProgramSettings(const std::string& path);
 
-// The folder that holds /etc's quantar-manager/ (the administrator's program settings); for
-// tests and unusual installs.
+// Names the folder taken in place of /etc for the administrator's
+// quantar-manager/ZORuviziv.ini; for tests and unusual installs.
 constexpr const char* kSysconfDirVariable = "QUANTAR_SYSCONFDIR";
 
 // The folder of the shipped data (program settings, example updates, DMX modes documents):
