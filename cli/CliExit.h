@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/CliHelpAll.h"
+
 // Exit statuses of the programs: a failure is 1, a command line that is wrong is 2.
 namespace cliexit {
 constexpr int kSuccess = 0;
@@ -9,9 +11,25 @@ constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 }  // namespace cliexit
 
-// Parses the command line: -1 to go on, else the exit status (0 after --help, 2 after a usage
-// error, whose message CLI11 has printed).
+#ifndef QUANTAR_VERSION
+#define QUANTAR_VERSION "0.0.0"
+#endif
+
+// Parses the command line: -1 to go on, else the exit status (0 after --help, --help-all or
+// --version, 2 after a usage error, whose message CLI11 has printed). A program with commands
+// also gets --help-all, which shows every command's options (its manual page is made of it).
 inline int ParseCommandLine(CLI::App& app, int argc, const char* const* argv) {
+    if (!app.get_option_no_throw("--version")) {
+        const std::string path = argc > 0 ? argv[0] : "";
+        app.set_version_flag("--version",
+                             path.substr(path.find_last_of('/') + 1) + " " + QUANTAR_VERSION);
+    }
+    if (!app.get_subcommands(std::function<bool(CLI::App*)>{}).empty() &&
+        !app.get_option_no_throw("--help-all")) {
+        app.set_help_all_flag("--help-all",
+                              "Print this help with every command's options and exit");
+        app.formatter(std::make_shared<CHelpAllFormatter>());
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

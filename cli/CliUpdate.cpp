@@ -47,11 +47,12 @@ struct SDeviceRun {
     std::chrono::steady_clock::time_point started;
 };
 
+// The shipped examples, also when the administrator keeps the program settings in /etc.
 std::string DefaultUpdateFolder() {
-    const std::string settings = FindProgramSettingsFile();
-    if (settings.empty())
+    const std::string data = FindShippedDataFolder();
+    if (data.empty())
         return "updates/";
-    return QFileInfo(QString::fromStdString(settings)).absolutePath().toStdString() + "/updates/";
+    return data + "/updates/";
 }
 
 // The window's update log folder, so both front ends keep their logs in one place.

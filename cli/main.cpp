@@ -5,6 +5,7 @@
 #include "cli/CCliSession.h"
 #include "cli/CliBridges.h"
 #include "cli/CliCommands.h"
+#include "cli/CliCompletion.h"
 #include "cli/CliDoctor.h"
 #include "cli/CliExit.h"
 #include "cli/CliSupportBundle.h"
@@ -71,8 +72,8 @@ int main(int argc, char** argv) {
     auto* update = cli.add_subcommand("update", "Update the fixture's firmware components");
     for (auto* command : {check, update})
         command->add_option("--folder", updateRequest.folder,
-                            "Folder of the update files (default: the examples beside the "
-                            "program settings)");
+                            "Folder of the update files (default: the example updates "
+                            "shipped with the program)");
     update->add_option("--select", updateRequest.select,
                        "newer (default: the newer updates of installed components, and those "
                        "not installed or not available) or PgmIds such as 9083,9090");
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
     bundle->add_option("--output", bundleRequest.output,
                        "The archive to write (default: quantar-support-<time>.tar.gz here)");
 
+    AddCompletionOption(cli, "quantar");  // walks the whole tree when the line is parsed
     if (const int status = ParseCommandLine(cli, argc, argv); status >= 0)
         return status;
     if (const std::string clash = TraceOntoReplay(bridges, options.traceFile); !clash.empty()) {

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "app/CMessageBox.h"
+#include "support/ProgramSettings.h"
 #include "support/UserSettings.h"
 
 CScreenshotRun::~CScreenshotRun() {
@@ -31,7 +32,7 @@ bool CScreenshotRun::Prepare(const QString& folder, SWindowOptions& options, std
         error = "Cannot fill the scratch folder " + scratchPath_.toStdString();
         return false;
     }
-    CopyExampleUpdates(options.programSettingsFile);
+    CopyExampleUpdates(FindShippedDataFolder());
 
     CUserSettingsFile settings(settingsFolder.toStdString());
     if (!settings.WriteString(userkey::kUpdatePath, shownfolder::kUpdates)) {
@@ -55,13 +56,11 @@ bool CScreenshotRun::Prepare(const QString& folder, SWindowOptions& options, std
     return true;
 }
 
-// The example update files that lie beside the program settings file, so the update pages
-// have something to list.
-void CScreenshotRun::CopyExampleUpdates(const std::string& programSettingsFile) const {
-    if (programSettingsFile.empty())
+// The shipped example update files, so the update pages have something to list.
+void CScreenshotRun::CopyExampleUpdates(const std::string& dataFolder) const {
+    if (dataFolder.empty())
         return;
-    const QDir examples(QFileInfo(QString::fromStdString(programSettingsFile)).absolutePath() +
-                        "/updates");
+    const QDir examples(QString::fromStdString(dataFolder) + "/updates");
     const QDir target(QDir(scratchPath_).filePath(shownfolder::kUpdates));
     for (const QFileInfo& file : examples.entryInfoList({"*.ini", "*.hey"}, QDir::Files))
         QFile::copy(file.absoluteFilePath(), target.filePath(file.fileName()));

@@ -26,7 +26,7 @@ class CScreenshotRun {
     const QString& Scratch() const { return scratchPath_; }
 
   private:
-    void CopyExampleUpdates(const std::string& programSettingsFile) const;
+    void CopyExampleUpdates(const std::string& dataFolder) const;
 
     QTemporaryDir scratch_;
     QString scratchPath_;

@@ -47,17 +47,43 @@ SProgramSettings ReadProgramSettings(const std::string& path) {
     return settings;
 }
 
+namespace {
+QString SettingsFileName() {
+    return QString::fromLatin1(kSettingsBaseName) + ".ini";
+}
+}  // namespace
+
+std::string FindShippedDataFolder() {
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    if (QFileInfo(programFolder.filePath(SettingsFileName())).isFile())
+        return programFolder.path().toStdString();
+    // Installed programs live in bin/, their data in share/.
+    const QString installed =
+        QDir::cleanPath(programFolder.filePath(QString("../share/%1").arg(kDataFolder)));
+    if (QFileInfo(QDir(installed).filePath(SettingsFileName())).isFile())
+        return installed.toStdString();
+    const QString located = QStandardPaths::locate(
+        QStandardPaths::GenericDataLocation, QString("%1/%2").arg(kDataFolder, SettingsFileName()));
+    return located.isEmpty() ? std::string() : QFileInfo(located).absolutePath().toStdString();
+}
+
+std::string AdministratorSettingsFile() {
+    QString root = qEnvironmentVariable(kSysconfDirVariable);
+    if (root.isEmpty())
+        root = "/etc";
+    return QDir(root).filePath(QString("%1/%2").arg(kDataFolder, SettingsFileName())).toStdString();
+}
+
 std::string FindProgramSettingsFile() {
-    const QString fileName = QString::fromLatin1(kSettingsBaseName) + ".ini";
-    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+    const QString besideProgram =
+        QDir(QCoreApplication::applicationDirPath()).filePath(SettingsFileName());
     if (QFileInfo(besideProgram).isFile())
         return besideProgram.toStdString();
-    // Installed programs live in bin/, their data in share/.
-    const QString installed = QDir(QCoreApplication::applicationDirPath())
-                                  .filePath(QString("../share/%1/%2").arg(kDataFolder, fileName));
-    if (QFileInfo(installed).isFile())
-        return QDir::cleanPath(installed).toStdString();
-    const QString located = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                                   QString("%1/%2").arg(kDataFolder, fileName));
-    return located.toStdString();
+    const std::string administrators = AdministratorSettingsFile();
+    if (QFileInfo(QString::fromStdString(administrators)).isFile())
+        return administrators;
+    const std::string shipped = FindShippedDataFolder();
+    return shipped.empty()
+               ? std::string()
+               : QDir(QString::fromStdString(shipped)).filePath(SettingsFileName()).toStdString();
 }

@@ -32,6 +32,17 @@ constexpr const char* kFactoryResetGuardKey1 = "Factory_Reset_Guard_Word_1";
 constexpr const char* kFactoryResetGuardKey2 = "Factory_Reset_Guard_Word_2";
 
 SProgramSettings ReadProgramSettings(const std::string& path);
-// The program settings file: beside the executable, else in the installed data folder;
-// empty when there is none.
+
+// Names the folder taken in place of /etc for the administrator's
+// quantar-manager/ZORuviziv.ini; for tests and unusual installs.
+constexpr const char* kSysconfDirVariable = "QUANTAR_SYSCONFDIR";
+
+// The folder of the shipped data (program settings, example updates, DMX modes documents):
+// beside the executable in the build tree, share/quantar-manager once installed; empty when
+// there is none.
+std::string FindShippedDataFolder();
+// $QUANTAR_SYSCONFDIR/quantar-manager/ZORuviziv.ini, /etc/ unless the variable is set.
+std::string AdministratorSettingsFile();
+// The program settings file: beside the executable (the build tree), else the administrator's
+// (AdministratorSettingsFile()) when it exists, else the shipped one; empty when there is none.
 std::string FindProgramSettingsFile();
