@@ -61,8 +61,8 @@ TfrmMain::TfrmMain(SWindowOptions options, QWidget* parent)
     });
 
     startTime_ = QDateTime::currentDateTime();
-    caption_ = tr("%1 (V%2)").arg(kTitle,
-                                  QString::fromStdString(ProgramVersionValue("FileVersion")));
+    caption_ =
+        tr("%1 (V%2)").arg(kTitle, QString::fromStdString(ProgramVersionValue("FileVersion")));
     setWindowTitle(caption_);
     suppress_ = true;
     InstallToolTipTimes(*qApp);
@@ -85,13 +85,13 @@ TfrmMain::TfrmMain(SWindowOptions options, QWidget* parent)
     if (!options_.driverNote.empty())
         log_.Add(options_.driverNote);
     if (programSettings_.supportedModels.empty())
-        log_.Add(options_.programSettingsFile.empty()
-                     ? tr("No program settings file found: no fixture model is supported.")
-                           .toStdString()
-                     : tr("No supported fixture model in %1.")
-                           .arg(QString::fromStdString(options_.programSettingsFile))
-                           .toStdString(),
-                 logcolour::kRed);
+        log_.Add(
+            options_.programSettingsFile.empty()
+                ? tr("No program settings file found: no fixture model is supported.").toStdString()
+                : tr("No supported fixture model in %1.")
+                      .arg(QString::fromStdString(options_.programSettingsFile))
+                      .toStdString(),
+            logcolour::kRed);
 
     suppress_ = true;
     BuildFixedNodes();
@@ -482,7 +482,7 @@ bool TfrmMain::WaitForMutex(std::timed_mutex* mutex, int limitMs, bool cancelOnT
                  logstyle::kBold, logcolour::kRed);
         return false;
     }
-    log_.Add(tr("Wait for granted access to connected devices timed out!"),
-             logstyle::kBold, logcolour::kBlack);
+    log_.Add(tr("Wait for granted access to connected devices timed out!"), logstyle::kBold,
+             logcolour::kBlack);
     return true;
 }

@@ -244,8 +244,8 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     bool revertingSelection_ = false;
     bool leaveAnswered_ = false;  // the leave question was answered for this change
     bool closeBySignal_ = false;
-    bool frameKept_ = false;         // the frame was moved onto the screen after the first show
-    bool splitterChosen_ = false;    // by the user, or read from the settings
+    bool frameKept_ = false;       // the frame was moved onto the screen after the first show
+    bool splitterChosen_ = false;  // by the user, or read from the settings
     int signalCloseAttempts_ = 0;
 
     QSplitter* splitterMain_ = nullptr;

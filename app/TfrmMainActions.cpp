@@ -51,8 +51,8 @@ void TfrmMain::BuildShortcuts() {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == tvMain_->viewport() && (event->type() == QEvent::MouseButtonPress ||
-                                           event->type() == QEvent::MouseButtonDblClick))
+    if (watched == tvMain_->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
         return TreeMousePress(static_cast<QMouseEvent*>(event));
     if (watched != tvMain_)
         return QMainWindow::eventFilter(watched, event);
@@ -200,10 +200,10 @@ void TfrmMain::SetFactorySettings() {
     CDeviceEx* device = ActionDevice();
     if (!device)
         return;
-    const SQuestion question = ActionQuestion(
-        tr("Do you really want to reset the %1 to the factory default settings?")
-            .arg(Name(*device)),
-        tr("Reset Factory Settings"));
+    const SQuestion question =
+        ActionQuestion(tr("Do you really want to reset the %1 to the factory default settings?")
+                           .arg(Name(*device)),
+                       tr("Reset Factory Settings"));
     if (CMessageBox::Show(this, question) != EAnswer::kYes || !DeviceValid(device, false))
         return;
     log_.Add(tr("Initiate Reset factory settings of %1 manually.").arg(Name(*device)));
@@ -226,9 +226,8 @@ void TfrmMain::RestartDevice() {
     if (!device)
         return;
     // A restart ends what the fixture shows and runs: asked first, as the other actions are.
-    const SQuestion question =
-        ActionQuestion(tr("Do you really want to restart the %1?").arg(Name(*device)),
-                       tr("Restart device"));
+    const SQuestion question = ActionQuestion(
+        tr("Do you really want to restart the %1?").arg(Name(*device)), tr("Restart device"));
     if (CMessageBox::Show(this, question) != EAnswer::kYes || !DeviceValid(device, false))
         return;
     log_.Add(tr("Initiate Restart of %1 manually.").arg(Name(*device)));

@@ -24,8 +24,8 @@ bool CXvfbServer::Start(QString& error) {
     }
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     // The server writes its display number to the given descriptor once it takes clients.
-    process_.start(program, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten",
-                             "tcp"});
+    process_.start(program,
+                   {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
     if (!process_.waitForStarted(kStartTimeoutMs)) {
         error = "Xvfb did not start: " + process_.errorString();
         return false;
