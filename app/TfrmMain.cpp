@@ -128,7 +128,11 @@ void TfrmMain::BuildControls() {
     splitter->setObjectName("splitterMain");
     splitterMain_ = splitter;
     // Only a user's drag moves it: from then on the user's width is kept.
-    connect(splitter, &QSplitter::splitterMoved, this, [this] { splitterChosen_ = true; });
+    connect(splitter, &QSplitter::splitterMoved, this, [this] {
+        splitterChosen_ = true;
+        treeFitPending_ = false;
+        tvMain_->setMinimumWidth(kTreeMinimumWidth);
+    });
     tvMain_ = new QTreeWidget(splitter);
     tvMain_->setObjectName("tvMain");
     tvMain_->setAccessibleName(tr("Fixtures"));
@@ -138,7 +142,7 @@ void TfrmMain::BuildControls() {
     tvMain_->setHeaderHidden(true);
     tvMain_->setColumnCount(1);
     tvMain_->setContextMenuPolicy(Qt::CustomContextMenu);
-    tvMain_->setMinimumWidth(220);
+    tvMain_->setMinimumWidth(kTreeMinimumWidth);
     // The selected node keeps the highlight while the tree has no focus.
     QPalette colours = tvMain_->palette();
     for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
@@ -293,8 +297,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
     frameKept_ = true;
     if (settings_.mainFormSplitter >= 0) {
         splitterChosen_ = true;
-        splitterMain_->setSizes(
-            {settings_.mainFormSplitter, std::max(1, width() - settings_.mainFormSplitter)});
+        WidenTree(settings_.mainFormSplitter);
     }
     FitTreeToNames();
     // The window system gives the frame its size when it maps the window.

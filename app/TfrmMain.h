@@ -182,6 +182,8 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     void SyncTreeSelection();
     // The tree as wide as its longest fixture name, unless the user placed the splitter.
     void FitTreeToNames();
+    // Gives the tree width, widening the window when the page has no room to give.
+    void WidenTree(int width);
     void SetBusyCursor(bool busy);
 
     // Timers.
@@ -218,6 +220,7 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     // Cancels the device's threads and waits for them, with the window's events running.
     void WaitForDeviceThreads(CDeviceEx& device);
     static constexpr int kThreadWaitStepMs = 10;
+    static constexpr int kTreeMinimumWidth = 220;
 
     SWindowOptions options_;
     QDateTime startTime_;
@@ -246,6 +249,8 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     bool closeBySignal_ = false;
     bool frameKept_ = false;       // the frame was moved onto the screen after the first show
     bool splitterChosen_ = false;  // by the user, or read from the settings
+    bool treeFitPending_ = false;  // the tree's minimum is raised until it has its width
+    int treeWidthWanted_ = -1;
     int signalCloseAttempts_ = 0;
 
     QSplitter* splitterMain_ = nullptr;

@@ -3,7 +3,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/CDiagPage.h"
@@ -56,6 +58,16 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
         return TreeMousePress(static_cast<QMouseEvent*>(event));
     if (watched != tvMain_)
         return QMainWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::Resize && treeFitPending_ &&
+        tvMain_->width() >= tvMain_->minimumWidth()) {
+        treeFitPending_ = false;
+        tvMain_->setMinimumWidth(kTreeMinimumWidth);
+        const QList<int> sizes = splitterMain_->sizes();
+        if (sizes.size() == 2 && sizes[0] != treeWidthWanted_)
+            splitterMain_->setSizes({treeWidthWanted_, sizes[0] + sizes[1] - treeWidthWanted_});
+        // The window may have grown for it.
+        QTimer::singleShot(0, this, &TfrmMain::KeepFrameOnScreen);
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Menu ||

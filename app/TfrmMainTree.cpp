@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -126,9 +127,6 @@ void TfrmMain::RefreshFixtureNode(CDeviceEx& device) {
 void TfrmMain::FitTreeToNames() {
     if (splitterChosen_ || !splitterMain_)
         return;
-    const QList<int> sizes = splitterMain_->sizes();
-    if (sizes.size() != 2)
-        return;
     // The name's own width, its icon, indentation, the frame and a scroll bar's room.
     int needed = 0;
     const QFontMetrics metrics(tvMain_->font());
@@ -136,10 +134,21 @@ void TfrmMain::FitTreeToNames() {
         needed = std::max(needed, metrics.horizontalAdvance(tvMain_->topLevelItem(i)->text(0)));
     needed += tvMain_->indentation() + tvMain_->iconSize().width() + 2 * tvMain_->frameWidth() +
               tvMain_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 24;
-    // The page keeps at least half the window.
-    needed = std::min(needed, (sizes[0] + sizes[1]) / 2);
-    if (needed > sizes[0])
-        splitterMain_->setSizes({needed, sizes[0] + sizes[1] - needed});
+    // The page keeps its room; the tree takes at most half the screen.
+    const QScreen* screen = this->screen();
+    if (screen)
+        needed = std::min(needed, screen->availableGeometry().width() / 2);
+    if (needed <= tvMain_->width() && isVisible())
+        return;
+    WidenTree(needed);
+}
+
+void TfrmMain::WidenTree(int width) {
+    // The layout widens the window when the page has no room to give; the minimum goes back
+    // once the tree got its width (eventFilter), so the user may make it narrower again.
+    treeWidthWanted_ = std::max(kTreeMinimumWidth, width);
+    tvMain_->setMinimumWidth(treeWidthWanted_);
+    treeFitPending_ = true;
 }
 
 void TfrmMain::UpdateHeader() {
