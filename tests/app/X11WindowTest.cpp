@@ -1,6 +1,8 @@
 // The real window on X11: clicks and keys take the window system's path, the title and the
 // frame are read from the X server.
+#include <QAccessible>
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -308,5 +310,36 @@ TEST_F(X11WindowTest, AWholeUpdateByClicksOnThePage) {
         [&] { return Logged("Firmware update of QL-Wash (F-1001) finished."); }, 60000));
     EXPECT_EQ(sim->Fixture("QTEST001")->ReceivedImage(pgm::kMainProgram), MakeImage(mainNewer));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Busy("QL-Wash (F-1001)"); }, 30000));
-    EXPECT_EQ(start->text(), "Start Update");
+    EXPECT_EQ(start->text(), "&Start Update");
+}
+
+TEST_F(X11WindowTest, PageKeysMnemonicsBuddiesAndAccessibleNames) {
+    OpenShown();
+    sim->Plug(CurrentFixture());
+    QTreeWidgetItem* node = WaitForNode("QL-Wash (F-1001)");
+    ASSERT_NE(node, nullptr);
+    Click(node->child(1));
+    ASSERT_EQ(ActivePage()->objectName(), "tshFan");
+
+    // Alt+M: the label's buddy takes the focus; Alt+S: the page's button.
+    auto* modes = Find<QComboBox>("cmbFanModes");
+    Key(Qt::Key_M, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modes->hasFocus(); }, 3000));
+    const int before = modes->currentIndex();
+    Key(before + 1 < modes->count() ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_NE(modes->currentIndex(), before);
+    ASSERT_TRUE(Find<QPushButton>("cmdSetFanMode")->isEnabled());
+    Key(Qt::Key_S, Qt::AltModifier);
+    // A mnemonic clicks as a mouse does, pressed for a moment.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return LogText().contains("Write FAN Mode to QL-Wash (F-1001). FAN Mode: "); },
+        3000));
+    EXPECT_FALSE(Find<QPushButton>("cmdSetFanMode")->isEnabled()) << "written";
+
+    for (const char* name : {"tvMain", "pctrlTasks", "lblHeader", "redtLog", "stbStatusBarPanel1",
+                             "cmbFanModes", "edtDMXAddress", "cmbDMXModes", "edtUpdatePath"}) {
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(Find<QWidget>(name));
+        ASSERT_NE(shown, nullptr) << name;
+        EXPECT_FALSE(shown->text(QAccessible::Name).isEmpty()) << name;
+    }
 }
