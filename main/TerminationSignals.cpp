@@ -46,11 +46,13 @@ bool CTerminationSignals::Install(std::string& error) {
     if (installed_)
         return true;
     if (writeSocket >= 0) {
-        error = "The termination signals are taken already.";
+        error = tr("The termination signals are taken already.").toStdString();
         return false;
     }
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, sockets_) != 0) {
-        error = std::string("Cannot create the socket pair for signals: ") + std::strerror(errno);
+        error = tr("Cannot create the socket pair for signals: %1")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno)))
+                    .toStdString();
         return false;
     }
     writeSocket = sockets_[1];
@@ -62,8 +64,9 @@ bool CTerminationSignals::Install(std::string& error) {
     action.sa_flags = SA_RESTART;
     for (int number : kSignals)
         if (::sigaction(number, &action, nullptr) != 0) {
-            error = std::string("Cannot install the handler of ") +
-                    SignalName(number).toStdString() + ": " + std::strerror(errno);
+            error = tr("Cannot install the handler of %1: %2")
+                        .arg(SignalName(number), QString::fromLocal8Bit(std::strerror(errno)))
+                        .toStdString();
             installed_ = true;  // undone in full
             Uninstall();
             return false;
