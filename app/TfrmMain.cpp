@@ -300,8 +300,10 @@ void TfrmMain::showEvent(QShowEvent* event) {
         WidenTree(settings_.mainFormSplitter);
     }
     FitTreeToNames();
-    // The window system gives the frame its size when it maps the window.
+    // The window system gives the frame its size when it maps the window; a window manager
+    // may tell it a little later.
     QTimer::singleShot(0, this, &TfrmMain::KeepFrameOnScreen);
+    QTimer::singleShot(kFrameSettleMs, this, &TfrmMain::KeepFrameOnScreen);
 }
 
 void TfrmMain::StartTimers() {

@@ -221,6 +221,7 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     void WaitForDeviceThreads(CDeviceEx& device);
     static constexpr int kThreadWaitStepMs = 10;
     static constexpr int kTreeMinimumWidth = 220;
+    static constexpr int kFrameSettleMs = 500;
 
     SWindowOptions options_;
     QDateTime startTime_;
