@@ -1,6 +1,9 @@
 #include "tests/app/XvfbServer.h"
 
+#include <sys/prctl.h>
+
 #include <QStandardPaths>
+#include <csignal>
 
 namespace {
 constexpr int kStartTimeoutMs = 20000;
@@ -23,6 +26,8 @@ bool CXvfbServer::Start(QString& error) {
         return false;
     }
     process_.setProcessChannelMode(QProcess::SeparateChannels);
+    // A test that crashes takes its server along.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     // The server writes its display number to the given descriptor once it takes clients.
     process_.start(program,
                    {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
