@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -265,6 +266,18 @@ TEST_F(X11WindowTest, KeysRefreshOpenTheMenuAndClose) {
         QTest::keyClick(Menu(), Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !Menu()->isVisible(); }, 3000));
     }
+
+    // The menu event the X11 platform makes of the Menu key names the mouse's place; the
+    // menu still opens at the selected node.
+    QContextMenuEvent fromKeyboard(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                                   Tree()->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(Tree(), &fromKeyboard);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Menu()->isVisible(); }, 3000));
+    const QRect row = Tree()->visualItemRect(node->child(2));
+    EXPECT_TRUE(Menu()->geometry().contains(
+        Tree()->viewport()->mapToGlobal(QPoint(row.left() + row.height(), row.bottom()))));
+    QTest::keyClick(Menu(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Menu()->isVisible(); }, 3000));
 
     // Ctrl+Q during an update asks first; No keeps the window.
     CDeviceEx& device = *window->Devices().front();
