@@ -7,7 +7,8 @@
 
 CApplication::CApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("quantar-manager");
-    setApplicationDisplayName("Quantar Manager");
+    // No display name: on X11 Qt appends it to every window title, and the captions name the
+    // program already ("Quantar Manager (V...)").
     setApplicationVersion(QUANTAR_VERSION);
     // The desktop entry of that name carries the same icon.
     setDesktopFileName("quantar-manager");

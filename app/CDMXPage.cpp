@@ -63,12 +63,13 @@ CDMXPage::CDMXPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_
     versionRow->addStretch(1);
     grid->addLayout(versionRow, 0, 1);
 
-    AddTitle(grid, 1, "lblDMXAddress", tr("DMX Address:"));
+    QLabel* addressTitle = AddTitle(grid, 1, "lblDMXAddress", tr("DMX &Address:"));
     edtDMXAddress_ = new QLineEdit(this);
     edtDMXAddress_->setObjectName("edtDMXAddress");
     edtDMXAddress_->setMaxLength(3);
     edtDMXAddress_->setFixedWidth(52);
     SetDigitsOnly(edtDMXAddress_);
+    addressTitle->setBuddy(edtDMXAddress_);
     SetCentred(edtDMXAddress_);
     updownDMXAddress_ = new CUpDown(edtDMXAddress_, this);
     updownDMXAddress_->setObjectName("updownDMXAddress");
@@ -80,8 +81,9 @@ CDMXPage::CDMXPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_
     addressRow->addStretch(1);
     grid->addLayout(addressRow, 1, 1);
 
-    AddTitle(grid, 2, "lblDMXMode", tr("DMX Mode:"));
+    QLabel* modeTitle = AddTitle(grid, 2, "lblDMXMode", tr("DMX &Mode:"));
     cmbDMXModes_ = new QComboBox(this);
+    modeTitle->setBuddy(cmbDMXModes_);
     cmbDMXModes_->setObjectName("cmbDMXModes");
     cmbDMXModes_->setMinimumWidth(240);
     grid->addWidget(cmbDMXModes_, 2, 1, Qt::AlignLeft);
@@ -98,18 +100,19 @@ CDMXPage::CDMXPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_
     lblWarningDMXAddress_->hide();
     grid->addWidget(lblWarningDMXAddress_, 3, 1);
 
-    AddTitle(grid, 4, "lblDMXSignalLossMode", tr("DMX Signal Loss Mode:"));
+    QLabel* lossTitle = AddTitle(grid, 4, "lblDMXSignalLossMode", tr("DMX Signal &Loss Mode:"));
     cmbDMXSignalLossModes_ = new QComboBox(this);
+    lossTitle->setBuddy(cmbDMXSignalLossModes_);
     cmbDMXSignalLossModes_->setObjectName("cmbDMXSignalLossModes");
     cmbDMXSignalLossModes_->setMinimumWidth(240);
     grid->addWidget(cmbDMXSignalLossModes_, 4, 1, Qt::AlignLeft);
     grid->setColumnStretch(1, 1);
 
-    cmdGetDMXSettings_ = new QPushButton(tr("Get Current DMX Settings"), this);
+    cmdGetDMXSettings_ = new QPushButton(tr("&Get Current DMX Settings"), this);
     cmdGetDMXSettings_->setObjectName("cmdGetDMXSettings");
     cmdGetDMXSettings_->setEnabled(false);
     cmdGetDMXSettings_->hide();
-    cmdSetDMXSettings_ = new QPushButton(tr("Set DMX Settings"), this);
+    cmdSetDMXSettings_ = new QPushButton(tr("&Set DMX Settings"), this);
     cmdSetDMXSettings_->setObjectName("cmdSetDMXSettings");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdGetDMXSettings_);

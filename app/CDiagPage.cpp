@@ -48,13 +48,13 @@ CDiagPage::CDiagPage(TfrmMain& window, QWidget* parent) : QWidget(parent), windo
     outer->addWidget(redtLogDiag_, 1);
 
     auto* row = new QHBoxLayout;
-    cmdReadServiceLog_ = AddButton(this, row, "cmdReadServiceLog", tr("Read Service Log"));
-    cmdReadErrorLog_ = AddButton(this, row, "cmdReadErrorLog", tr("Read Error Log"));
+    cmdReadServiceLog_ = AddButton(this, row, "cmdReadServiceLog", tr("Read &Service Log"));
+    cmdReadErrorLog_ = AddButton(this, row, "cmdReadErrorLog", tr("Read &Error Log"));
     row->addStretch(1);
-    cmdTestSaveLog_ = AddButton(this, row, "cmdTestSaveLog", tr("Save Test Log"));
+    cmdTestSaveLog_ = AddButton(this, row, "cmdTestSaveLog", tr("Save &Test Log"));
     cmdTestSaveLog_->setVisible(false);
-    cmdClearDiag_ = AddButton(this, row, "cmdClearDiag", tr("Clear"));
-    cmdSaveDiag_ = AddButton(this, row, "cmdSaveDiag", tr("Save"));
+    cmdClearDiag_ = AddButton(this, row, "cmdClearDiag", tr("&Clear"));
+    cmdSaveDiag_ = AddButton(this, row, "cmdSaveDiag", tr("S&ave"));
     outer->addLayout(row);
     for (QPushButton* button : {cmdReadServiceLog_, cmdReadErrorLog_, cmdClearDiag_, cmdSaveDiag_})
         button->setEnabled(false);

@@ -37,7 +37,7 @@ CSerialsPage::CSerialsPage(QWidget* parent) : QWidget(parent) {
         grid->addWidget(button, tag, 2);
         ++tag;
     }
-    auto* all = new QPushButton(tr("Write all changed Serial Numbers"), this);
+    auto* all = new QPushButton(tr("Write &all changed Serial Numbers"), this);
     all->setObjectName("cmdWriteAllSerials");
     connect(all, &QPushButton::clicked, this, &CSerialsPage::WriteAllClicked);
     grid->addWidget(all, tag, 1, 1, 2);

@@ -48,11 +48,12 @@ CUpdatePage::CUpdatePage(TfrmMain& window, QWidget* parent) : QWidget(parent), w
     auto* layout = new QVBoxLayout(this);
 
     auto* folderRow = new QHBoxLayout;
-    auto* folderLabel = new QLabel(tr("Update files folder:"), this);
+    auto* folderLabel = new QLabel(tr("Update &files folder:"), this);
     folderLabel->setObjectName("lblUpdatePath");
     edtUpdatePath_ = new QLineEdit(this);
     edtUpdatePath_->setObjectName("edtUpdatePath");
     edtUpdatePath_->setReadOnly(true);
+    folderLabel->setBuddy(edtUpdatePath_);
     cmdBrowseUpdatePath_ = new QPushButton("...", this);
     cmdBrowseUpdatePath_->setObjectName("cmdBrowseUpdatePath");
     folderRow->addWidget(folderLabel);
@@ -84,7 +85,7 @@ CUpdatePage::CUpdatePage(TfrmMain& window, QWidget* parent) : QWidget(parent), w
     redtLogUpdate_->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(redtLogUpdate_, 3);
 
-    cmdStartUpdate_ = new QPushButton(tr("Start Update"), this);
+    cmdStartUpdate_ = new QPushButton(tr("&Start Update"), this);
     cmdStartUpdate_->setObjectName("cmdStartUpdate");
     layout->addWidget(cmdStartUpdate_, 0, Qt::AlignRight);
 
@@ -192,7 +193,7 @@ void CUpdatePage::EvaluateState(CDeviceEx& device) {
     }
     const bool rows = ListShows(device) && lvUpdates_->topLevelItemCount() > 0;
     const bool ticked = ListShows(device) && lvUpdates_->AnyTicked();
-    cmdStartUpdate_->setText(updating ? tr("Cancel Update") : tr("Start Update"));
+    cmdStartUpdate_->setText(updating ? tr("&Cancel Update") : tr("&Start Update"));
     cmdStartUpdate_->setEnabled(ticked && (updating ? cancelAllowed : !busy));
 
     std::string name = device.TypeText();

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -61,7 +63,7 @@ TfrmMain::TfrmMain(SWindowOptions options, QWidget* parent)
 
     startTime_ = QDateTime::currentDateTime();
     caption_ =
-        QString("%1 (V%2)").arg(kTitle, QString::fromStdString(ProgramVersionValue("FileVersion")));
+        tr("%1 (V%2)").arg(kTitle, QString::fromStdString(ProgramVersionValue("FileVersion")));
     setWindowTitle(caption_);
     setWindowIcon(ProgramIcon());
     suppress_ = true;
@@ -74,10 +76,10 @@ TfrmMain::TfrmMain(SWindowOptions options, QWidget* parent)
     connect(redtLog_->document(), &QTextDocument::contentsChanged, this,
             [this] { sysLog_->LogChanged(); });
 
-    log_.Add(QString("%1 started on %2.")
+    log_.Add(tr("%1 started on %2.")
                  .arg(caption_, QLocale::system().toString(startTime_, QLocale::ShortFormat)));
     LoadSettings();
-    log_.Add(std::string("Program settings loaded."));
+    log_.Add(tr("Program settings loaded."));
     suppress_ = false;
     sysLog_->SetFolder(settings_.systemMessagesLogPath);
     if (settings_.saveSystemMessagesLog)
@@ -85,11 +87,13 @@ TfrmMain::TfrmMain(SWindowOptions options, QWidget* parent)
     if (!options_.driverNote.empty())
         log_.Add(options_.driverNote);
     if (programSettings_.supportedModels.empty())
-        log_.Add(options_.programSettingsFile.empty()
-                     ? std::string("No program settings file found: no fixture model is "
-                                   "supported.")
-                     : "No supported fixture model in " + options_.programSettingsFile + ".",
-                 logcolour::kRed);
+        log_.Add(
+            options_.programSettingsFile.empty()
+                ? tr("No program settings file found: no fixture model is supported.").toStdString()
+                : tr("No supported fixture model in %1.")
+                      .arg(QString::fromStdString(options_.programSettingsFile))
+                      .toStdString(),
+            logcolour::kRed);
 
     suppress_ = true;
     BuildFixedNodes();
@@ -124,12 +128,23 @@ TfrmMain::~TfrmMain() {
 void TfrmMain::BuildControls() {
     auto* splitter = new QSplitter(this);
     splitter->setObjectName("splitterMain");
+    splitterMain_ = splitter;
+    // Only a user's drag moves it: from then on the user's width is kept.
+    connect(splitter, &QSplitter::splitterMoved, this, [this] {
+        splitterChosen_ = true;
+        treeFitPending_ = false;
+        tvMain_->setMinimumWidth(kTreeMinimumWidth);
+    });
     tvMain_ = new QTreeWidget(splitter);
     tvMain_->setObjectName("tvMain");
+    tvMain_->setAccessibleName(tr("Fixtures"));
+    tvMain_->setUniformRowHeights(true);
+    tvMain_->installEventFilter(this);
+    tvMain_->viewport()->installEventFilter(this);
     tvMain_->setHeaderHidden(true);
     tvMain_->setColumnCount(1);
     tvMain_->setContextMenuPolicy(Qt::CustomContextMenu);
-    tvMain_->setMinimumWidth(220);
+    tvMain_->setMinimumWidth(kTreeMinimumWidth);
     // The selected node keeps the highlight while the tree has no focus.
     QPalette colours = tvMain_->palette();
     for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
@@ -148,9 +163,11 @@ void TfrmMain::BuildControls() {
     lblHeader_->setFont(headerFont);
     lblHeader_->setFrameShape(QFrame::StyledPanel);
     lblHeader_->setMargin(6);
+    lblHeader_->setAccessibleName(tr("Page shown"));
     rightLayout->addWidget(lblHeader_);
     pctrlTasks_ = new QStackedWidget(right);
     pctrlTasks_->setObjectName("pctrlTasks");
+    pctrlTasks_->setAccessibleName(tr("Page"));
     rightLayout->addWidget(pctrlTasks_, 1);
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
@@ -180,11 +197,13 @@ void TfrmMain::BuildControls() {
     statusPanel1_ = new QLabel(bar);
     statusPanel1_->setObjectName("stbStatusBarPanel1");
     statusPanel1_->setTextFormat(Qt::PlainText);
+    statusPanel1_->setAccessibleName(tr("Status"));
     bar->addWidget(statusPanel0_);
     bar->addWidget(statusPanel1_, 1);
     setStatusBar(bar);
 
     BuildContextMenu();
+    BuildShortcuts();
     connect(tvMain_, &QTreeWidget::currentItemChanged, this, &TfrmMain::TreeSelectionChanged);
     connect(tvMain_, &QTreeWidget::customContextMenuRequested, this, &TfrmMain::TreeContextMenu);
     resize(900, 600);
@@ -200,6 +219,7 @@ QWidget* TfrmMain::BuildLogPage() {
     redtLog_->setReadOnly(true);
     redtLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
     redtLog_->setUndoRedoEnabled(false);
+    redtLog_->setAccessibleName(tr("System messages"));
     layout->addWidget(redtLog_);
     return page;
 }
@@ -232,22 +252,62 @@ std::string TfrmMain::DocumentsFolder() const {
     return Folder(options_.documentsFolder, EKnownFolder::kDocuments);
 }
 
+namespace {
+// The screen area the window is placed on: the one holding the point, else the first.
+QRect AvailableArea(const QPoint& at) {
+    const QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// The left or top edge that keeps length inside [low, low + room); a frame larger than the
+// screen keeps its left or top edge on it.
+int KeptInside(int edge, int length, int low, int room) {
+    return std::max(low, std::min(edge, low + room - length));
+}
+}  // namespace
+
 void TfrmMain::PlaceWindow() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     int x = settings_.mainFormXPos;
     int y = settings_.mainFormYPos;
     if (x < 0 && y < 0) {
+        const QRect area = AvailableArea(QPoint(0, 0));
         move(area.center() - QPoint(width() / 2, height() / 2));
         return;
     }
     x = std::max(x, 0);
     y = std::max(y, 0);
-    if (x > area.width())
-        x = area.width() - width();
-    if (y > area.height())
-        y = area.height() - height();
-    move(x, y);
+    // The frame's size is known once the window is shown (KeepFrameOnScreen); until then the
+    // window's own size stands for it.
+    const QRect area = AvailableArea(QPoint(x, y));
+    move(KeptInside(x, width(), area.left(), area.width()),
+         KeptInside(y, height(), area.top(), area.height()));
+}
+
+void TfrmMain::KeepFrameOnScreen() {
+    const QRect frame = frameGeometry();
+    const QRect area = AvailableArea(frame.topLeft());
+    const QPoint kept(KeptInside(frame.x(), frame.width(), area.left(), area.width()),
+                      KeptInside(frame.y(), frame.height(), area.top(), area.height()));
+    if (kept != frame.topLeft())
+        move(kept);  // move() places the frame's corner
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (frameKept_ || event->spontaneous())
+        return;
+    frameKept_ = true;
+    if (settings_.mainFormSplitter >= 0) {
+        splitterChosen_ = true;
+        WidenTree(settings_.mainFormSplitter);
+    }
+    FitTreeToNames();
+    // The window system gives the frame its size when it maps the window; a window manager
+    // may tell it a little later.
+    QTimer::singleShot(0, this, &TfrmMain::KeepFrameOnScreen);
+    QTimer::singleShot(kFrameSettleMs, this, &TfrmMain::KeepFrameOnScreen);
 }
 
 void TfrmMain::StartTimers() {
@@ -271,16 +331,52 @@ void TfrmMain::Activate() {
     activateWindow();
 }
 
+void TfrmMain::CloseBySignal(const QString& signalName) {
+    if (closing_ || closed_)
+        return;
+    // An open box or dialog waits for an answer nobody gives: it goes first, as by Escape.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && signalCloseAttempts_ < 50) {
+        ++signalCloseAttempts_;
+        modal->close();
+        QTimer::singleShot(kThreadWaitStepMs * 10, this,
+                           [this, signalName] { CloseBySignal(signalName); });
+        return;
+    }
+    if (!closeBySignal_)
+        log_.Add(tr("%1 received: closing.").arg(signalName));
+    closeBySignal_ = true;
+    for (const auto& device : devices_) {
+        if (!device->UpdateRunning())
+            continue;
+        bool cancelAllowed = false;
+        {
+            std::lock_guard lock(context_.progressMutex);
+            cancelAllowed = device->UpdateProgressRecord().cancelAllowed;
+        }
+        const QString name = QString::fromStdString(device->DeviceName());
+        if (cancelAllowed) {
+            log_.Add(tr("Cancel the firmware update of %1.").arg(name));
+            device->CancelUpdate();
+        } else {
+            log_.Add(tr("The firmware update of %1 cannot be cancelled now: wait for its end.")
+                         .arg(name)
+                         .toStdString(),
+                     logcolour::kRed);
+        }
+    }
+    close();
+}
+
 bool TfrmMain::CloseQuery() {
     const bool updating = std::any_of(devices_.begin(), devices_.end(),
                                       [](const auto& device) { return device->UpdateRunning(); });
-    if (updating) {
+    if (updating && !closeBySignal_) {
         SQuestion question;
-        question.text = FormatText(
-            "There is at least one device still updating!\n\nIt's highly recommended NOT to "
-            "finish %s now!\n(The updating device will probably be damaged!)\n\nDo you really "
-            "want to exit?",
-            kTitle);
+        question.text = tr("There is at least one device still updating!\n\nIt's highly "
+                           "recommended NOT to finish %1 now!\n(The updating device will "
+                           "probably be damaged!)\n\nDo you really want to exit?")
+                            .arg(kTitle)
+                            .toStdString();
         question.buttons = SQuestion::kYesNo;
         question.icon = SQuestion::kWarning;
         question.defaultButton = 1;
@@ -351,10 +447,12 @@ void TfrmMain::CloseSequence() {
         const CUserSettingsFile::CWriteBatch oneWrite(*settingsFile_);
         settingsFile_->WriteInteger(userkey::kMainFormXPos, x());
         settingsFile_->WriteInteger(userkey::kMainFormYPos, y());
+        if (splitterChosen_ && !splitterMain_->sizes().isEmpty())
+            settingsFile_->WriteInteger(userkey::kMainFormSplitter, splitterMain_->sizes().first());
     }
     suppress_ = false;
     QApplication::restoreOverrideCursor();
-    log_.Add(std::string("Exit program."));
+    log_.Add(tr("Exit program."));
     sysLog_->Close();
     closed_ = true;
 }
@@ -392,11 +490,11 @@ bool TfrmMain::WaitForMutex(std::timed_mutex* mutex, int limitMs, bool cancelOnT
             break;
     }
     if (cancelOnTimeout) {
-        log_.Add(std::string("Wait for granted access to connected devices timed out! Cancel..."),
+        log_.Add(tr("Wait for granted access to connected devices timed out! Cancel..."),
                  logstyle::kBold, logcolour::kRed);
         return false;
     }
-    log_.Add(std::string("Wait for granted access to connected devices timed out!"),
-             logstyle::kBold, logcolour::kBlack);
+    log_.Add(tr("Wait for granted access to connected devices timed out!"), logstyle::kBold,
+             logcolour::kBlack);
     return true;
 }

@@ -29,6 +29,7 @@ class QMenu;
 class QAction;
 class QStackedWidget;
 class QPlainTextEdit;
+class QSplitter;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -66,6 +67,9 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
 
     // Brings the window to the front, restored if it was minimised.
     void Activate();
+    // The close sequence for a termination signal: nobody is asked, running updates are
+    // cancelled where they allow it, then the window closes as by its close button.
+    void CloseBySignal(const QString& signalName);
     // Every page of every fixture and the fixed pages as PNG files in folder; false with the
     // reason when a file cannot be written.
     bool RenderScreenshots(const QString& folder, QString& error);
@@ -132,14 +136,19 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // Construction.
     void BuildControls();
     QWidget* BuildLogPage();
     void BuildContextMenu();
+    void BuildShortcuts();
     void LoadSettings();
     void PlaceWindow();
+    // Moves the window so its whole frame is on the screen, once the frame is known.
+    void KeepFrameOnScreen();
     void BuildFixedNodes();
     void StartTimers();
 
@@ -163,7 +172,18 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     void PageShow(QWidget* page);
     void ClearPageTags(const CDeviceEx* device);
     void TreeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    // True when leaving the page shown needs the question of TreeChanging.
+    bool LeavingAsks() const;
     bool TreeChanging();
+    // A press on another node than the current one: the leave question comes first, and the
+    // view only sees the press when nothing was asked. True when the press is taken.
+    bool TreeMousePress(QMouseEvent* event);
+    // Selection back on the current node, after a refused change.
+    void SyncTreeSelection();
+    // The tree as wide as its longest fixture name, unless the user placed the splitter.
+    void FitTreeToNames();
+    // Gives the tree width, widening the window when the page has no room to give.
+    void WidenTree(int width);
     void SetBusyCursor(bool busy);
 
     // Timers.
@@ -173,7 +193,14 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
 
     // Device actions.
     void TreeContextMenu(const QPoint& position);
+    // The menu of the current node, at the node: the Menu key and Shift+F10.
+    void TreeKeyboardContextMenu();
+    // Opens the menu of node at position (viewport coordinates) once the node is current.
+    void OpenContextMenu(QTreeWidgetItem* node, const QPoint& position);
+    // The device the open menu was opened for, else the selected one.
     CDeviceEx* ActionDevice() const;
+    // F5.
+    void RefreshSelectedDevice();
     void RemoveDevice();
     void RefreshDevice();
     void SetFactorySettings();
@@ -193,6 +220,8 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     // Cancels the device's threads and waits for them, with the window's events running.
     void WaitForDeviceThreads(CDeviceEx& device);
     static constexpr int kThreadWaitStepMs = 10;
+    static constexpr int kTreeMinimumWidth = 220;
+    static constexpr int kFrameSettleMs = 500;
 
     SWindowOptions options_;
     QDateTime startTime_;
@@ -212,11 +241,20 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     std::vector<std::unique_ptr<CDeviceEx>> devices_;
     std::vector<std::unique_ptr<CDeviceEx>> removed_;
     CDeviceEx* selectedDevice_ = nullptr;
+    CDeviceEx* menuDevice_ = nullptr;  // the fixture the context menu was opened for
     QTreeWidgetItem* selectedTopNode_ = nullptr;
     const CDeviceEx* lastStatusDevice_ = nullptr;
     std::map<QWidget*, const CDeviceEx*> pageTags_;
     bool revertingSelection_ = false;
+    bool leaveAnswered_ = false;  // the leave question was answered for this change
+    bool closeBySignal_ = false;
+    bool frameKept_ = false;       // the frame was moved onto the screen after the first show
+    bool splitterChosen_ = false;  // by the user, or read from the settings
+    bool treeFitPending_ = false;  // the tree's minimum is raised until it has its width
+    int treeWidthWanted_ = -1;
+    int signalCloseAttempts_ = 0;
 
+    QSplitter* splitterMain_ = nullptr;
     QTreeWidget* tvMain_ = nullptr;
     QStackedWidget* pctrlTasks_ = nullptr;
     QLabel* lblHeader_ = nullptr;

@@ -1,6 +1,11 @@
-// The tree's context menu, the device actions and the ends of device jobs.
+// The tree's context menu, the window's keys, the device actions and the ends of device jobs.
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QShortcut>
+#include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/CDiagPage.h"
@@ -14,32 +19,98 @@
 void TfrmMain::BuildContextMenu() {
     popupMenuTV_ = new QMenu(tvMain_);
     popupMenuTV_->setObjectName("popupMenuTV");
-    auto add = [this](const char* name, const char* caption, void (TfrmMain::*action)()) {
+    auto add = [this](const char* name, const QString& caption, void (TfrmMain::*action)()) {
         QAction* item = popupMenuTV_->addAction(caption);
         item->setObjectName(name);
         connect(item, &QAction::triggered, this, action);
         return item;
     };
-    mnuRemoveDevice_ = add("mnuRemoveDevice", "Remove", &TfrmMain::RemoveDevice);
-    mnuRefreshDevice_ = add("mnuRefreshDevice", "Refresh data", &TfrmMain::RefreshDevice);
+    mnuRemoveDevice_ = add("mnuRemoveDevice", tr("Remove"), &TfrmMain::RemoveDevice);
+    mnuRefreshDevice_ = add("mnuRefreshDevice", tr("Refresh data"), &TfrmMain::RefreshDevice);
+    // The key is shown beside the item; the window's own shortcut takes it.
+    mnuRefreshDevice_->setShortcut(QKeySequence::Refresh);
+    mnuRefreshDevice_->setShortcutContext(Qt::WidgetShortcut);
     mnuSetFactorySettings_ =
-        add("mnuSetFactorySettings", "Set Factory Defaults", &TfrmMain::SetFactorySettings);
-    mnuIdentifyDevice_ = add("mnuIdentifyDevice", "Identify", &TfrmMain::IdentifyDevice);
-    mnuRestartDevice_ = add("mnuRestartDevice", "Restart", &TfrmMain::RestartDevice);
-    mnuReconnect_ = add("mnuReconnect", "Reconnect", &TfrmMain::ReconnectDevice);
+        add("mnuSetFactorySettings", tr("Set Factory Defaults"), &TfrmMain::SetFactorySettings);
+    mnuIdentifyDevice_ = add("mnuIdentifyDevice", tr("Identify"), &TfrmMain::IdentifyDevice);
+    mnuRestartDevice_ = add("mnuRestartDevice", tr("Restart"), &TfrmMain::RestartDevice);
+    mnuReconnect_ = add("mnuReconnect", tr("Reconnect"), &TfrmMain::ReconnectDevice);
 
     popupMenuProgram_ = new QMenu(tvMain_);
     popupMenuProgram_->setObjectName("popupMenuProgram");
-    mnuSaveSupportBundle_ = popupMenuProgram_->addAction("Save support bundle...");
+    mnuSaveSupportBundle_ = popupMenuProgram_->addAction(tr("Save support bundle..."));
     mnuSaveSupportBundle_->setObjectName("mnuSaveSupportBundle");
     connect(mnuSaveSupportBundle_, &QAction::triggered, this, &TfrmMain::SaveSupportBundle);
+}
+
+void TfrmMain::BuildShortcuts() {
+    auto* refresh = new QShortcut(QKeySequence::Refresh, this);
+    refresh->setObjectName("shortcutRefresh");
+    connect(refresh, &QShortcut::activated, this, &TfrmMain::RefreshSelectedDevice);
+    auto* quit = new QShortcut(QKeySequence::Quit, this);
+    quit->setObjectName("shortcutQuit");
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tvMain_->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+        return TreeMousePress(static_cast<QMouseEvent*>(event));
+    if (watched != tvMain_)
+        return QMainWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::Resize && treeFitPending_ &&
+        tvMain_->width() >= tvMain_->minimumWidth()) {
+        treeFitPending_ = false;
+        tvMain_->setMinimumWidth(kTreeMinimumWidth);
+        const QList<int> sizes = splitterMain_->sizes();
+        if (sizes.size() == 2 && sizes[0] != treeWidthWanted_)
+            splitterMain_->setSizes({treeWidthWanted_, sizes[0] + sizes[1] - treeWidthWanted_});
+        // The window may have grown for it.
+        QTimer::singleShot(0, this, &TfrmMain::KeepFrameOnScreen);
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Menu ||
+            (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            TreeKeyboardContextMenu();
+            return true;
+        }
+    }
+    // The window system's own menu event for the Menu key names the mouse's place.
+    if (event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        TreeKeyboardContextMenu();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::TreeKeyboardContextMenu() {
+    QTreeWidgetItem* node = tvMain_->currentItem();
+    if (!node || popupMenuTV_->isVisible() || popupMenuProgram_->isVisible())
+        return;
+    tvMain_->scrollToItem(node);
+    const QRect row = tvMain_->visualItemRect(node);
+    OpenContextMenu(node, QPoint(row.left() + row.height(), row.bottom()));
 }
 
 void TfrmMain::TreeContextMenu(const QPoint& position) {
     QTreeWidgetItem* node = tvMain_->itemAt(position);
     if (!node)
         return;
-    tvMain_->setCurrentItem(node);
+    OpenContextMenu(node, position);
+}
+
+void TfrmMain::OpenContextMenu(QTreeWidgetItem* node, const QPoint& position) {
+    // The box of the leave question runs the window's events: keep to the index.
+    const QPersistentModelIndex wanted(tvMain_->indexAt(position));
+    if (node != tvMain_->currentItem()) {
+        tvMain_->setCurrentItem(node);
+        // Cancel in the leave question keeps the page shown, and opens no menu.
+        if (!wanted.isValid() || tvMain_->currentIndex() != wanted)
+            return;
+        node = tvMain_->currentItem();
+    }
     if (node == programNode_) {
         mnuSaveSupportBundle_->setEnabled(!bundleSave_->Running());
         popupMenuProgram_->popup(tvMain_->viewport()->mapToGlobal(position));
@@ -52,7 +123,7 @@ void TfrmMain::TreeContextMenu(const QPoint& position) {
     const bool idle = !device->IsBusy();
     const SDeviceCapabilities& can = device->Capabilities();
     // The name is the fixture's: an "&" in it is a character, not a shortcut mark.
-    mnuRemoveDevice_->setText(QString("Remove %1").arg(top->text(0).replace('&', "&&")));
+    mnuRemoveDevice_->setText(tr("Remove %1").arg(top->text(0).replace('&', "&&")));
     mnuRemoveDevice_->setEnabled(idle);
     mnuRefreshDevice_->setEnabled(idle);
     mnuSetFactorySettings_->setEnabled(can.factoryReset && idle);
@@ -60,6 +131,7 @@ void TfrmMain::TreeContextMenu(const QPoint& position) {
         (can.newIdentify || device->RunningPgmId() == pgm::kMainProgram) && idle);
     mnuRestartDevice_->setEnabled(idle);
     mnuReconnect_->setEnabled(idle);
+    menuDevice_ = device;
     popupMenuTV_->popup(tvMain_->viewport()->mapToGlobal(position));
 }
 
@@ -69,7 +141,16 @@ void TfrmMain::DismissContextMenu() {
 }
 
 CDeviceEx* TfrmMain::ActionDevice() const {
-    return NodeDevice(TopLevelNode(tvMain_->currentItem()));
+    return menuDevice_ ? menuDevice_ : NodeDevice(TopLevelNode(tvMain_->currentItem()));
+}
+
+void TfrmMain::RefreshSelectedDevice() {
+    CDeviceEx* device = NodeDevice(TopLevelNode(tvMain_->currentItem()));
+    // As the menu's item: not while the fixture is busy.
+    if (!device || !DeviceValid(device, true) || device->IsBusy())
+        return;
+    menuDevice_ = nullptr;
+    RefreshDevice();
 }
 
 void TfrmMain::Report(const SReport& report) {
@@ -79,37 +160,50 @@ void TfrmMain::Report(const SReport& report) {
         CMessageBox::Show(this, *report.box);
 }
 
+namespace {
+QString Name(const CDeviceEx& device) {
+    return QString::fromStdString(device.DeviceName());
+}
+
+// A Yes/No question with No as the default, as every question before a device action.
+SQuestion ActionQuestion(const QString& text, const QString& caption) {
+    SQuestion question;
+    question.text = text.toStdString();
+    question.caption = caption.toStdString();
+    question.buttons = SQuestion::kYesNo;
+    question.icon = SQuestion::kQuestion;
+    question.defaultButton = 1;
+    return question;
+}
+}  // namespace
+
 void TfrmMain::RemoveDevice() {
     CDeviceEx* device = ActionDevice();
     if (!device)
         return;
-    SQuestion question;
-    question.text = FormatText(
-        "Do you really want to remove the %s from the device list?\n\nPlease note:\nTo reconnect "
-        "the device to %s again, you have to plug-off the USB cable, wait at least 4 seconds and "
-        "plug it in again.",
-        device->DeviceName().c_str(), "Quantar Manager");
-    question.caption = "Remove device";
-    question.buttons = SQuestion::kYesNo;
-    question.icon = SQuestion::kQuestion;
-    question.defaultButton = 1;
+    const SQuestion question = ActionQuestion(
+        tr("Do you really want to remove the %1 from the device list?\n\nPlease note:\nTo "
+           "reconnect the device to %2 again, you have to plug-off the USB cable, wait at least "
+           "4 seconds and plug it in again.")
+            .arg(Name(*device), tr("Quantar Manager")),
+        tr("Remove device"));
     if (CMessageBox::Show(this, question) != EAnswer::kYes || !DeviceValid(device, true))
         return;
     ClearPageTags(device);
     if (!DeviceValid(device, true))
         return;
-    const std::string name = device->DeviceName();
+    const QString name = Name(*device);
     auto listed = std::find_if(devices_.begin(), devices_.end(),
                                [device](const auto& d) { return d.get() == device; });
     RetireDevice(listed);
-    log_.Add(FormatText("Removed %s manually.", name.c_str()));
+    log_.Add(tr("Removed %1 manually.").arg(name));
 }
 
 void TfrmMain::RefreshDevice() {
     CDeviceEx* device = ActionDevice();
     if (!device)
         return;
-    log_.Add(FormatText("Initiate Refresh data of %s manually.", device->DeviceName().c_str()));
+    log_.Add(tr("Initiate Refresh data of %1 manually.").arg(Name(*device)));
     if (DeviceValid(device, true))
         device->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyRefresh);
 }
@@ -118,18 +212,13 @@ void TfrmMain::SetFactorySettings() {
     CDeviceEx* device = ActionDevice();
     if (!device)
         return;
-    SQuestion question;
-    question.text =
-        FormatText("Do you really want to reset the %s to the factory default settings?",
-                   device->DeviceName().c_str());
-    question.caption = "Reset Factory Settings";
-    question.buttons = SQuestion::kYesNo;
-    question.icon = SQuestion::kQuestion;
-    question.defaultButton = 1;
+    const SQuestion question =
+        ActionQuestion(tr("Do you really want to reset the %1 to the factory default settings?")
+                           .arg(Name(*device)),
+                       tr("Reset Factory Settings"));
     if (CMessageBox::Show(this, question) != EAnswer::kYes || !DeviceValid(device, false))
         return;
-    log_.Add(FormatText("Initiate Reset factory settings of %s manually.",
-                        device->DeviceName().c_str()));
+    log_.Add(tr("Initiate Reset factory settings of %1 manually.").arg(Name(*device)));
     Report(FactoryResetReport(*device, device->SetFactoryDefaults()));
     if (DeviceValid(device, true))
         device->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyRefresh);
@@ -139,7 +228,7 @@ void TfrmMain::IdentifyDevice() {
     CDeviceEx* device = ActionDevice();
     if (!device)
         return;
-    log_.Add(FormatText("Perform Identify for %s.", device->DeviceName().c_str()));
+    log_.Add(tr("Perform Identify for %1.").arg(Name(*device)));
     if (DeviceValid(device, true))
         device->StartJob(CDeviceEx::kJobIdentify, CDeviceEx::kReplyIdentify);
 }
@@ -148,7 +237,12 @@ void TfrmMain::RestartDevice() {
     CDeviceEx* device = ActionDevice();
     if (!device)
         return;
-    log_.Add(FormatText("Initiate Restart of %s manually.", device->DeviceName().c_str()));
+    // A restart ends what the fixture shows and runs: asked first, as the other actions are.
+    const SQuestion question = ActionQuestion(
+        tr("Do you really want to restart the %1?").arg(Name(*device)), tr("Restart device"));
+    if (CMessageBox::Show(this, question) != EAnswer::kYes || !DeviceValid(device, false))
+        return;
+    log_.Add(tr("Initiate Restart of %1 manually.").arg(Name(*device)));
     if (DeviceValid(device, true))
         device->StartJob(CDeviceEx::kJobRestart, CDeviceEx::kReplyRestart);
 }
@@ -157,7 +251,14 @@ void TfrmMain::ReconnectDevice() {
     CDeviceEx* device = ActionDevice();
     if (!device)
         return;
-    log_.Add(FormatText("Initiate Reconnect of %s manually.", device->DeviceName().c_str()));
+    const SQuestion question = ActionQuestion(
+        tr("Do you really want to reconnect the %1?\n\nIts node leaves the tree until the "
+           "fixture is found anew.")
+            .arg(Name(*device)),
+        tr("Reconnect device"));
+    if (CMessageBox::Show(this, question) != EAnswer::kYes || !DeviceValid(device, false))
+        return;
+    log_.Add(tr("Initiate Reconnect of %1 manually.").arg(Name(*device)));
     if (!DeviceValid(device, true))
         return;
     std::lock_guard lock(context_.deviceOpenMutex);

@@ -11,7 +11,6 @@
 #include "device/DeviceReports.h"
 
 namespace {
-constexpr const char* kBundleTitle = "Save support bundle";
 
 // The window reads no fixture again for the bundle: a job may run on it, and the doctor's
 // exchange would go between the job's telegrams.
@@ -29,8 +28,8 @@ void TfrmMain::SaveSupportBundle() {
         return;
     COpenFileDlg dialog;
     dialog.SetOwner(this);
-    dialog.SetTitle(kBundleTitle);
-    dialog.SetFilter("Support bundle (*.tar.gz)|*.tar.gz");
+    dialog.SetTitle(tr("Save support bundle"));
+    dialog.SetFilter(tr("Support bundle (*.tar.gz)|*.tar.gz"));
     dialog.SetInitialFolder(QString::fromStdString(DocumentsFolder()));
     dialog.SetFileMustExist(false);
     dialog.SetSave(true);
@@ -63,7 +62,7 @@ void TfrmMain::SupportBundleSaved(const QString& path, bool ok, const std::strin
     if (closed_)
         return;
     if (ok) {
-        log_.Add(FormatText("Support bundle saved to %s.", path.toStdString().c_str()));
+        log_.Add(tr("Support bundle saved to %1.").arg(path));
         return;
     }
     log_.Add(ErrorLine(error));

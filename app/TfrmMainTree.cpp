@@ -4,8 +4,11 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -54,9 +57,9 @@ QTreeWidgetItem* TfrmMain::AddNode(QTreeWidgetItem* parent, int index, const QSt
 }
 
 void TfrmMain::BuildFixedNodes() {
-    programNode_ = AddNode(nullptr, 0, "Quantar Manager", treeicon::kProgram, nullptr);
-    AddNode(programNode_, 0, "Program Settings", treeicon::kSettings, tshProgramSettings_);
-    AddNode(programNode_, 1, "System messages", treeicon::kLog, tshLog_);
+    programNode_ = AddNode(nullptr, 0, tr("Quantar Manager"), treeicon::kProgram, nullptr);
+    AddNode(programNode_, 0, tr("Program Settings"), treeicon::kSettings, tshProgramSettings_);
+    AddNode(programNode_, 1, tr("System messages"), treeicon::kLog, tshLog_);
     programNode_->setExpanded(true);
     tvMain_->setCurrentItem(programNode_);
     UpdateHeader();
@@ -88,7 +91,7 @@ bool TfrmMain::DeviceValid(const CDeviceEx* device, bool quiet) {
     if (device && listed && FindNode(device))
         return true;
     if (!quiet)
-        CMessageBox::Show(this, "The device has been removed. Action discarded.",
+        CMessageBox::Show(this, tr("The device has been removed. Action discarded.").toStdString(),
                           SQuestion::kInformation);
     return false;
 }
@@ -96,14 +99,15 @@ bool TfrmMain::DeviceValid(const CDeviceEx* device, bool quiet) {
 void TfrmMain::AddFixtureNode(CDeviceEx& device, int result) {
     const std::string name = device.DeviceName();
     if (result == 0)
-        log_.Add(FormatText("Connected: %s.", name.c_str()));
+        log_.Add(tr("Connected: %1.").arg(QString::fromStdString(name)));
     QTreeWidgetItem* node = AddNode(nullptr, tvMain_->indexOfTopLevelItem(programNode_),
                                     QString::fromStdString(name), treeicon::kIdle, nullptr);
     node->setData(0, kDeviceRole, QVariant::fromValue<void*>(&device));
-    AddNode(node, 0, "DMX Settings", treeicon::kDMX, tshDMX_);
-    AddNode(node, 1, "FAN Modes", treeicon::kFan, tshFan_);
-    AddNode(node, 2, "Diagnosis", treeicon::kLog, tshDiag_);
-    AddNode(node, 3, "Firmware Update", treeicon::kUpdate, tshUpdate_);
+    AddNode(node, 0, tr("DMX Settings"), treeicon::kDMX, tshDMX_);
+    AddNode(node, 1, tr("FAN Modes"), treeicon::kFan, tshFan_);
+    AddNode(node, 2, tr("Diagnosis"), treeicon::kLog, tshDiag_);
+    AddNode(node, 3, tr("Firmware Update"), treeicon::kUpdate, tshUpdate_);
+    FitTreeToNames();
     if (settings_.expandNewDeviceNodes)
         node->setExpanded(true);
     if (settings_.jumpToNewDevices)
@@ -117,6 +121,34 @@ void TfrmMain::RefreshFixtureNode(CDeviceEx& device) {
     if (QTreeWidgetItem* node = FindNode(&device))
         node->setText(0, QString::fromStdString(device.DeviceName()));
     UpdateHeader();
+    FitTreeToNames();
+}
+
+void TfrmMain::FitTreeToNames() {
+    if (splitterChosen_ || !splitterMain_)
+        return;
+    // The name's own width, its icon, indentation, the frame and a scroll bar's room.
+    int needed = 0;
+    const QFontMetrics metrics(tvMain_->font());
+    for (int i = 0; i < tvMain_->topLevelItemCount(); ++i)
+        needed = std::max(needed, metrics.horizontalAdvance(tvMain_->topLevelItem(i)->text(0)));
+    needed += tvMain_->indentation() + tvMain_->iconSize().width() + 2 * tvMain_->frameWidth() +
+              tvMain_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 24;
+    // The page keeps its room; the tree takes at most half the screen.
+    const QScreen* screen = this->screen();
+    if (screen)
+        needed = std::min(needed, screen->availableGeometry().width() / 2);
+    if (needed <= tvMain_->width() && isVisible())
+        return;
+    WidenTree(needed);
+}
+
+void TfrmMain::WidenTree(int width) {
+    // The layout widens the window when the page has no room to give; the minimum goes back
+    // once the tree got its width (eventFilter), so the user may make it narrower again.
+    treeWidthWanted_ = std::max(kTreeMinimumWidth, width);
+    tvMain_->setMinimumWidth(treeWidthWanted_);
+    treeFitPending_ = true;
 }
 
 void TfrmMain::UpdateHeader() {
@@ -176,28 +208,33 @@ void TfrmMain::ShowPage(QWidget* page) {
     EvaluatePageState();
 }
 
+bool TfrmMain::LeavingAsks() const {
+    CDeviceEx* device = selectedDevice_;
+    const bool listed = std::any_of(devices_.begin(), devices_.end(),
+                                    [device](const auto& d) { return d.get() == device; });
+    if (!device || !listed || !FindNode(device))
+        return false;
+    const QWidget* active = pctrlTasks_->currentWidget();
+    return (active == tshDMX_ && device->DMXChanged()) ||
+           (active == tshFan_ && device->FanChanged());
+}
+
 bool TfrmMain::TreeChanging() {
-    if (!selectedDevice_ || !DeviceValid(selectedDevice_, true))
+    if (!LeavingAsks())
         return true;
     CDeviceEx* device = selectedDevice_;
-    QWidget* active = pctrlTasks_->currentWidget();
-    const bool dmx = active == tshDMX_ && device->DMXChanged();
-    const bool fan = active == tshFan_ && device->FanChanged();
-    if (!dmx && !fan)
-        return true;
+    const bool dmx = pctrlTasks_->currentWidget() == tshDMX_ && device->DMXChanged();
     SQuestion question;
-    const std::string name = device->DeviceName();
+    const QString name = QString::fromStdString(device->DeviceName());
     question.text =
-        dmx ? FormatText(
-                  "Do you want to apply the changed DMX Settings to %s before leaving the "
+        (dmx ? tr("Do you want to apply the changed DMX Settings to %1 before leaving the "
                   "dialog?\n\nYes:\tApply changes.\nNo:\tDo not apply changes, but leave "
-                  "dialog.\nCancel:\tStay in DMX Settings dialog.",
-                  name.c_str())
-            : FormatText(
-                  "Do you want to apply the changed FAN Mode settings to %s before "
-                  "leaving the dialog?\n\nYes:\tApply changes.\nNo:\tDo not apply "
-                  "changes, but leave dialog.\nCancel:\tStay in FAN Modes dialog.",
-                  name.c_str());
+                  "dialog.\nCancel:\tStay in DMX Settings dialog.")
+             : tr("Do you want to apply the changed FAN Mode settings to %1 before leaving "
+                  "the dialog?\n\nYes:\tApply changes.\nNo:\tDo not apply changes, but "
+                  "leave dialog.\nCancel:\tStay in FAN Modes dialog."))
+            .arg(name)
+            .toStdString();
     question.buttons = SQuestion::kYesNoCancel;
     question.icon = SQuestion::kQuestion;
     question.defaultButton = 1;
@@ -218,12 +255,15 @@ bool TfrmMain::TreeChanging() {
 void TfrmMain::TreeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
     if (revertingSelection_ || !current)
         return;
-    if (previous && !TreeChanging()) {
+    if (previous && !leaveAnswered_ && !TreeChanging()) {
         revertingSelection_ = true;
         tvMain_->setCurrentItem(previous);
         revertingSelection_ = false;
+        // Whatever moved the current item may move the selection after this handler.
+        QTimer::singleShot(0, this, &TfrmMain::SyncTreeSelection);
         return;
     }
+    menuDevice_ = nullptr;
     UpdateHeader();
     selectedTopNode_ = TopLevelNode(current);
     selectedDevice_ = NodeDevice(selectedTopNode_);
@@ -232,6 +272,40 @@ void TfrmMain::TreeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* p
         page = selectedDevice_ ? static_cast<QWidget*>(tshDevice_) : tshApp_;
     if (page)
         ShowPage(page);
+}
+
+void TfrmMain::SyncTreeSelection() {
+    QTreeWidgetItem* current = tvMain_->currentItem();
+    if (current && !current->isSelected()) {
+        revertingSelection_ = true;
+        tvMain_->setCurrentItem(current);  // selects it alone
+        revertingSelection_ = false;
+    }
+}
+
+bool TfrmMain::TreeMousePress(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    QTreeWidgetItem* node = tvMain_->itemAt(at);
+    if (!node || node == tvMain_->currentItem())
+        return false;
+    // A press on the branch mark opens or closes the node; it selects nothing.
+    const QRect row = tvMain_->visualItemRect(node);
+    if (at.x() < row.left() && at.x() >= row.left() - tvMain_->indentation())
+        return false;
+    // The context menu selects its node itself, after the leave question.
+    if (event->button() == Qt::RightButton)
+        return true;
+    if (event->button() != Qt::LeftButton || !LeavingAsks())
+        return false;
+    // The box runs the window's events: a fixture unplugged meanwhile takes its nodes along.
+    const QPersistentModelIndex pressed(tvMain_->indexAt(at));
+    if (TreeChanging() && pressed.isValid()) {
+        leaveAnswered_ = true;
+        tvMain_->setCurrentIndex(pressed);
+        leaveAnswered_ = false;
+    }
+    // The press is taken either way: the user's button went up on the question's box.
+    return true;
 }
 
 void TfrmMain::SetBusyCursor(bool busy) {
@@ -269,11 +343,12 @@ void TfrmMain::CleanUpTimer() {
     for (auto it = removed_.begin(); it != removed_.end();) {
         CDeviceEx& device = **it;
         if (device.IsBusy()) {
-            log_.Add(FormatText("%s still busy. Wait for remove...", device.DeviceName().c_str()));
+            log_.Add(tr("%1 still busy. Wait for remove...")
+                         .arg(QString::fromStdString(device.DeviceName())));
             ++it;
             continue;
         }
-        log_.Add(FormatText("Definitely removed: %s.", device.DeviceName().c_str()));
+        log_.Add(tr("Definitely removed: %1.").arg(QString::fromStdString(device.DeviceName())));
         std::unique_ptr<CDeviceEx> gone = std::move(*it);
         it = removed_.erase(it);
         if (lastStatusDevice_ == gone.get())
@@ -304,7 +379,7 @@ void TfrmMain::StatusBarTimer() {
         if (CDeviceEx* device = NodeDevice(tvMain_->topLevelItem(i)))
             fixtures.push_back(device);
     if (fixtures.empty()) {
-        statusPanel1_->setText("Wait for connections...");
+        statusPanel1_->setText(tr("Wait for connections..."));
         lastStatusDevice_ = nullptr;
         return;
     }
@@ -347,6 +422,8 @@ std::unique_ptr<CDeviceEx> TfrmMain::TakeDevice(
     devices_.erase(device);
     if (QTreeWidgetItem* node = FindNode(taken.get()))
         delete node;
+    if (menuDevice_ == taken.get())
+        menuDevice_ = nullptr;
     if (selectedDevice_ == taken.get()) {
         QTreeWidgetItem* current = tvMain_->currentItem();
         selectedTopNode_ = TopLevelNode(current);
@@ -381,7 +458,7 @@ void TfrmMain::DeviceDisconnected(const SKnownFixture& entry) {
         CDeviceEx* device = NodeDevice(tvMain_->topLevelItem(i));
         if (!device || !device->IsFTDISerial(entry.serial))
             continue;
-        log_.Add(FormatText("Disconnected: %s.", device->DeviceName().c_str()));
+        log_.Add(tr("Disconnected: %1.").arg(QString::fromStdString(device->DeviceName())));
         auto listed = std::find_if(devices_.begin(), devices_.end(),
                                    [device](const auto& d) { return d.get() == device; });
         if (listed == devices_.end())
@@ -434,7 +511,7 @@ EAnswer TfrmMain::Ask(const SQuestion& question) {
 
 bool TfrmMain::RenderScreenshots(const QString& folder, QString& error) {
     if (!QDir().mkpath(folder)) {
-        error = "Cannot create " + folder;
+        error = tr("Cannot create %1").arg(folder);
         return false;
     }
     int number = 0;
@@ -462,7 +539,7 @@ bool TfrmMain::RenderScreenshots(const QString& folder, QString& error) {
         const QString file =
             QDir(folder).filePath(QString("%1-%2.png").arg(++number, 2, 10, QChar('0')).arg(name));
         if (!grab().save(file, "PNG")) {
-            error = "Cannot write " + file;
+            error = tr("Cannot write %1").arg(file);
             return false;
         }
     }

@@ -21,7 +21,7 @@ CScreenshotRun::~CScreenshotRun() {
 
 bool CScreenshotRun::Prepare(const QString& folder, SWindowOptions& options, std::string& error) {
     if (!scratch_.isValid()) {
-        error = "Cannot create a scratch folder: " + scratch_.errorString().toStdString();
+        error = tr("Cannot create a scratch folder: %1").arg(scratch_.errorString()).toStdString();
         return false;
     }
     scratchPath_ = scratch_.path();
@@ -29,7 +29,7 @@ bool CScreenshotRun::Prepare(const QString& folder, SWindowOptions& options, std
     const QDir scratch(scratchPath_);
     const QString settingsFolder = scratch.filePath("settings/");
     if (!QDir().mkpath(settingsFolder) || !scratch.mkpath(shownfolder::kUpdates)) {
-        error = "Cannot fill the scratch folder " + scratchPath_.toStdString();
+        error = tr("Cannot fill the scratch folder %1").arg(scratchPath_).toStdString();
         return false;
     }
     CopyExampleUpdates(FindShippedDataFolder());
@@ -50,7 +50,7 @@ bool CScreenshotRun::Prepare(const QString& folder, SWindowOptions& options, std
     previousCurrent_ = QDir::currentPath();
     if (!QDir::setCurrent(scratchPath_)) {
         previousCurrent_.clear();
-        error = "Cannot enter the scratch folder " + scratchPath_.toStdString();
+        error = tr("Cannot enter the scratch folder %1").arg(scratchPath_).toStdString();
         return false;
     }
     return true;
@@ -92,7 +92,7 @@ int CScreenshotRun::Render(TfrmMain& window) {
     window.resize(1100, 720);
     window.show();
     if (!window.WaitForFixtures(30000) || !WaitUntilQuiet(window, 1500, 60000))
-        std::cerr << "Not every fixture was read in time." << std::endl;
+        std::cerr << tr("Not every fixture was read in time.").toStdString() << std::endl;
     QString error;
     if (!window.RenderScreenshots(folder_, error)) {
         std::cerr << error.toStdString() << std::endl;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QTemporaryDir>
 #include <string>
@@ -11,6 +12,8 @@
 // folder ("~/Documents/Quantar Manager/"), so the pictures show folders as a user would have
 // them and no path of this machine.
 class CScreenshotRun {
+    Q_DECLARE_TR_FUNCTIONS(CScreenshotRun)
+
   public:
     CScreenshotRun() = default;
     ~CScreenshotRun();

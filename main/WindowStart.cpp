@@ -1,6 +1,7 @@
 #include "main/WindowStart.h"
 
 #include <CLI/CLI.hpp>
+#include <QCoreApplication>
 #include <algorithm>
 #include <iostream>
 
@@ -9,6 +10,10 @@
 
 namespace {
 constexpr const char* kDrivers[] = {"auto", "libftdi", "tty", "sim"};
+
+std::string Tr(const char* text) {
+    return QCoreApplication::translate("WindowStart", text).toStdString();
+}
 
 bool KnownDriver(const std::string& driver) {
     return std::find(std::begin(kDrivers), std::end(kDrivers), driver) != std::end(kDrivers);
@@ -20,7 +25,10 @@ SBridgeOptions SavedBridgeOptions(const SUserSettings& saved, std::string& skipp
     if (KnownDriver(saved.bridgeDriver))
         options.driver = saved.bridgeDriver;
     else
-        skipped += " Saved bridge driver '" + saved.bridgeDriver + "' is unknown: auto.";
+        skipped += QCoreApplication::translate("WindowStart",
+                                               " Saved bridge driver '%1' is unknown: auto.")
+                       .arg(QString::fromStdString(saved.bridgeDriver))
+                       .toStdString();
     if (options.driver == "sim") {
         options.simulate = true;
         return options;
@@ -33,8 +41,11 @@ SBridgeOptions SavedBridgeOptions(const SUserSettings& saved, std::string& skipp
         if (ParseTtyPortSpec(spec, port))
             options.ttyPorts.push_back(spec);
         else
-            skipped +=
-                " Saved tty port '" + spec + "' left out: expected PATH[,SERIAL[,DESCRIPTION]].";
+            skipped += QCoreApplication::translate(
+                           "WindowStart",
+                           " Saved tty port '%1' left out: expected PATH[,SERIAL[,DESCRIPTION]].")
+                           .arg(QString::fromStdString(spec))
+                           .toStdString();
     }
     return options;
 }
@@ -42,14 +53,14 @@ SBridgeOptions SavedBridgeOptions(const SUserSettings& saved, std::string& skipp
 
 int ParseWindowCommandLine(int argc, const char* const* argv, SWindowStart& start) {
     CLI::App cli{
-        "quantar-manager: the window that finds Quantar fixtures on USB, shows and "
-        "sets them. Without --simulate, --driver, --tty or --replay it takes the bridge settings "
-        "of its settings page."};
+        Tr("quantar-manager: the window that finds Quantar fixtures on USB, shows and "
+           "sets them. Without --simulate, --driver, --tty or --replay it takes the bridge "
+           "settings of its settings page.")};
     AddBridgeOptions(cli, start.bridges);
-    cli.add_option("--trace", start.traceFile, "Append every telegram to this file");
+    cli.add_option("--trace", start.traceFile, Tr("Append every telegram to this file"));
     cli.add_option("--screenshots", start.screenshots,
-                   "Render every page of every fixture and the fixed pages as PNG files into "
-                   "this folder, then end (with --simulate: the simulated fixtures)");
+                   Tr("Render every page of every fixture and the fixed pages as PNG files "
+                      "into this folder, then end (with --simulate: the simulated fixtures)"));
     if (const int status = ParseCommandLine(cli, argc, argv); status >= 0)
         return status;
     if (const std::string clash = TraceOntoReplay(start.bridges, start.traceFile); !clash.empty()) {
@@ -68,10 +79,10 @@ std::shared_ptr<CBridgeDriver> MakeWindowBridgeDriver(const SWindowStart& start,
         return MakeBridgeDriver(start.bridges, note, error, exitStatus);
     std::string skipped;
     SBridgeOptions options = SavedBridgeOptions(saved, skipped);
-    options.portsOrigin = "the setting TtyPorts";
+    options.portsOrigin = Tr("the setting TtyPorts");
     auto driver = MakeBridgeDriver(options, note, error, exitStatus);
     if (saved.bridgeDriver != "auto" || !saved.ttyPorts.empty())
-        note += " (bridge settings of Program Settings)";
+        note += Tr(" (bridge settings of Program Settings)");
     note += skipped;
     return driver;
 }

@@ -6,6 +6,7 @@
 #include "bridge/CSimBridgeDriver.h"
 #include "cli/CliExit.h"
 #include "main/ScreenshotRun.h"
+#include "main/TerminationSignals.h"
 #include "main/WindowStart.h"
 #include "support/ProgramSettings.h"
 
@@ -58,6 +59,12 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &CSingleInstance::ActivateRequested, &window, &TfrmMain::Activate);
     if (screenshots)
         return shots.Render(window);
+    // A desktop's log-out, kill or Ctrl+C closes the window as its close button does.
+    CTerminationSignals terminations;
+    if (std::string signalError; !terminations.Install(signalError))
+        std::cerr << signalError << std::endl;
+    QObject::connect(&terminations, &CTerminationSignals::Received, &window,
+                     &TfrmMain::CloseBySignal);
     window.show();
     return app.exec();
 }

@@ -29,6 +29,7 @@ SUserSettings CUserSettingsFile::Load(const std::string& documentsFolder) {
     SUserSettings s;
     s.mainFormXPos = static_cast<int>(ini_.ReadInteger(kSection, kMainFormXPos, -1));
     s.mainFormYPos = static_cast<int>(ini_.ReadInteger(kSection, kMainFormYPos, -1));
+    s.mainFormSplitter = static_cast<int>(ini_.ReadInteger(kSection, kMainFormSplitter, -1));
     s.saveLogPath = folder(kSaveLogPath, documentsFolder);
     s.updatePath = folder(kUpdatePath, documentsFolder);
     s.updateLogPath = folder(kUpdateLogPath, s.saveLogPath);

@@ -11,6 +11,7 @@
 struct SUserSettings {
     int mainFormXPos = -1;
     int mainFormYPos = -1;
+    int mainFormSplitter = -1;  // width of the window's tree; -1: as wide as its names
     std::string saveLogPath;
     std::string updatePath;
     std::string updateLogPath;
@@ -31,6 +32,7 @@ namespace userkey {
 constexpr const char* kSection = "Settings";
 constexpr const char* kMainFormXPos = "MainFormXPos";
 constexpr const char* kMainFormYPos = "MainFormYPos";
+constexpr const char* kMainFormSplitter = "MainFormSplitter";
 constexpr const char* kSaveLogPath = "SaveLogPath";
 constexpr const char* kUpdatePath = "UpdatePath";
 constexpr const char* kUpdateLogPath = "UpdateLogPath";

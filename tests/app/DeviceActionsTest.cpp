@@ -56,6 +56,18 @@ TEST_F(DeviceActionsTest, RefreshAndRestartReportTheirEnd) {
     Tree()->setCurrentItem(node->child(0));
     Tree()->setCurrentItem(node);
     EXPECT_EQ(serial->text(), "stale");
+    // A restart is asked first; No leaves the fixture alone.
+    CMessageBox::ClearAnswered();
+    CMessageBox::SetNextAnswer(EAnswer::kNo);
+    Trigger("mnuRestartDevice");
+    ASSERT_EQ(CMessageBox::Answered().size(), 1u);
+    EXPECT_EQ(CMessageBox::Answered()[0].text,
+              "Do you really want to restart the QL-Wash (F-1001)?");
+    EXPECT_EQ(CMessageBox::Answered()[0].caption, "Restart device");
+    EXPECT_EQ(CMessageBox::Answered()[0].defaultButton, 1);
+    EXPECT_FALSE(Logged("Initiate Restart of QL-Wash (F-1001) manually."));
+    EXPECT_FALSE(window->Devices().front()->IsBusy());
+    CMessageBox::SetNextAnswer(EAnswer::kYes);
     Trigger("mnuRestartDevice");
     EXPECT_TRUE(Logged("Initiate Restart of QL-Wash (F-1001) manually."));
     ASSERT_TRUE(WaitLogged("QL-Wash (F-1001) restarted & data refreshed."));
@@ -106,6 +118,15 @@ TEST_F(DeviceActionsTest, IdentifyRunsAsAJob) {
 
 TEST_F(DeviceActionsTest, ReconnectRetiresTheDeviceAndTheFixtureIsFoundAnew) {
     ASSERT_NE(OpenWithFixture(), nullptr);
+    CMessageBox::ClearAnswered();
+    CMessageBox::SetNextAnswer(EAnswer::kNo);
+    Trigger("mnuReconnect");
+    ASSERT_EQ(CMessageBox::Answered().size(), 1u);
+    EXPECT_EQ(CMessageBox::Answered()[0].caption, "Reconnect device");
+    EXPECT_EQ(CMessageBox::Answered()[0].defaultButton, 1);
+    EXPECT_FALSE(Logged("Initiate Reconnect of QL-Wash (F-1001) manually."));
+    EXPECT_EQ(Tree()->topLevelItemCount(), 2);
+    CMessageBox::SetNextAnswer(EAnswer::kYes);
     Trigger("mnuReconnect");
     EXPECT_TRUE(Logged("Initiate Reconnect of QL-Wash (F-1001) manually."));
     EXPECT_TRUE(Logged("Disconnected: QL-Wash (F-1001)."));
@@ -122,6 +143,7 @@ TEST_F(DeviceActionsTest, ReconnectRetiresTheDeviceAndTheFixtureIsFoundAnew) {
 
 TEST_F(DeviceActionsTest, ARestartOfARemovedDeviceShowsTheRemovedBoxOnce) {
     ASSERT_NE(OpenWithFixture(), nullptr);
+    CMessageBox::SetNextAnswer(EAnswer::kYes);
     Trigger("mnuRestartDevice");
     CMessageBox::SetNextAnswer(EAnswer::kYes);
     // Remove is disabled while busy in the menu; the action itself still asks.

@@ -33,7 +33,7 @@ TEST_F(FanPageTest, ShowsTheFixtureFanModes) {
     EXPECT_EQ(items, QStringList({" 1 - Auto", " 2 - Silent", " 3 - Full"}));
     EXPECT_EQ(Modes()->currentIndex(), 1);
     EXPECT_TRUE(Modes()->isEnabled());
-    EXPECT_EQ(SetButton()->text(), "Set FAN Mode");
+    EXPECT_EQ(SetButton()->text(), "&Set FAN Mode");
     EXPECT_FALSE(SetButton()->isEnabled());
     EXPECT_FALSE(Device().FanChanged());
 }

@@ -236,3 +236,43 @@ TEST_F(WindowTest, ContextMenuEnablesIdentifyForTheMainProgramWithoutTheCapabili
         Tree()->visualItemRect(Tree()->topLevelItem(1)).center());
     EXPECT_FALSE(menu->isVisible());
 }
+
+TEST_F(WindowTest, ATerminationSignalClosesWithoutAQuestionAndCancelsWhatMayBeCancelled) {
+    const struct {
+        bool cancelAllowed;
+        const char* line;
+    } cases[] = {
+        {true, "Cancel the firmware update of QL-Wash (F-1001)."},
+        {false,
+         "The firmware update of QL-Wash (F-1001) cannot be cancelled now: wait for its end."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        window.reset();
+        sim = std::make_shared<CSimBridgeDriver>();
+        SWindowOptions options = Options();
+        options.windowTimings.closeWaitMs = 500;
+        Open(options);
+        sim->Plug(CurrentFixture());
+        ASSERT_NE(WaitForNode("QL-Wash (F-1001)"), nullptr);
+        CDeviceEx& device = *window->Devices().front();
+        device.StartUpdate(std::make_unique<CEndlessUpdate>("Update", device));
+        {
+            std::lock_guard lock(window->Context().progressMutex);
+            device.UpdateProgressRecord().cancelAllowed = c.cancelAllowed;
+        }
+        CMessageBox::ClearAnswered();
+        window->CloseBySignal("SIGTERM");
+        EXPECT_TRUE(CMessageBox::Answered().empty()) << "nobody is there to answer";
+        EXPECT_TRUE(Logged("SIGTERM received: closing."));
+        EXPECT_TRUE(Logged(c.line));
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_TRUE(Logged("Exit program."));
+        EXPECT_TRUE(SettingsFileText().contains("MainFormXPos="));
+        // A cancelled update ended and its device went with the close; what could not be
+        // cancelled still runs, and the window's end waits for it.
+        ASSERT_EQ(window->Devices().empty(), c.cancelAllowed);
+        if (!c.cancelAllowed)
+            EXPECT_TRUE(window->Devices().front()->UpdateRunning());
+    }
+}

@@ -270,7 +270,7 @@ TEST_F(UpdatePageTest, ButtonsFollowTheTicksAndTheDevice) {
     EXPECT_TRUE(Start()->isEnabled());
     UntickAll();
     EXPECT_FALSE(Start()->isEnabled()) << "nothing ticked";
-    EXPECT_EQ(Start()->text(), "Start Update");
+    EXPECT_EQ(Start()->text(), "&Start Update");
 
     // The check from the button: the device is busy, every control waits.
     check->click();
@@ -320,7 +320,7 @@ TEST_F(UpdatePageTest, AWholeUpdateFromThePage) {
         [&] {
             totalSeen = std::max(totalSeen, Find<QProgressBar>("cgTotalProgress")->value());
             fileSeen = std::max(fileSeen, Find<QProgressBar>("cgFileProgress")->value());
-            cancelOffered |= Start()->text() == "Cancel Update";
+            cancelOffered |= Start()->text() == "&Cancel Update";
             return Logged("Firmware update of QL-Wash (F-1001) finished.");
         },
         60000));
@@ -355,7 +355,7 @@ TEST_F(UpdatePageTest, AWholeUpdateFromThePage) {
     EXPECT_EQ(Row("PWM processor")->text(1), "2.06.00");
     EXPECT_FALSE(Ticked("Main program"));
     EXPECT_FALSE(Ticked("PWM processor"));
-    EXPECT_EQ(Start()->text(), "Start Update");
+    EXPECT_EQ(Start()->text(), "&Start Update");
     EXPECT_FALSE(Start()->isEnabled());
 }
 
@@ -378,12 +378,12 @@ TEST_F(UpdatePageTest, CancelWaitsOutThePrimaryBootloaderAndThenStopsTheUpdate) 
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return inTransfer("Programming Primary Bootloader"); }, 30000))
         << UpdateLog().toStdString();
-    EXPECT_EQ(Start()->text(), "Cancel Update");
+    EXPECT_EQ(Start()->text(), "&Cancel Update");
     EXPECT_FALSE(Start()->isEnabled()) << "the primary bootloader cannot be cancelled";
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return inTransfer("Programming Main program"); }, 30000))
         << UpdateLog().toStdString();
-    EXPECT_EQ(Start()->text(), "Cancel Update");
+    EXPECT_EQ(Start()->text(), "&Cancel Update");
     ASSERT_TRUE(Start()->isEnabled());
     Start()->click();
     EXPECT_TRUE(Logged("Stop firmware update of QL-Wash (F-1001)."));
@@ -400,7 +400,7 @@ TEST_F(UpdatePageTest, CancelWaitsOutThePrimaryBootloaderAndThenStopsTheUpdate) 
     EXPECT_EQ(sim->Fixture("QTEST001")->ReceivedImage(pgm::kPrimaryBootloader),
               MakeImage(kPrimaryNewer));
     ASSERT_TRUE(WaitIdle(device));
-    EXPECT_EQ(Start()->text(), "Start Update");
+    EXPECT_EQ(Start()->text(), "&Start Update");
 }
 
 TEST_F(UpdatePageTest, FailedComponentsAreReportedByWhetherTheyWereOptional) {

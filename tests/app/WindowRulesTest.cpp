@@ -37,11 +37,9 @@ TEST_F(WindowRulesTest, TheStoredPositionIsKeptOnTheScreen) {
         WriteSettings(QString("MainFormXPos=%1\nMainFormYPos=%2\n").arg(c.x).arg(c.y));
         window = std::make_unique<TfrmMain>(Options());
         const QSize size = window->size();
-        QPoint expected(std::max(c.x, 0), std::max(c.y, 0));
-        if (c.x > area.width())
-            expected.setX(area.width() - size.width());
-        if (c.y > area.height())
-            expected.setY(area.height() - size.height());
+        // The whole window on the screen where it fits, else its left or top edge.
+        QPoint expected(std::max(0, std::min(std::max(c.x, 0), area.width() - size.width())),
+                        std::max(0, std::min(std::max(c.y, 0), area.height() - size.height())));
         if (c.x < 0 && c.y < 0)
             expected = area.center() - QPoint(size.width() / 2, size.height() / 2);
         EXPECT_EQ(window->pos(), expected) << c.rule;

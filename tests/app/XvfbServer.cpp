@@ -1,0 +1,49 @@
+#include "tests/app/XvfbServer.h"
+
+#include <sys/prctl.h>
+
+#include <QStandardPaths>
+#include <csignal>
+
+namespace {
+constexpr int kStartTimeoutMs = 20000;
+}
+
+CXvfbServer::~CXvfbServer() {
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) {
+        process_.kill();
+        process_.waitForFinished();
+    }
+}
+
+bool CXvfbServer::Start(QString& error) {
+    const QString program = QStandardPaths::findExecutable("Xvfb");
+    if (program.isEmpty()) {
+        error = "Xvfb is not installed (scripts/setup installs the package xvfb)";
+        return false;
+    }
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    // A test that crashes takes its server along.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // The server writes its display number to the given descriptor once it takes clients.
+    process_.start(program,
+                   {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    if (!process_.waitForStarted(kStartTimeoutMs)) {
+        error = "Xvfb did not start: " + process_.errorString();
+        return false;
+    }
+    QByteArray number;
+    while (!number.contains('\n')) {
+        if (!process_.waitForReadyRead(kStartTimeoutMs)) {
+            error = "Xvfb gave no display number: " +
+                    QString::fromLocal8Bit(process_.readAllStandardError()).trimmed();
+            return false;
+        }
+        number += process_.readAllStandardOutput();
+    }
+    display_ = ":" + QString::fromLatin1(number).trimmed();
+    return true;
+}

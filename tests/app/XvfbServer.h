@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+// An X server of the test's own: Xvfb on a display number it picks itself (-displayfd), so
+// tests running side by side never share or fight over a display.
+class CXvfbServer {
+  public:
+    CXvfbServer() = default;
+    ~CXvfbServer();
+    CXvfbServer(const CXvfbServer&) = delete;
+    CXvfbServer& operator=(const CXvfbServer&) = delete;
+
+    // Starts the server with one 1280x1024 screen and waits until it takes clients; false
+    // with the reason when Xvfb is missing or does not come up.
+    bool Start(QString& error);
+    // ":N" once started.
+    const QString& Display() const { return display_; }
+
+  private:
+    QProcess process_;
+    QString display_;
+};
