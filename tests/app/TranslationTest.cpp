@@ -36,14 +36,14 @@ TEST_F(WindowTest, ThePagesTextsPassThroughTheTranslation) {
         const char* name;
         const char* shown;
     } controls[] = {
-        {"cmdSetDMXSettings", "[CDMXPage] Set DMX Settings"},
-        {"cmdSetFanMode", "[CFanPage] Set FAN Mode"},
-        {"cmdReadServiceLog", "[CDiagPage] Read Service Log"},
-        {"cmdStartUpdate", "[CUpdatePage] Start Update"},
+        {"cmdSetDMXSettings", "[CDMXPage] &Set DMX Settings"},
+        {"cmdSetFanMode", "[CFanPage] &Set FAN Mode"},
+        {"cmdReadServiceLog", "[CDiagPage] Read &Service Log"},
+        {"cmdStartUpdate", "[CUpdatePage] &Start Update"},
         {"chkSettingsJumpToNewDevices", "[CSettingsPage] Jump directly to new connected devices"},
         {"grpSettingsCommon", "[CSettingsPage] Common"},
         {"lblLabelSerial", "[CDevicePage] Serial Number:"},
-        {"cmdWriteAllSerials", "[CSerialsPage] Write all changed Serial Numbers"},
+        {"cmdWriteAllSerials", "[CSerialsPage] Write &all changed Serial Numbers"},
     };
     for (const auto& c : controls) {
         QWidget* control = Find<QWidget>(c.name);
