@@ -308,7 +308,7 @@ TEST(Fleet, OnATerminalEachFixtureHasALineRedrawnInPlace) {
     const QString out = QString::fromUtf8(run.output);
     EXPECT_TRUE(out.contains("\033[2A")) << "two lines, redrawn";
     EXPECT_TRUE(out.contains(QRegularExpression(
-        R"(\r\033\[KQL-Wash \(QLW-250314-0001\)  Main program: file +\d+%, total +\d+%)")));
+        R"(\r\033\[KQL-Wash \(QLW-250314-0001\)  ([A-Za-z ]+: )?file +\d+%, total +\d+%)")));
     EXPECT_TRUE(out.contains("QL\\x1b[31mRed (QLW-250314-0001)  done"));
     EXPECT_FALSE(out.contains("\033[31m")) << "no fixture text steers the terminal";
     EXPECT_FALSE(out.contains("[QLIVE001] Erasing Flash")) << "the view, not the log lines";

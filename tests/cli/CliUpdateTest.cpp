@@ -190,9 +190,12 @@ TEST(CommandLineUpdate, AllUpdatesEveryFixtureAndReportsPerSerial) {
     const SRun run = Quantar({"--simulate", "--yes", "update", "--all", "--no-log"});
     EXPECT_EQ(run.exitCode, 1) << "the old fixture's bootloaders refuse";
     const std::string out = run.out.toStdString();
-    EXPECT_TRUE(run.out.contains("QW25030001: finished")) << out;
-    EXPECT_TRUE(run.out.contains("QW24080007: finished")) << out;
-    EXPECT_TRUE(run.out.contains("QW19110042: error -300: Update not permitted")) << out;
+    // A row a fixture in the closing summary: name, serial, first component, time, result.
+    EXPECT_TRUE(run.out.contains(QRegularExpression(" QW25030001 .* s +finished\n"))) << out;
+    EXPECT_TRUE(run.out.contains(QRegularExpression(" QW24080007 .* s +finished\n"))) << out;
+    EXPECT_TRUE(run.out.contains(
+        QRegularExpression(" QW19110042 .* s +error -300: Update not permitted\n")))
+        << out;
     EXPECT_TRUE(
         run.err.contains("[QW19110042] Not possible to update Primary Bootloader "
                          "directly to 3.06.02!"))
