@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
                        "UpdateLogPath of its user settings; the documents folder unless changed "
                        "on its settings page)");
     bool noLog = false;
-    update->add_flag("--no-log", noLog, "Write no update log file");
+    update->add_flag("--no-log", noLog, "Write no update log file and no batch report");
     auto* doctor = cli.add_subcommand(
         "doctor", "Check the link to the fixtures: bridges, drivers, rights, port holders");
     bool printUdevRule = false;
