@@ -335,14 +335,19 @@ TEST(Fleet, EveryCommandSpeaksTheEventStream) {
 }
 
 TEST(Fleet, MonitorStreamsFixturesUntilCtrlC) {
+    QTemporaryDir dir;
+    // Pulled out after its first telegrams.
+    const QString pulled = Scenario(dir, "current", "QPULLED1", [](QJsonObject& s) {
+        s["faults"] = QJsonObject{{"unplugAfterTelegrams", 3}};
+    });
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(QUANTAR_CLI,
-                  {"--simulate", "current", "--simulate", "old", "--events", "monitor"});
+                  {"--simulate", "current", "--simulate", pulled, "--events", "monitor"});
     QByteArray out;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 60000 && out.count("\"event\":\"ready\"") < 2) {
+    while (clock.elapsed() < 60000 && !out.contains("\"event\":\"lost\"")) {
         process.waitForReadyRead(100);
         out += process.readAllStandardOutput();
     }
@@ -352,6 +357,9 @@ TEST(Fleet, MonitorStreamsFixturesUntilCtrlC) {
     EXPECT_EQ(process.exitCode(), 0);
     const std::vector<QJsonObject> events = Events(QString::fromUtf8(out));
     EXPECT_EQ(Named(events, "found").size(), 2u);
-    EXPECT_EQ(Named(events, "ready").size(), 2u);
+    ASSERT_EQ(Named(events, "ready").size(), 1u) << out.toStdString();
+    EXPECT_EQ(Named(events, "ready")[0]["serial"], "QW25030001");
+    ASSERT_EQ(Named(events, "lost").size(), 1u);
+    EXPECT_EQ(Named(events, "lost")[0]["serial"], "QPULLED1");
     EXPECT_EQ(events.back()["event"].toString(), "end");
 }
