@@ -111,7 +111,9 @@ std::string CUpdateView::LiveLine(const SDeviceRun& run) const {
         state = ProgressText(run);
     else if (run.cancelled)
         state = "cancelled";
-    else if (run.result != err::kSuccess && !run.onlyOptionalFailed)
+    else if (run.onlyOptionalFailed)
+        state = FormatText("done, but an optional component failed: error %d", run.result);
+    else if (run.result != err::kSuccess)
         state = FormatText("failed: error %d", run.result);
     else
         state = "done";

@@ -153,11 +153,13 @@ void FinishRuns(CCliSession& session, std::vector<SDeviceRun>& runs,
     const std::vector<int> refreshed =
         session.RunJobs(updated, CDeviceEx::kJobInit, CDeviceEx::kReplyRefresh);
     // A fixture that came up in a bootloader tells its own serial only now.
-    for (std::size_t i = 0; i < updated.size(); ++i)
-        if (refreshed[i] == err::kSuccess)
-            if (SDeviceRun* run = &*std::find_if(runs.begin(), runs.end(),
-                                                 [&](auto& r) { return r.device == updated[i]; }))
-                run->name = updated[i]->DeviceName();
+    for (std::size_t i = 0; i < updated.size(); ++i) {
+        if (refreshed[i] != err::kSuccess)
+            continue;
+        for (SDeviceRun& run : runs)
+            if (run.device == updated[i])
+                run.name = updated[i]->DeviceName();
+    }
 }
 
 QJsonObject ResultJson(const SDeviceRun& run) {
