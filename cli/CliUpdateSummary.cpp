@@ -152,9 +152,10 @@ void FinishRuns(CCliSession& session, std::vector<SDeviceRun>& runs,
     // Every fixture is read again at once, as it runs now.
     const std::vector<int> refreshed =
         session.RunJobs(updated, CDeviceEx::kJobInit, CDeviceEx::kReplyRefresh);
-    // A fixture that came up in a bootloader tells its own serial only now.
+    // A fixture that came up in a bootloader tells its own serial only once its main program
+    // runs.
     for (std::size_t i = 0; i < updated.size(); ++i) {
-        if (refreshed[i] != err::kSuccess)
+        if (refreshed[i] != err::kSuccess || updated[i]->RunningPgmId() != pgm::kMainProgram)
             continue;
         for (SDeviceRun& run : runs)
             if (run.device == updated[i])
