@@ -32,7 +32,10 @@ std::string ComponentName(const SDeviceRun& run, uint16_t pgmId) {
 }
 
 const char* OutcomeWord(int result) {
-    return result == err::kSuccess ? "updated" : result == 1 ? "cancelled" : "failed";
+    using SOutcome = CDeviceEx::SUpdateProgress::SComponentOutcome;
+    return result == err::kSuccess          ? "updated"
+           : result == SOutcome::kCancelled ? "cancelled"
+                                            : "failed";
 }
 
 int TerminalColumns() {

@@ -115,8 +115,9 @@ class CDeviceEx : public CDevice {
         bool erasing = false;
         // Each component the update began to write, in order, with how it ended.
         struct SComponentOutcome {
+            static constexpr int kCancelled = 1;  // a cancel broke the transfer off
             uint16_t pgmId = 0;
-            int result = 0;  // 0, an error, or 1 when a cancel broke the transfer off
+            int result = 0;  // 0, an error, or kCancelled
             int installedState = 0;
             std::array<uint16_t, 4> installedVersion{};  // as read back
         };

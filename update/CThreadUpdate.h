@@ -41,7 +41,7 @@ class CThreadUpdate : public CDeviceWorker {
   private:
     enum class EFixtureLog { kStart, kEndWithEntries, kEndOnly };
     // A step that stopped for a cancel; the result stays 0.
-    static constexpr int kCancelledStep = 1;
+    static constexpr int kCancelledStep = CDeviceEx::SUpdateProgress::SComponentOutcome::kCancelled;
 
     // Progress and log (CThreadUpdate.cpp).
     void LogLine(const std::string& text);
