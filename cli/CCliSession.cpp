@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <QJsonArray>
 #include <QTime>
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
+#include "device/DeviceJson.h"
 
 namespace {
 // An init that could not even open the port: the fixture told nothing of itself, so the line
@@ -79,8 +82,10 @@ int CCliSession::InitResult(const CDeviceEx& device) const {
 CDeviceEx* CCliSession::SelectDevice(std::string& error) {
     if (!options_.device.empty()) {
         for (const auto& device : devices_)
-            if (device->IsFTDISerial(options_.device))
+            if (device->IsFTDISerial(options_.device)) {
+                selected_ = device.get();
                 return device.get();
+            }
         error = "No fixture with FTDI serial '" + options_.device + "' found.";
         return nullptr;
     }
@@ -95,7 +100,25 @@ CDeviceEx* CCliSession::SelectDevice(std::string& error) {
         error = "Several fixtures found (" + serials + "); choose one with --device SERIAL.";
         return nullptr;
     }
+    selected_ = devices_.front().get();
     return devices_.front().get();
+}
+
+void CCliSession::EmitCommandResults(int exitStatus) {
+    if (!options_.events || resultsEmitted_ || !selected_)
+        return;
+    const bool ok = exitStatus == 0;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - created_).count();
+    Emit("result",
+         {{"name", QString::fromStdString(selected_->DeviceName())},
+          {"result", exitStatus},
+          {"status", ok ? "done" : "failed"},
+          {"text", ok ? "done" : "failed"},
+          {"onlyOptionalFailed", false},
+          {"seconds", std::round(seconds * 10) / 10},
+          {"components", QJsonArray()}},
+         selected_->GetFTDISerial());
 }
 
 int CCliSession::RunJob(CDeviceEx& device, int jobKind, int replyKind) {
@@ -107,32 +130,85 @@ int CCliSession::RunJob(CDeviceEx& device, int jobKind, int replyKind) {
     return jobEnds_.back().result;
 }
 
+std::vector<int> CCliSession::RunJobs(const std::vector<CDeviceEx*>& devices, int jobKind,
+                                      int replyKind) {
+    const std::size_t before = jobEnds_.size();
+    for (CDeviceEx* device : devices)
+        device->StartJob(jobKind, replyKind);
+    auto end = [&](const CDeviceEx* device) -> const SJobEnd* {
+        for (std::size_t i = before; i < jobEnds_.size(); ++i)
+            if (jobEnds_[i].device == device && jobEnds_[i].replyKind == replyKind)
+                return &jobEnds_[i];
+        return nullptr;
+    };
+    auto allEnded = [&] {
+        return std::all_of(devices.begin(), devices.end(), [&](auto* d) { return end(d); });
+    };
+    while (!WaitUntil(allEnded, std::chrono::seconds(60))) {
+    }
+    std::vector<int> results;
+    for (CDeviceEx* device : devices)
+        results.push_back(end(device)->result);
+    return results;
+}
+
 void CCliSession::Print(const SLogLine& line) {
     std::string text = line.text;
     if (options_.systemMessages)
         text = QTime::currentTime().toString("HH:mm:ss").toStdString() + " " + text;
+    if (printHook_)
+        printHook_(true);
     // Lines carry fixture and file texts: none of them may steer the terminal.
     messages_ << TerminalSafeLines(text) << std::endl;
+    if (printHook_)
+        printHook_(false);
     lastPrinted_ = line.text;
 }
 
-void CCliSession::Message(const std::string& text, uint32_t colour) {
-    Print({text, colour, logstyle::kNone});
+void CCliSession::Message(const std::string& text, uint32_t colour, const std::string& serial) {
+    const SLogLine line{text, colour, logstyle::kNone};
+    EmitLog(line, false, serial);
+    Print(line);
 }
 
-void CCliSession::Report(const SReport& report) {
-    ShowReport(report, false);
+void CCliSession::FixtureLine(const std::string& serial, const std::string& text, bool prefixed,
+                              bool print) {
+    const SLogLine line{text, logcolour::kDefault, logstyle::kNone};
+    EmitLog(line, false, serial);
+    if (print)
+        Print({prefixed ? "[" + serial + "] " + text : text, line.colour, line.style});
 }
 
-void CCliSession::ShowReport(const SReport& report, bool systemMessages) {
+void CCliSession::Emit(const char* event, QJsonObject fields, const std::string& serial) {
+    if (options_.events)
+        options_.events->Emit(event, std::move(fields), serial);
+}
+
+void CCliSession::EmitLog(const SLogLine& line, bool system, const std::string& serial) {
+    Emit("log",
+         {{"text", QString::fromStdString(line.text)},
+          {"colour", EventColour(line.colour)},
+          {"bold", (line.style & logstyle::kBold) != 0},
+          {"system", system}},
+         serial);
+}
+
+void CCliSession::Report(const SReport& report, const std::string& serial) {
+    ShowReport(report, false, serial);
+}
+
+void CCliSession::ShowReport(const SReport& report, bool systemMessages,
+                             const std::string& serial) {
     bool boxShown = false;  // a box that repeats a line printed here says nothing new
     for (const auto& line : report.lines) {
         const bool printed =
             !systemMessages || options_.systemMessages || line.colour == logcolour::kRed;
-        if (systemMessages)
-            Log(line);
-        else
+        if (systemMessages) {
+            SystemMessage(line, serial);
+        } else {
+            EmitLog(line, false, serial);
             Print(line);
+        }
         boxShown = boxShown || (printed && report.box && line.text == report.box->text);
     }
     if (report.box && (!boxShown || report.box->buttons != SQuestion::kOk))
@@ -140,6 +216,11 @@ void CCliSession::ShowReport(const SReport& report, bool systemMessages) {
 }
 
 void CCliSession::Log(const SLogLine& line) {
+    SystemMessage(line, {});
+}
+
+void CCliSession::SystemMessage(const SLogLine& line, const std::string& serial) {
+    EmitLog(line, true, serial);
     // Errors always; the rest when the user asked for the system messages.
     if (options_.systemMessages || line.colour == logcolour::kRed)
         Print(line);
@@ -151,6 +232,13 @@ EAnswer CCliSession::Ask(const SQuestion& question) {
             Message(question.text);
         return EAnswer::kOk;
     }
+    const EAnswer answer = Answer(question);
+    Emit("question",
+         {{"text", QString::fromStdString(question.text)}, {"answer", EventAnswer(answer)}});
+    return answer;
+}
+
+EAnswer CCliSession::Answer(const SQuestion& question) {
     if (options_.yes)
         return EAnswer::kYes;
     if (!isatty(STDIN_FILENO)) {
@@ -167,6 +255,7 @@ EAnswer CCliSession::Ask(const SQuestion& question) {
 void CCliSession::DeviceConnected(const SKnownFixture& entry) {
     if (context_.terminating)
         return;  // the command is done; no new reads
+    Emit("found", {{"description", QString::fromStdString(entry.description)}}, entry.serial);
     auto device = std::make_unique<CDeviceEx>(entry, context_);
     CDeviceEx* started = device.get();
     devices_.push_back(std::move(device));
@@ -179,7 +268,8 @@ void CCliSession::DeviceDisconnected(const SKnownFixture& entry) {
     });
     if (found == devices_.end())
         return;
-    Log({FormatText("Disconnected: %s.", (*found)->DeviceName().c_str())});
+    Emit("lost", {{"description", QString::fromStdString(entry.description)}}, entry.serial);
+    SystemMessage({FormatText("Disconnected: %s.", (*found)->DeviceName().c_str())}, entry.serial);
     (*found)->WaitForThreads();
     removed_.push_back(std::move(*found));
     devices_.erase(found);
@@ -209,6 +299,7 @@ void CCliSession::UpdateFinished(CDeviceEx& device, int result) {
 void CCliSession::JobDone(const SJobDone& job) {
     jobEnds_.push_back({job.device, job.replyKind, job.result});
     const CDeviceEx& device = *job.device;
+    const std::string serial = device.GetFTDISerial();
     switch (job.replyKind) {
         case CDeviceEx::kReplyConnect: {
             // After a failed init nothing the fixture reported is worth a line, as in the
@@ -223,20 +314,22 @@ void CCliSession::JobDone(const SJobDone& job) {
                 report = InitFailureReport(device, job.result);
             }
             // System messages: the user did not ask for this read.
-            ShowReport(report, true);
+            ShowReport(report, true, serial);
+            if (job.result == err::kSuccess)
+                Emit("ready", {{"identity", InfoJson(device)}}, serial);
             break;
         }
         case CDeviceEx::kReplyRestart:
-            Report(RestartReport(device, job.result));
+            Report(RestartReport(device, job.result), serial);
             break;
         case CDeviceEx::kReplyRefresh:
-            Report(RefreshReport(device, job.result));
+            Report(RefreshReport(device, job.result), serial);
             break;
         case CDeviceEx::kReplyServiceLog:
-            Report(LogReadReport(device, CDevice::kLogService, job.result));
+            Report(LogReadReport(device, CDevice::kLogService, job.result), serial);
             break;
         case CDeviceEx::kReplyErrorLog:
-            Report(LogReadReport(device, CDevice::kLogError, job.result));
+            Report(LogReadReport(device, CDevice::kLogError, job.result), serial);
             break;
         default:
             break;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliEvents.h"
 #include "device/CDeviceEx.h"
 #include "device/CThreadDeviceMonitor.h"
 #include "device/CoreEvents.h"
@@ -21,6 +22,7 @@ struct SCliOptions {
     std::string device;           // FTDI serial of the fixture to act on
     std::string traceFile;
     SMonitorTimings monitorTimings;
+    std::shared_ptr<CEventStream> events;  // --events: what happens, as JSON lines too
 };
 
 // The core as the command line runs it: the monitor finds the fixtures, each gets a device
@@ -38,6 +40,8 @@ class CCliSession : public CCoreEvents {
     CDeviceEx* SelectDevice(std::string& error);
     // Runs a job of the device and waits for its end; its result.
     int RunJob(CDeviceEx& device, int jobKind, int replyKind);
+    // The same job on every device at once; their results, in the order of devices.
+    std::vector<int> RunJobs(const std::vector<CDeviceEx*>& devices, int jobKind, int replyKind);
     // Init result of a device, once its init job has ended.
     int InitResult(const CDeviceEx& device) const;
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
@@ -47,8 +51,22 @@ class CCliSession : public CCoreEvents {
     void SetUpdateHandlers(DeviceHandler versionsChecked, DeviceHandler updateProgress,
                            DeviceHandler updateFinished);
 
-    void Report(const SReport& report);
-    void Message(const std::string& text, uint32_t colour = logcolour::kDefault);
+    // serial: the FTDI serial of the fixture meant, for the event stream; empty for none.
+    void Report(const SReport& report, const std::string& serial = {});
+    void Message(const std::string& text, uint32_t colour = logcolour::kDefault,
+                 const std::string& serial = {});
+    // A line of a fixture's update log: an event with its serial, and printed (prefixed with
+    // the serial when several fixtures speak at once) unless print is false.
+    void FixtureLine(const std::string& serial, const std::string& text, bool prefixed,
+                     bool print = true);
+    // Runs around every line printed, e.g. to take a live view off the terminal and back.
+    void SetPrintHook(std::function<void(bool before)> hook) { printHook_ = std::move(hook); }
+    // An event of the stream, when --events asked for one.
+    void Emit(const char* event, QJsonObject fields = {}, const std::string& serial = {});
+    bool Events() const { return options_.events != nullptr; }
+    // The result event of the fixture the command acted on, unless the command told its own.
+    void EmitCommandResults(int exitStatus);
+    void ResultsEmitted() { resultsEmitted_ = true; }
 
     const SCliOptions& Options() const { return options_; }
     SCoreContext& Context() { return context_; }
@@ -76,8 +94,12 @@ class CCliSession : public CCoreEvents {
     };
 
     void Print(const SLogLine& line);
+    EAnswer Answer(const SQuestion& question);
+    void EmitLog(const SLogLine& line, bool system, const std::string& serial);
+    // A system message: printed when asked for or red.
+    void SystemMessage(const SLogLine& line, const std::string& serial);
     // Lines of a report, as system messages or as the command's own, then its box.
-    void ShowReport(const SReport& report, bool systemMessages);
+    void ShowReport(const SReport& report, bool systemMessages, const std::string& serial);
     void RetireDevices();
 
     SProgramSettings settings_;
@@ -90,6 +112,10 @@ class CCliSession : public CCoreEvents {
     std::vector<std::unique_ptr<CDeviceEx>> removed_;
     std::vector<SJobEnd> jobEnds_;
     std::string lastPrinted_;
+    const CDeviceEx* selected_ = nullptr;  // the fixture the command acts on
+    bool resultsEmitted_ = false;
+    std::function<void(bool)> printHook_;
+    std::chrono::steady_clock::time_point created_ = std::chrono::steady_clock::now();
     DeviceHandler versionsChecked_;
     DeviceHandler updateProgress_;
     DeviceHandler updateFinished_;

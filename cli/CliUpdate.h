@@ -16,5 +16,7 @@ struct SUpdateRequest {
 
 // The update list of the fixture against its installed versions.
 int RunCheck(CCliSession& session, const SUpdateRequest& request, std::ostream& out);
-// Updates the selected components of the fixture, or of every fixture with --all.
+// Updates the selected components of the fixture, or of every fixture with --all, and ends
+// with a summary of each fixture (a table, or JSON) and a CSV batch report beside the logs.
+// Exit status 1 when any fixture failed, was left out, not started or cancelled.
 int RunUpdate(CCliSession& session, const SUpdateRequest& request, std::ostream& out);

@@ -1,12 +1,16 @@
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <iostream>
+#include <sstream>
 
 #include "cli/CCliSession.h"
 #include "cli/CliBridges.h"
 #include "cli/CliCommands.h"
 #include "cli/CliCompletion.h"
 #include "cli/CliDoctor.h"
+#include "cli/CliEvents.h"
 #include "cli/CliExit.h"
 #include "cli/CliSupportBundle.h"
 #include "cli/CliUpdate.h"
@@ -21,6 +25,23 @@ CLI::Option* AddOptional(CLI::App* app, const char* name, std::optional<T>& valu
                          const char* help) {
     return app->add_option_function<T>(
         name, [&value](const T& v) { value = v; }, help);
+}
+
+// What a command printed for --json, as the stream's output event.
+void EmitOutput(CEventStream& events, const std::string& command, const std::string& printed) {
+    if (printed.empty())
+        return;
+    QJsonParseError error{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromStdString(printed), &error);
+    QJsonObject fields{{"command", QString::fromStdString(command)}};
+    if (error.error == QJsonParseError::NoError && document.isObject())
+        fields["data"] = document.object();
+    else if (error.error == QJsonParseError::NoError && document.isArray())
+        fields["data"] = document.array();
+    else
+        fields["text"] = QString::fromStdString(printed);
+    events.Emit("output", fields);
 }
 }  // namespace
 
@@ -39,6 +60,10 @@ int main(int argc, char** argv) {
     cli.add_flag("--yes", options.yes, "Answer Yes to every question");
     cli.add_option("--trace", options.traceFile, "Append every telegram to this file");
     cli.add_flag("--messages", options.systemMessages, "Print every system message, with its time");
+    bool events = false;
+    cli.add_flag("--events", events,
+                 "Print what happens as JSON objects, one a line, on standard output and nothing "
+                 "else there (the schema is in docs/events.md); the texts go to standard error");
 
     auto* list = cli.add_subcommand("list", "List the USB bridges");
     auto* info = cli.add_subcommand("info", "Identity and versions of the fixture");
@@ -86,7 +111,7 @@ int main(int argc, char** argv) {
                        "UpdateLogPath of its user settings; the documents folder unless changed "
                        "on its settings page)");
     bool noLog = false;
-    update->add_flag("--no-log", noLog, "Write no update log file");
+    update->add_flag("--no-log", noLog, "Write no update log file and no batch report");
     auto* doctor = cli.add_subcommand(
         "doctor", "Check the link to the fixtures: bridges, drivers, rights, port holders");
     bool printUdevRule = false;
@@ -102,88 +127,115 @@ int main(int argc, char** argv) {
     AddCompletionOption(cli, "quantar");  // walks the whole tree when the line is parsed
     if (const int status = ParseCommandLine(cli, argc, argv); status >= 0)
         return status;
-    if (const std::string clash = TraceOntoReplay(bridges, options.traceFile); !clash.empty()) {
-        std::cerr << clash << std::endl;
-        return cliexit::kUsage;
+    std::shared_ptr<CEventStream> stream;
+    if (events) {
+        stream = std::make_shared<CEventStream>(std::cout);
+        options.events = stream;
+        options.json = true;  // what a command prints becomes an output event
     }
-    if (cli.get_subcommands().empty()) {
-        std::cerr << "A command is required\nRun with --help for more information." << std::endl;
-        return cliexit::kUsage;
-    }
+    std::ostringstream captured;
+    std::ostream& out = events ? static_cast<std::ostream&>(captured) : std::cout;
+    const std::string command =
+        cli.get_subcommands().empty() ? std::string() : cli.get_subcommands().front()->get_name();
+    auto run = [&]() -> int {
+        if (const std::string clash = TraceOntoReplay(bridges, options.traceFile); !clash.empty()) {
+            std::cerr << clash << std::endl;
+            return cliexit::kUsage;
+        }
+        if (cli.get_subcommands().empty()) {
+            std::cerr << "A command is required\nRun with --help for more information."
+                      << std::endl;
+            return cliexit::kUsage;
+        }
 
-    // A driver's own lines name ports and bridges, which are outside texts too.
-    bridges.log = [](const std::string& line) {
-        std::cerr << TerminalSafe(line) + "\n" << std::flush;  // one write: threads may log
+        // A driver's own lines name ports and bridges, which are outside texts too.
+        bridges.log = [](const std::string& line) {
+            std::cerr << TerminalSafe(line) + "\n" << std::flush;  // one write: threads may log
+        };
+        if (doctor->parsed() && printUdevRule) {
+            out << ShippedUdevRule() << std::flush;
+            return cliexit::kSuccess;
+        }
+        // The doctor goes on without a driver and says why there is none.
+        const bool diagnosis = doctor->parsed() || bundle->parsed();
+        std::string note, error;
+        int status = cliexit::kFailure;
+        auto driver = MakeBridgeDriver(bridges, note, error, &status);
+        if (!driver && (!diagnosis || status == cliexit::kUsage)) {
+            std::cerr << TerminalSafe(error) << std::endl;
+            return status;
+        }
+        // A port named for a command must be there now; the monitor may wait for one to come.
+        const std::vector<std::string> missing = MissingTtyPorts(bridges);
+        for (const std::string& line : missing)
+            std::cerr << TerminalSafe(line) << std::endl;
+        if (!missing.empty() && !monitor->parsed() && !diagnosis)
+            return cliexit::kFailure;
+        const std::string settingsFile = FindProgramSettingsFile();
+        const SProgramSettings settings = ReadProgramSettings(settingsFile);
+        if (doctor->parsed())
+            return RunDoctor(RunDoctorChecks(SDoctorRoots::System(), driver, note, error, settings),
+                             options.json, out);
+        if (bundle->parsed()) {
+            bundleRequest.programSettingsFile = settingsFile;
+            bundleRequest.driverNote = note;
+            bundleRequest.driverError = error;
+            return RunSupportBundle(SDoctorRoots::System(), driver, settings, options,
+                                    bundleRequest, out, std::cerr);
+        }
+        if (list->parsed())
+            return RunList(*driver, settings, options.json, out, std::cerr);
+
+        if (monitor->parsed())
+            options.systemMessages = true;
+        CCliSession session(driver, settings, options, std::cerr);
+        if (!note.empty())
+            session.Log({note});
+        if (!settings.loadError.empty())
+            session.Message(settings.loadError, logcolour::kRed);
+        else if (settings.supportedModels.empty())
+            session.Message(settingsFile.empty()
+                                ? "No program settings file found: no fixture model is supported."
+                                : "No supported fixture model in " + settingsFile + ".",
+                            logcolour::kRed);
+
+        const int commandStatus = [&] {
+            if (info->parsed())
+                return RunInfo(session, out);
+            if (dmx->parsed())
+                return RunDmx(session, dmxRequest, out);
+            if (fan->parsed())
+                return RunFan(session, fanMode, out);
+            if (log->parsed())
+                return RunLog(session, logKind, logOutput, out);
+            if (identify->parsed())
+                return RunIdentify(session);
+            if (restart->parsed())
+                return RunRestart(session);
+            if (reconnect->parsed())
+                return RunReconnect(session);
+            if (factoryReset->parsed())
+                return RunFactoryReset(session);
+            if (monitor->parsed())
+                return RunMonitor(session);
+            updateRequest.saveLog = !noLog;
+            if (check->parsed())
+                return RunCheck(session, updateRequest, out);
+            if (update->parsed())
+                return RunUpdate(session, updateRequest, out);
+            return cliexit::kUsage;
+        }();
+        session.EmitCommandResults(commandStatus);
+        return commandStatus;
     };
-    if (doctor->parsed() && printUdevRule) {
-        std::cout << ShippedUdevRule() << std::flush;
-        return cliexit::kSuccess;
+    if (stream)
+        stream->Emit("start", {{"schema", CEventStream::kSchema},
+                               {"command", QString::fromStdString(command)},
+                               {"program", "quantar"}});
+    const int exitStatus = run();
+    if (stream) {
+        EmitOutput(*stream, command, captured.str());
+        stream->Emit("end", {{"exitCode", exitStatus}});
     }
-    // The doctor goes on without a driver and says why there is none.
-    const bool diagnosis = doctor->parsed() || bundle->parsed();
-    std::string note, error;
-    int status = cliexit::kFailure;
-    auto driver = MakeBridgeDriver(bridges, note, error, &status);
-    if (!driver && (!diagnosis || status == cliexit::kUsage)) {
-        std::cerr << TerminalSafe(error) << std::endl;
-        return status;
-    }
-    // A port named for a command must be there now; the monitor may wait for one to come.
-    const std::vector<std::string> missing = MissingTtyPorts(bridges);
-    for (const std::string& line : missing)
-        std::cerr << TerminalSafe(line) << std::endl;
-    if (!missing.empty() && !monitor->parsed() && !diagnosis)
-        return cliexit::kFailure;
-    const std::string settingsFile = FindProgramSettingsFile();
-    const SProgramSettings settings = ReadProgramSettings(settingsFile);
-    if (doctor->parsed())
-        return RunDoctor(RunDoctorChecks(SDoctorRoots::System(), driver, note, error, settings),
-                         options.json, std::cout);
-    if (bundle->parsed()) {
-        bundleRequest.programSettingsFile = settingsFile;
-        bundleRequest.driverNote = note;
-        bundleRequest.driverError = error;
-        return RunSupportBundle(SDoctorRoots::System(), driver, settings, options, bundleRequest,
-                                std::cout, std::cerr);
-    }
-    if (list->parsed())
-        return RunList(*driver, settings, options.json, std::cout, std::cerr);
-
-    if (monitor->parsed())
-        options.systemMessages = true;
-    CCliSession session(driver, settings, options, std::cerr);
-    if (!note.empty())
-        session.Log({note});
-    if (!settings.loadError.empty())
-        session.Message(settings.loadError, logcolour::kRed);
-    else if (settings.supportedModels.empty())
-        session.Message(settingsFile.empty()
-                            ? "No program settings file found: no fixture model is supported."
-                            : "No supported fixture model in " + settingsFile + ".",
-                        logcolour::kRed);
-
-    if (info->parsed())
-        return RunInfo(session, std::cout);
-    if (dmx->parsed())
-        return RunDmx(session, dmxRequest, std::cout);
-    if (fan->parsed())
-        return RunFan(session, fanMode, std::cout);
-    if (log->parsed())
-        return RunLog(session, logKind, logOutput, std::cout);
-    if (identify->parsed())
-        return RunIdentify(session);
-    if (restart->parsed())
-        return RunRestart(session);
-    if (reconnect->parsed())
-        return RunReconnect(session);
-    if (factoryReset->parsed())
-        return RunFactoryReset(session);
-    if (monitor->parsed())
-        return RunMonitor(session);
-    updateRequest.saveLog = !noLog;
-    if (check->parsed())
-        return RunCheck(session, updateRequest, std::cout);
-    if (update->parsed())
-        return RunUpdate(session, updateRequest, std::cout);
-    return cliexit::kUsage;
+    return exitStatus;
 }

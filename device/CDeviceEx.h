@@ -113,6 +113,15 @@ class CDeviceEx : public CDevice {
         bool cancelled = false;     // the update ended for a cancel
         uint16_t writingPgmId = 0;  // the component being erased or written; 0 between them
         bool erasing = false;
+        // Each component the update began to write, in order, with how it ended.
+        struct SComponentOutcome {
+            static constexpr int kCancelled = 1;  // a cancel broke the transfer off
+            uint16_t pgmId = 0;
+            int result = 0;  // 0, an error, or kCancelled
+            int installedState = 0;
+            std::array<uint16_t, 4> installedVersion{};  // as read back
+        };
+        std::vector<SComponentOutcome> outcomes;
     };
 
     CDeviceEx(const SKnownFixture& entry, SCoreContext& context);

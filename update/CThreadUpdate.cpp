@@ -114,11 +114,19 @@ void CThreadUpdate::SetUpdating(bool updating) {
         if (updating) {
             progress.onlyOptionalFailed = false;
             progress.cancelled = false;
+            progress.outcomes.clear();
         } else {
             progress.onlyOptionalFailed = onlyOptionalFailed_;
             progress.cancelled = cancelledEnd_;
         }
     }
+}
+
+void CThreadUpdate::RecordOutcome(const SUpdateListEntry& entry, int result) {
+    std::unique_lock lock(device_.Context().progressMutex, std::defer_lock);
+    if (lock.try_lock_for(std::chrono::milliseconds(CDeviceEx::kProgressMutexWaitMs)))
+        device_.UpdateProgressRecord().outcomes.push_back(
+            {entry.pgmId, result, entry.installedState, entry.installedVersion});
 }
 
 int CThreadUpdate::ReadRunningPgmId(bool cancellable) {
@@ -225,10 +233,11 @@ int CThreadUpdate::ProgramComponent(SUpdateListEntry& entry, const char* heading
         return kCancelledStep;
     LogLine(heading);
     entry.installedState = SUpdateListEntry::kNotInstalled;
-    const int rc = Transfer(entry);
-    if (rc != err::kSuccess)
-        return rc;
-    return ReadBack(entry);
+    int rc = Transfer(entry);
+    if (rc == err::kSuccess)
+        rc = ReadBack(entry);
+    RecordOutcome(entry, rc);
+    return rc;
 }
 
 SUpdateListEntry* CThreadUpdate::Selected(uint16_t pgmId) {
@@ -377,8 +386,10 @@ int CThreadUpdate::MainSequence() {
         LogLine("+++ Programming Control Panel +++\r\n");
         e->installedState = SUpdateListEntry::kNotInstalled;
         rc = Transfer(*e);
-        if (rc == kCancelledStep)
+        if (rc == kCancelledStep) {
+            RecordOutcome(*e, rc);
             return rc;  // a cancel is no failure of the component
+        }
         if (rc == err::kProgrammingNoResponse)
             LogLine("Update done, but no response of component!\r\n");
         const bool optionalFailed = rc != err::kSuccess && e->optional;
@@ -389,11 +400,14 @@ int CThreadUpdate::MainSequence() {
             optionalError_ = rc;
             rc = err::kSuccess;
         }
-        if (rc != err::kSuccess)
+        if (rc != err::kSuccess) {
+            RecordOutcome(*e, rc);
             return rc;
+        }
         // After a failed optional component its block may well be gone: what the read back
         // finds is kept, but it fails the update no more than the transfer did.
         rc = ReadBack(*e);
+        RecordOutcome(*e, optionalFailed ? optionalError_ : rc);
         if (rc != err::kSuccess && !optionalFailed)
             return rc;
     }

@@ -41,7 +41,7 @@ class CThreadUpdate : public CDeviceWorker {
   private:
     enum class EFixtureLog { kStart, kEndWithEntries, kEndOnly };
     // A step that stopped for a cancel; the result stays 0.
-    static constexpr int kCancelledStep = 1;
+    static constexpr int kCancelledStep = CDeviceEx::SUpdateProgress::SComponentOutcome::kCancelled;
 
     // Progress and log (CThreadUpdate.cpp).
     void LogLine(const std::string& text);
@@ -49,6 +49,8 @@ class CThreadUpdate : public CDeviceWorker {
     // Tells the front end which component is being erased or written (0: none).
     void SetWriting(uint16_t pgmId, bool erasing);
     void SetUpdating(bool updating);
+    // Tells the front end how the writing of a component ended.
+    void RecordOutcome(const SUpdateListEntry& entry, int result);
     bool CancelNow() const { return Cancelled() && cancelAllowed_; }
 
     // Helpers (CThreadUpdate.cpp).

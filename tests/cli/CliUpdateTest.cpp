@@ -190,9 +190,12 @@ TEST(CommandLineUpdate, AllUpdatesEveryFixtureAndReportsPerSerial) {
     const SRun run = Quantar({"--simulate", "--yes", "update", "--all", "--no-log"});
     EXPECT_EQ(run.exitCode, 1) << "the old fixture's bootloaders refuse";
     const std::string out = run.out.toStdString();
-    EXPECT_TRUE(run.out.contains("QW25030001: finished")) << out;
-    EXPECT_TRUE(run.out.contains("QW24080007: finished")) << out;
-    EXPECT_TRUE(run.out.contains("QW19110042: error -300: Update not permitted")) << out;
+    // A row a fixture in the closing summary: name, serial, first component, time, result.
+    EXPECT_TRUE(run.out.contains(QRegularExpression(" QW25030001 .* s +finished\n"))) << out;
+    EXPECT_TRUE(run.out.contains(QRegularExpression(" QW24080007 .* s +finished\n"))) << out;
+    EXPECT_TRUE(run.out.contains(
+        QRegularExpression(" QW19110042 .* s +error -300: Update not permitted\n")))
+        << out;
     EXPECT_TRUE(
         run.err.contains("[QW19110042] Not possible to update Primary Bootloader "
                          "directly to 3.06.02!"))
@@ -219,17 +222,31 @@ TEST(CommandLineUpdate, OnlyAFailedOptionalComponentIsTakenLightly) {
         const char* select;
         int exitCode;
         const char* said;
+        int component;  // in the update list
+        const char* status;
+        const char* text;
     } cases[] = {
-        {"0x9103", "9090,9103", 0, "failed for an optional component! Error -35"},
-        {"0x9083", "9083", 1, "Firmware update of QL-Wash (QLW-250314-0001) failed! Error -35"},
+        {"0x9103", "9090,9103", 0, "failed for an optional component! Error -35", 4, "updated",
+         "finished, but an optional component failed: error -35: Programming failed"},
+        {"0x9083", "9083", 1, "Firmware update of QL-Wash (QLW-250314-0001) failed! Error -35", 2,
+         "failed",
+         "error -35: Programming failed; the fixture has no main program: run the update again "
+         "to complete it"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pgmId);
         QTemporaryDir dir;
-        const SRun run = Quantar({"--simulate", FailingScenario(dir, c.pgmId, 1), "--yes", "update",
-                                  "--select", c.select, "--log-folder", dir.path()});
+        const SRun run = Quantar({"--simulate", FailingScenario(dir, c.pgmId, 1), "--yes", "--json",
+                                  "update", "--select", c.select, "--log-folder", dir.path()});
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(c.said)) << run.err.toStdString();
+        const QJsonObject result = QJsonDocument::fromJson(run.out.toUtf8()).array()[0].toObject();
+        EXPECT_EQ(result["status"].toString(), c.status);
+        EXPECT_EQ(result["text"].toString(), c.text);
+        EXPECT_EQ(result["name"].toString(), "QL-Wash (QLW-250314-0001)");
+        const QJsonObject component = result["components"].toArray()[c.component].toObject();
+        EXPECT_EQ(component["pgmId"].toString(), c.pgmId);
+        EXPECT_EQ(component["result"].toString(), "failed");
     }
 }
 

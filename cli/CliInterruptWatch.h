@@ -1,0 +1,46 @@
+#pragma once
+
+#include <signal.h>
+
+#include <atomic>
+#include <thread>
+
+#include "device/CMainThreadQueue.h"
+
+// Ctrl-C and SIGTERM taken by a thread of its own, so a wait on the main thread hears of each
+// press. Made before any other thread starts, so none of them takes the signal.
+class CInterruptWatch {
+  public:
+    CInterruptWatch() {
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+    }
+    ~CInterruptWatch() {
+        done_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    CInterruptWatch(const CInterruptWatch&) = delete;
+    CInterruptWatch& operator=(const CInterruptWatch&) = delete;
+
+    void Start(CMainThreadQueue& queue) {
+        thread_ = std::thread([this, &queue] {
+            const timespec wait{0, 200'000'000};
+            while (!done_) {
+                if (sigtimedwait(&signals_, nullptr, &wait) > 0) {
+                    ++presses_;
+                    queue.Notify();
+                }
+            }
+        });
+    }
+    int Presses() const { return presses_; }
+
+  private:
+    sigset_t signals_;
+    std::thread thread_;
+    std::atomic<bool> done_{false};
+    std::atomic<int> presses_{0};
+};

@@ -1,0 +1,103 @@
+#pragma once
+
+// The update command's phases and what they share; CliUpdate.cpp runs them in order.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/CCliSession.h"
+#include "cli/CliUpdate.h"
+
+// One component of a fixture's update list, before and after the update.
+struct SComponentRun {
+    uint16_t pgmId = 0;
+    std::string description;
+    bool selected = false;
+    std::string before;  // "1.74.05", "not installed", "not available" or "unknown"
+    std::string after;
+    std::string result = "unchanged";  // updated, failed, cancelled, not written, unchanged
+};
+
+// One fixture the command acts on, from its read to its result.
+struct SDeviceRun {
+    enum class EStage { kLeftOut, kNotStarted, kNothingToUpdate, kStarted };
+
+    CDeviceEx* device = nullptr;
+    std::string serial;  // FTDI
+    std::string name;
+    EStage stage = EStage::kStarted;
+    int error = 0;             // why it was left out (the init's, the list's or the check's)
+    std::string whyNot;        // the text of a fixture left out or not started
+    bool interrupted = false;  // came up in a bootloader without its main program
+
+    bool checked = false;
+    int checkResult = 0;
+
+    std::vector<SComponentRun> components;
+    std::size_t outcomesSeen = 0;
+    bool finished = false;
+    int result = 0;
+    std::string resultText;  // taken while the update thread still tells its own codes
+    bool onlyOptionalFailed = false;
+    bool cancelled = false;
+    std::chrono::steady_clock::time_point started;
+    std::chrono::steady_clock::time_point ended;
+
+    // Progress as last shown.
+    std::string partialLine;
+    int lastShownTotal = -1;
+    uint16_t writing = 0;
+    int file = 0;
+    int total = 0;
+    long long secondsLeft = -1;  // -1: not known yet
+    std::string lastEventKey;
+
+    bool Failed() const;
+    double Seconds() const;
+};
+
+// The value of an update list entry's installed side as the summary shows it.
+std::string InstalledText(uint16_t pgmId, int installedState,
+                          const std::array<uint16_t, 4>& version);
+
+// Preparing (CliUpdatePrepare.cpp).
+std::string DefaultUpdateFolder();
+std::string DefaultLogFolder(CCliSession& session);
+// The fixtures the command acts on, read or left out; empty after telling why none.
+std::vector<SDeviceRun> ReadyRuns(CCliSession& session, bool all);
+// The update list of each run still going; a run whose list cannot be made is left out.
+void FillLists(CCliSession& session, std::vector<SDeviceRun>& runs, const std::string& folder);
+// Installed versions of every run still going, all at once; a failed check leaves it out.
+void CheckVersions(CCliSession& session, std::vector<SDeviceRun>& runs);
+// The PgmIds of a --select text; false after saying that the text is wrong.
+bool ParseSelection(CCliSession& session, const std::string& select, std::vector<uint16_t>& wanted);
+// Ticks each run's entries; a run without any is "nothing to update" or not started.
+void SelectComponents(CCliSession& session, std::vector<SDeviceRun>& runs,
+                      const SUpdateRequest& request, const std::vector<uint16_t>& wanted);
+void PrintList(const CDeviceEx& device, std::ostream& out);
+QJsonArray ListJson(const CDeviceEx& device);
+
+// Running and showing the updates (CliUpdateProgress.cpp).
+class CUpdateView;
+class CInterruptWatch;
+std::unique_ptr<CUpdateView> MakeUpdateView(CCliSession& session, std::vector<SDeviceRun*> runs);
+// What a progress notice of the run's update brings.
+void ShowProgress(CUpdateView& view, SDeviceRun& run, CCliSession& session);
+void UpdateEnded(CCliSession& session, CUpdateView& view, SDeviceRun& run, int result);
+// Starts every run's update and waits for all; Ctrl-C cancels where cancelling is allowed.
+void RunUpdates(CCliSession& session, CUpdateView& view, CInterruptWatch& interrupts,
+                std::vector<SDeviceRun*>& started);
+
+// The end (CliUpdateSummary.cpp).
+// Log files, the closing line of each fixture, and its components read once more.
+void FinishRuns(CCliSession& session, std::vector<SDeviceRun>& runs, const SUpdateRequest& request);
+QJsonObject ResultJson(const SDeviceRun& run);
+void PrintSummary(const std::vector<SDeviceRun>& runs, std::ostream& out);
+// The batch report beside the update logs; its path, or empty when it could not be written.
+std::string WriteBatchReport(const std::vector<SDeviceRun>& runs, const std::string& folder);

@@ -1,0 +1,365 @@
+// quantar update --all over several simulated fixtures: each fixture's result, the closing
+// summary (table, JSON, CSV batch report), the live view on a terminal and the event stream.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <functional>
+#include <map>
+
+#include "tests/cli/QuantarProcess.h"
+
+namespace {
+// A built-in scenario with its own FTDI serial, changed by edit, as a file in dir.
+QString Scenario(QTemporaryDir& dir, const char* base, const QString& serial,
+                 const std::function<void(QJsonObject&)>& edit = {}) {
+    QFile source(QString(QUANTAR_SCENARIOS "/%1.json").arg(base));
+    EXPECT_TRUE(source.open(QIODevice::ReadOnly));
+    QJsonObject scenario = QJsonDocument::fromJson(source.readAll()).object();
+    scenario["ftdiSerial"] = serial;
+    if (edit)
+        edit(scenario);
+    QFile file(dir.filePath(serial + ".json"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(scenario).toJson());
+    return file.fileName();
+}
+
+// The fixture's versions all those of the example update files: nothing is newer.
+void UpToDate(QJsonObject& scenario) {
+    QJsonObject versions = scenario["versions"].toObject();
+    auto set = [&](const char* key, int major, int minor, int build, const char* date,
+                   const char* time) {
+        QJsonObject v = versions[key].toObject();
+        v["major"] = major, v["minor"] = minor, v["build"] = build;
+        v["date"] = date, v["time"] = time;
+        versions[key] = v;
+    };
+    set("secondaryBootloader", 3, 9, 0, "May 12 2025", "08:30:00");
+    set("mainProgram", 1, 75, 0, "Jun 02 2025", "14:05:10");
+    set("pwm", 2, 4, 0, "May 20 2025", "11:00:00");
+    set("controlPanel", 1, 13, 0, "May 21 2025", "16:20:00");
+    scenario["versions"] = versions;
+}
+
+QStringList Simulate(const QStringList& scenarios) {
+    QStringList arguments;
+    for (const QString& s : scenarios)
+        arguments << "--simulate" << s;
+    return arguments;
+}
+
+std::map<QString, QJsonObject> BySerial(const QJsonArray& results) {
+    std::map<QString, QJsonObject> bySerial;
+    for (const QJsonValue& value : results)
+        bySerial[value.toObject()["serial"].toString()] = value.toObject();
+    return bySerial;
+}
+
+// Every line of the stream as a JSON object; a line that is none fails the test.
+std::vector<QJsonObject> Events(const QString& out) {
+    std::vector<QJsonObject> events;
+    const QRegularExpression iso(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d)$)");
+    for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        EXPECT_TRUE(document.isObject()) << line.toStdString();
+        const QJsonObject event = document.object();
+        EXPECT_FALSE(event["event"].toString().isEmpty()) << line.toStdString();
+        EXPECT_TRUE(iso.match(event["time"].toString()).hasMatch()) << line.toStdString();
+        events.push_back(event);
+    }
+    return events;
+}
+
+std::vector<QJsonObject> Named(const std::vector<QJsonObject>& events, const char* name) {
+    std::vector<QJsonObject> named;
+    for (const QJsonObject& e : events)
+        if (e["event"].toString() == name)
+            named.push_back(e);
+    return named;
+}
+
+// A run with standard output, error and input on a pseudo-terminal, as in a terminal window.
+struct STerminalRun {
+    int exitCode = -1;
+    QByteArray output;
+};
+
+STerminalRun QuantarOnTerminal(const QStringList& arguments) {
+    std::vector<QByteArray> words{QByteArray(QUANTAR_CLI)};
+    for (const QString& a : arguments)
+        words.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    winsize size{};
+    size.ws_col = 200;
+    size.ws_row = 50;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    STerminalRun run;
+    if (pid < 0)
+        return run;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0)
+            break;  // EIO once the program has ended
+        run.output.append(buffer, got);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+}  // namespace
+
+TEST(Fleet, TwoCurrentFixturesAndAnOldOneAsAnEventStream) {
+    QTemporaryDir dir;
+    const SRun run = Quantar(Simulate({Scenario(dir, "current", "QFLEET01"),
+                                       Scenario(dir, "current", "QFLEET02"), "old"}) +
+                             QStringList{"--events", "--yes", "update", "--all", "--no-log"});
+    EXPECT_EQ(run.exitCode, 1) << "the old fixture's update is refused";
+    const std::vector<QJsonObject> events = Events(run.out);
+    ASSERT_GE(events.size(), 2u) << run.out.toStdString();
+    EXPECT_EQ(events.front()["event"].toString(), "start");
+    EXPECT_EQ(events.front()["schema"].toInt(), 1);
+    EXPECT_EQ(events.back()["event"].toString(), "end");
+    EXPECT_EQ(events.back()["exitCode"].toInt(), 1);
+
+    std::map<QString, int> progress;
+    for (const QJsonObject& e : Named(events, "progress")) {
+        ++progress[e["serial"].toString()];
+        EXPECT_GE(e["file"].toInt(), 0);
+        EXPECT_LE(e["total"].toInt(), 1000);
+    }
+    EXPECT_GT(progress["QFLEET01"], 0);
+    EXPECT_GT(progress["QFLEET02"], 0);
+    EXPECT_EQ(progress["QW19110042"], 0) << "refused before anything was written";
+    EXPECT_EQ(Named(events, "found").size(), 3u);
+    EXPECT_EQ(Named(events, "ready").size(), 3u);
+
+    std::map<QString, QJsonObject> results;
+    for (const QJsonObject& e : Named(events, "result"))
+        results[e["serial"].toString()] = e;
+    ASSERT_EQ(results.size(), 3u);
+    for (const char* serial : {"QFLEET01", "QFLEET02"}) {
+        SCOPED_TRACE(serial);
+        const QJsonObject& r = results[serial];
+        EXPECT_EQ(r["result"].toInt(), 0);
+        EXPECT_EQ(r["text"].toString(), "finished");
+        EXPECT_FALSE(r["onlyOptionalFailed"].toBool());
+        EXPECT_GT(r["seconds"].toDouble(), 0);
+        const QJsonObject main = r["components"].toArray()[2].toObject();
+        EXPECT_EQ(main["pgmId"].toString(), "0x9083");
+        EXPECT_EQ(main["before"].toString(), "1.74.05");
+        EXPECT_EQ(main["after"].toString(), "1.75.00");
+        EXPECT_EQ(main["result"].toString(), "updated");
+    }
+    const QJsonObject old = results["QW19110042"];
+    EXPECT_EQ(old["result"].toInt(), -300);
+    EXPECT_EQ(old["text"].toString(), "error -300: Update not permitted");
+    EXPECT_EQ(old["components"].toArray()[0].toObject()["result"].toString(), "not written");
+
+    const auto components = Named(events, "component");
+    EXPECT_TRUE(std::any_of(components.begin(), components.end(), [](const QJsonObject& c) {
+        return c["serial"] == "QFLEET02" && c["pgmId"] == "0x9090" && c["after"] == "2.04.00";
+    }));
+    // Human texts stay on standard error.
+    EXPECT_TRUE(run.err.contains("Not possible to update Primary Bootloader directly"));
+}
+
+TEST(Fleet, AFixtureThatCannotBeReadOrCheckedGetsItsEntryAndTheOthersGoOn) {
+    QTemporaryDir dir;
+    const QString silent = dir.filePath("silent.json");
+    QFile file(silent);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"ftdiSerial": "QSILENT1", "ftdiDescription": "Quantar QL-Wash",
+                   "faults": {"silent": true}})");
+    file.close();
+    // Its version check fails; its init read still passes.
+    const QString unchecked = Scenario(dir, "current", "QNOCHECK", [](QJsonObject& s) {
+        s["faults"] = QJsonObject{{"unknownCommands", QJsonArray{"0x85"}}};
+    });
+    const SRun run =
+        Quantar(Simulate({silent, unchecked, Scenario(dir, "current", "QGOOD001")}) +
+                QStringList{"--json", "--yes", "update", "--all", "--log-folder", dir.path()});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    std::map<QString, QJsonObject> results =
+        BySerial(QJsonDocument::fromJson(run.out.toUtf8()).array());
+    ASSERT_EQ(results.size(), 3u) << run.out.toStdString();
+    EXPECT_EQ(results["QSILENT1"]["status"].toString(), "failed");
+    EXPECT_EQ(results["QSILENT1"]["result"].toInt(), -15);
+    EXPECT_TRUE(results["QSILENT1"]["text"].toString().startsWith("init failed! Error -15"));
+    EXPECT_EQ(results["QNOCHECK"]["status"].toString(), "failed");
+    EXPECT_TRUE(results["QNOCHECK"]["text"].toString().contains(
+        "Check installed firmware versions of QL-Wash (QLW-250314-0001) failed!"))
+        << results["QNOCHECK"]["text"].toString().toStdString();
+    EXPECT_EQ(results["QGOOD001"]["status"].toString(), "updated");
+    EXPECT_EQ(results["QGOOD001"]["mainVersion"].toString(), "1.75.00") << "read again";
+    EXPECT_FALSE(run.err.contains("Initializing update process +++\n[QNOCHECK]"));
+}
+
+TEST(Fleet, NothingNewerIsNothingToUpdate) {
+    QTemporaryDir dir;
+    const QString done = Scenario(dir, "current", "QDONE001", UpToDate);
+    const SRun alone = Quantar({"--simulate", done, "--json", "update", "--no-log"});
+    EXPECT_EQ(alone.exitCode, 0) << alone.err.toStdString();
+    EXPECT_TRUE(alone.err.contains("Nothing to update for QL-Wash (QLW-250314-0001)"));
+    EXPECT_FALSE(alone.err.contains("Please note")) << "no start, no warning";
+    const QJsonArray result = QJsonDocument::fromJson(alone.out.toUtf8()).array();
+    ASSERT_EQ(result.size(), 1) << alone.out.toStdString();
+    EXPECT_EQ(result[0].toObject()["status"].toString(), "up to date");
+    EXPECT_EQ(result[0].toObject()["text"].toString(), "nothing to update");
+
+    // With another fixture to update, the batch ends well for both.
+    const SRun both = Quantar(Simulate({done, Scenario(dir, "current", "QTODO001")}) +
+                              QStringList{"--yes", "update", "--all", "--no-log"});
+    EXPECT_EQ(both.exitCode, 0) << both.err.toStdString();
+    EXPECT_TRUE(both.out.contains(QRegularExpression("QDONE001 .* nothing to update")))
+        << both.out.toStdString();
+    EXPECT_TRUE(both.out.contains(QRegularExpression("QTODO001 .* finished")));
+}
+
+TEST(Fleet, TheSummaryAndTheBatchReportNameEachFixture) {
+    QTemporaryDir dir;
+    // A model text that a spreadsheet would run as a formula.
+    const QString formula = Scenario(dir, "current", "QFORMULA", [](QJsonObject& s) {
+        s["description"] = "=HYPERLINK(\"http://x\") wash";
+    });
+    const SRun run =
+        Quantar(Simulate({formula, "old"}) +
+                QStringList{"--yes", "update", "--all", "--log-folder", dir.filePath("logs")});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    const QString out = run.out;
+    EXPECT_TRUE(out.contains(QRegularExpression(
+        R"(=HYPERLINK\("http://x"\) \(QLW-250314-0001\) +QFORMULA +Primary Bootloader )"
+        R"(3\.06\.02 -> 3\.06\.02 +\d+\.\d s +finished\n +Secondary Bootloader 3\.08\.01 -> )"
+        R"(3\.09\.00 \(updated\)\n +Main program 1\.74\.05 -> 1\.75\.00 \(updated\)\n)")))
+        << out.toStdString();
+    EXPECT_TRUE(
+        out.contains(QRegularExpression(R"(QW19110042 .* error -300: Update not permitted)")));
+
+    const QStringList reports = QDir(dir.filePath("logs")).entryList({"UpdateBatch_*.csv"});
+    ASSERT_EQ(reports.size(), 1) << run.err.toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(R"(^UpdateBatch_\d{8}_\d{6}\.csv$)").match(reports[0]).hasMatch());
+    QFile csv(dir.filePath("logs/" + reports[0]));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith(R"x("Fixture","FTDI serial","Status","Result","Error")x"));
+    EXPECT_TRUE(lines[1].startsWith(
+        R"x("'=HYPERLINK(""http://x"") (QLW-250314-0001)","QFORMULA","updated","finished","0")x"))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(R"x("1.74.05 -> 1.75.00 (updated)")x"));
+    EXPECT_TRUE(
+        lines[2].contains(R"x("QW19110042","failed","error -300: Update not permitted","-300")x"))
+        << lines[2].toStdString();
+}
+
+TEST(Fleet, AnUpdateCutOffIsCompleted) {
+    QTemporaryDir dir;
+    const QString cut = Scenario(dir, "bootloader", "QCUT0001", [](QJsonObject& s) {
+        QJsonObject versions = s["versions"].toObject();
+        versions["mainProgram"] = QJsonValue::Null;
+        s["versions"] = versions;
+    });
+    const SRun run = Quantar({"--simulate", cut, "--json", "--yes", "update", "--no-log"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("has no main program: an update was cut off"));
+    const QJsonObject result = QJsonDocument::fromJson(run.out.toUtf8()).array()[0].toObject();
+    EXPECT_EQ(result["text"].toString(), "completed an interrupted update")
+        << run.out.toStdString();
+    const QJsonObject main = result["components"].toArray()[2].toObject();
+    EXPECT_EQ(main["before"].toString(), "not installed");
+    EXPECT_EQ(main["after"].toString(), "1.75.00");
+    EXPECT_EQ(result["mainVersion"].toString(), "1.75.00");
+}
+
+TEST(Fleet, OnATerminalEachFixtureHasALineRedrawnInPlace) {
+    QTemporaryDir dir;
+    // A model text that would turn the terminal red.
+    const QString red = Scenario(dir, "current", "QRED0001",
+                                 [](QJsonObject& s) { s["description"] = "QL\u001b[31mRed wash"; });
+    const STerminalRun run =
+        QuantarOnTerminal(Simulate({Scenario(dir, "current", "QLIVE001"), red}) +
+                          QStringList{"--yes", "update", "--all", "--no-log"});
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QString out = QString::fromUtf8(run.output);
+    EXPECT_TRUE(out.contains("\033[2A")) << "two lines, redrawn";
+    EXPECT_TRUE(out.contains(QRegularExpression(
+        R"(\r\033\[KQL-Wash \(QLW-250314-0001\)  ([A-Za-z ]+: )?file +\d+%, total +\d+%)")));
+    EXPECT_TRUE(out.contains("QL\\x1b[31mRed (QLW-250314-0001)  done"));
+    EXPECT_FALSE(out.contains("\033[31m")) << "no fixture text steers the terminal";
+    EXPECT_FALSE(out.contains("[QLIVE001] Erasing Flash")) << "the view, not the log lines";
+}
+
+TEST(Fleet, EveryCommandSpeaksTheEventStream) {
+    const SRun info = Quantar({"--simulate", "current", "--events", "info"});
+    EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
+    const std::vector<QJsonObject> events = Events(info.out);
+    ASSERT_FALSE(Named(events, "ready").empty());
+    EXPECT_EQ(Named(events, "ready")[0]["identity"].toObject()["firmwareVersion"], "1.74.05");
+    EXPECT_EQ(Named(events, "ready")[0]["serial"], "QW25030001");
+    ASSERT_EQ(Named(events, "output").size(), 1u);
+    EXPECT_EQ(Named(events, "output")[0]["data"].toObject()["ftdiSerial"], "QW25030001");
+    ASSERT_EQ(Named(events, "result").size(), 1u);
+    EXPECT_EQ(Named(events, "result")[0]["result"].toInt(), 0);
+
+    const SRun refused = Quantar({"--simulate", "current", "--events", "factory-reset"});
+    EXPECT_EQ(refused.exitCode, 1);
+    const std::vector<QJsonObject> asked = Named(Events(refused.out), "question");
+    ASSERT_EQ(asked.size(), 1u) << refused.out.toStdString();
+    EXPECT_EQ(asked[0]["answer"].toString(), "no");
+    EXPECT_TRUE(asked[0]["text"].toString().startsWith("Do you really want to reset"));
+}
+
+TEST(Fleet, MonitorStreamsFixturesUntilCtrlC) {
+    QTemporaryDir dir;
+    // Pulled out after its first telegrams.
+    const QString pulled = Scenario(dir, "current", "QPULLED1", [](QJsonObject& s) {
+        s["faults"] = QJsonObject{{"unplugAfterTelegrams", 3}};
+    });
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QUANTAR_CLI,
+                  {"--simulate", "current", "--simulate", pulled, "--events", "monitor"});
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000 && !out.contains("\"event\":\"lost\"")) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput();
+    }
+    kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    out += process.readAllStandardOutput();
+    EXPECT_EQ(process.exitCode(), 0);
+    const std::vector<QJsonObject> events = Events(QString::fromUtf8(out));
+    EXPECT_EQ(Named(events, "found").size(), 2u);
+    ASSERT_EQ(Named(events, "ready").size(), 1u) << out.toStdString();
+    EXPECT_EQ(Named(events, "ready")[0]["serial"], "QW25030001");
+    ASSERT_EQ(Named(events, "lost").size(), 1u);
+    EXPECT_EQ(Named(events, "lost")[0]["serial"], "QPULLED1");
+    EXPECT_EQ(events.back()["event"].toString(), "end");
+}
