@@ -134,9 +134,8 @@ STerminalRun QuantarOnTerminal(const QStringList& arguments) {
 }  // namespace
 
 TEST(Fleet, TwoCurrentFixturesAndAnOldOneAsAnEventStream) {
-    QTemporaryDir dir;
-    const SRun run = Quantar(Simulate({Scenario(dir, "current", "QFLEET01"),
-                                       Scenario(dir, "current", "QFLEET02"), "old"}) +
+    // The same scenario twice is two fixtures: the second one's serials get a suffix.
+    const SRun run = Quantar(Simulate({"current", "current", "old"}) +
                              QStringList{"--events", "--yes", "update", "--all", "--no-log"});
     EXPECT_EQ(run.exitCode, 1) << "the old fixture's update is refused";
     const std::vector<QJsonObject> events = Events(run.out);
@@ -152,8 +151,8 @@ TEST(Fleet, TwoCurrentFixturesAndAnOldOneAsAnEventStream) {
         EXPECT_GE(e["file"].toInt(), 0);
         EXPECT_LE(e["total"].toInt(), 1000);
     }
-    EXPECT_GT(progress["QFLEET01"], 0);
-    EXPECT_GT(progress["QFLEET02"], 0);
+    EXPECT_GT(progress["QW25030001"], 0);
+    EXPECT_GT(progress["QW25030001-2"], 0);
     EXPECT_EQ(progress["QW19110042"], 0) << "refused before anything was written";
     EXPECT_EQ(Named(events, "found").size(), 3u);
     EXPECT_EQ(Named(events, "ready").size(), 3u);
@@ -162,7 +161,7 @@ TEST(Fleet, TwoCurrentFixturesAndAnOldOneAsAnEventStream) {
     for (const QJsonObject& e : Named(events, "result"))
         results[e["serial"].toString()] = e;
     ASSERT_EQ(results.size(), 3u);
-    for (const char* serial : {"QFLEET01", "QFLEET02"}) {
+    for (const char* serial : {"QW25030001", "QW25030001-2"}) {
         SCOPED_TRACE(serial);
         const QJsonObject& r = results[serial];
         EXPECT_EQ(r["result"].toInt(), 0);
@@ -182,7 +181,7 @@ TEST(Fleet, TwoCurrentFixturesAndAnOldOneAsAnEventStream) {
 
     const auto components = Named(events, "component");
     EXPECT_TRUE(std::any_of(components.begin(), components.end(), [](const QJsonObject& c) {
-        return c["serial"] == "QFLEET02" && c["pgmId"] == "0x9090" && c["after"] == "2.04.00";
+        return c["serial"] == "QW25030001-2" && c["pgmId"] == "0x9090" && c["after"] == "2.04.00";
     }));
     // Human texts stay on standard error.
     EXPECT_TRUE(run.err.contains("Not possible to update Primary Bootloader directly"));
