@@ -132,20 +132,12 @@ void TakeComponents(SDeviceRun& run) {
 
 std::string InstalledText(uint16_t pgmId, int installedState,
                           const std::array<uint16_t, 4>& version) {
-    switch (installedState) {
-        case SUpdateListEntry::kInstalled: {
-            SUpdateListEntry e;
-            e.pgmId = pgmId;
-            e.installedVersion = version;
-            return VersionText(e, EVersionSide::kInstalled);
-        }
-        case SUpdateListEntry::kNotInstalled:
-            return "not installed";
-        case SUpdateListEntry::kNoInfo:
-            return "not available";
-        default:
-            return "unknown";
-    }
+    if (installedState != SUpdateListEntry::kInstalled)
+        return StateWord(installedState);
+    SUpdateListEntry e;
+    e.pgmId = pgmId;
+    e.installedVersion = version;
+    return VersionText(e, EVersionSide::kInstalled);
 }
 
 // The shipped examples, also when the administrator keeps the program settings in /etc.

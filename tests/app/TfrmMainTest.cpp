@@ -6,16 +6,6 @@
 #include "tests/app/WindowFixture.h"
 
 namespace {
-// Keeps a device busy as an update does, until it is cancelled.
-class CEndlessUpdate : public CDeviceWorker {
-  public:
-    using CDeviceWorker::CDeviceWorker;
-    int Run() override {
-        while (!WaitCancellable(1000)) {
-        }
-        return 0;
-    }
-};
 
 SSimScenario Fixture(const char* ftdiSerial, const char* serial) {
     SSimScenario s = CurrentFixture();

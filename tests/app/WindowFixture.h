@@ -14,6 +14,7 @@
 #include "app/CMessageBox.h"
 #include "app/TfrmMain.h"
 #include "bridge/CSimBridgeDriver.h"
+#include "device/CDeviceEx.h"
 #include "tests/comm/TestScenarios.h"
 #include "tests/support/SimProtocolCheck.h"
 
@@ -32,6 +33,17 @@ inline void EnsureApplication() {
         new QApplication(argc, argv);
     }
 }
+
+// Keeps a device busy as an update does, until it is cancelled.
+class CEndlessUpdate : public CDeviceWorker {
+  public:
+    using CDeviceWorker::CDeviceWorker;
+    int Run() override {
+        while (!WaitCancellable(1000)) {
+        }
+        return 0;
+    }
+};
 
 // The real window over simulated fixtures, with its own settings folder and short waits.
 // Boxes nobody answered ahead take their default button.

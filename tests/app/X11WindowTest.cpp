@@ -25,16 +25,6 @@ SSimScenario Fixture(const char* ftdiSerial, const char* serial) {
     return s;
 }
 
-// Keeps a device busy as an update does, until it is cancelled.
-class CEndlessUpdate : public CDeviceWorker {
-  public:
-    using CDeviceWorker::CDeviceWorker;
-    int Run() override {
-        while (!WaitCancellable(1000)) {
-        }
-        return 0;
-    }
-};
 }  // namespace
 
 class X11WindowTest : public WindowTest {
