@@ -75,9 +75,14 @@ const QIcon& treeicon::Icon(int index) {
 }
 
 QIcon ProgramIcon() {
-    QSvgRenderer renderer(Resource("quantar-manager.svg"));
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(Render(renderer, size));
+    // Up to 64 pixels: larger pictures are rasterised on Qt's thread pool, and the desktop
+    // takes its large icon from the installed SVG anyway.
+    static const QIcon icon = [] {
+        QSvgRenderer renderer(Resource("quantar-manager.svg"));
+        QIcon drawn;
+        for (int size : {16, 22, 24, 32, 48, 64})
+            drawn.addPixmap(Render(renderer, size));
+        return drawn;
+    }();
     return icon;
 }
