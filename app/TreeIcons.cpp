@@ -75,12 +75,12 @@ const QIcon& treeicon::Icon(int index) {
 }
 
 QIcon ProgramIcon() {
-    // Up to 64 pixels: larger pictures are rasterised on Qt's thread pool, and the desktop
-    // takes its large icon from the installed SVG anyway.
+    // Drawn once. The picture keeps to flat colours: Qt rasterises a gradient on its thread
+    // pool, and the window's start would then run threads of its own.
     static const QIcon icon = [] {
         QSvgRenderer renderer(Resource("quantar-manager.svg"));
         QIcon drawn;
-        for (int size : {16, 22, 24, 32, 48, 64})
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
             drawn.addPixmap(Render(renderer, size));
         return drawn;
     }();

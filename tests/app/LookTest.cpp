@@ -104,7 +104,7 @@ TEST(TreeIconLook, TheProgramHasItsOwnIcon) {
     EnsureApplication();
     const QIcon icon = ProgramIcon();
     ASSERT_FALSE(icon.isNull());
-    for (const int size : {16, 32, 48, 64}) {
+    for (const int size : {16, 32, 48, 256}) {
         const QImage drawn = icon.pixmap(size, size).toImage();
         EXPECT_EQ(drawn.size(), QSize(size, size));
         // The dark tile of the picture fills its middle.
