@@ -19,11 +19,15 @@
 #include "app/Beep.h"
 #include "app/CLinkLabel.h"
 #include "app/CMessageBox.h"
+#include "app/CRELog.h"
 #include "app/CUpDown.h"
 #include "app/DMXModesDocument.h"
 #include "app/EditHelpers.h"
-#include "app/TfrmMain.h"
+#include "app/IPageHost.h"
+#include "device/CDeviceEx.h"
 #include "device/DeviceReports.h"
+#include "support/ProgramSettings.h"
+#include "support/UserSettings.h"
 
 namespace {
 constexpr int kLastAddress = 512;
@@ -40,7 +44,7 @@ QLabel* AddTitle(QGridLayout* grid, int row, const char* name, const QString& te
 }
 }  // namespace
 
-CDMXPage::CDMXPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_(window) {
+CDMXPage::CDMXPage(IPageHost& window, QWidget* parent) : CFixturePage(parent), window_(window) {
     setObjectName("tshDMX");
     auto* outer = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
@@ -133,7 +137,7 @@ CDMXPage::CDMXPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_
 }
 
 void CDMXPage::Fill(CDeviceEx& device) {
-    TfrmMain::CSuppressScope suppressed(window_);
+    IPageHost::CSuppressScope suppressed(window_);
     edtDMXModesVersion_->setText(tr("V%1").arg(Text(device.DMXVersionText())));
     SetAddressText(device.DMXAddress());
     cmbDMXModes_->clear();
@@ -172,7 +176,18 @@ void CDMXPage::EvaluateState(CDeviceEx& device, bool ready) {
     cmbDMXSignalLossModes_->setEnabled(device.Capabilities().signalLossModes && ready);
 }
 
-void CDMXPage::Write(CDeviceEx& device) {
+bool CDMXPage::HasUnappliedChanges(const CDeviceEx& device) const {
+    return device.DMXChanged();
+}
+
+QString CDMXPage::LeaveQuestion(const CDeviceEx& device) const {
+    return tr("Do you want to apply the changed DMX Settings to %1 before leaving the "
+              "dialog?\n\nYes:\tApply changes.\nNo:\tDo not apply changes, but leave "
+              "dialog.\nCancel:\tStay in DMX Settings dialog.")
+        .arg(QString::fromStdString(device.DeviceName()));
+}
+
+void CDMXPage::Apply(CDeviceEx& device) {
     const int result = device.WriteDMXSettings();
     window_.Report(DMXWriteReport(device, result));
     window_.EvaluatePageState();
@@ -243,7 +258,7 @@ void CDMXPage::cmbDMXSignalLossModesChange(int index) {
 void CDMXPage::cmdSetDMXSettingsClick() {
     CDeviceEx* device = window_.SelectedDevice();
     if (device && window_.DeviceValid(device, false))
-        Write(*device);
+        Apply(*device);
 }
 
 void CDMXPage::ApplyFootprintRule(CDeviceEx& device) {
@@ -322,5 +337,5 @@ void CDMXPage::cmdOpenDMXModesVersionClick() {
 
 void CDMXPage::ReportOpenFailure(const std::string& line, const std::string& box) {
     window_.Log().Add(ErrorLine(line));
-    CMessageBox::Show(&window_, box, SQuestion::kWarning);
+    CMessageBox::Show(window(), box, SQuestion::kWarning);
 }

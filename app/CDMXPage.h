@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "app/CFixturePage.h"
 
 #include "app/CIntegerCheck.h"
 
@@ -11,22 +11,22 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TfrmMain;
+class IPageHost;
 
 // tshDMX: the DMX start address, DMX mode and signal-loss mode of the selected fixture,
 // written to it on the main thread.
-class CDMXPage : public QWidget {
+class CDMXPage : public CFixturePage {
     Q_OBJECT
 
   public:
-    CDMXPage(TfrmMain& window, QWidget* parent = nullptr);
+    CDMXPage(IPageHost& window, QWidget* parent = nullptr);
 
-    // Fills the controls from the device; the page showed another device before.
-    void Fill(CDeviceEx& device);
-    // Enables the controls for the device the page shows; ready: idle and in its main program.
-    void EvaluateState(CDeviceEx& device, bool ready);
+    void Fill(CDeviceEx& device) override;
+    void EvaluateState(CDeviceEx& device, bool ready) override;
+    bool HasUnappliedChanges(const CDeviceEx& device) const override;
+    QString LeaveQuestion(const CDeviceEx& device) const override;
     // Writes the changed settings to the device and reports the result.
-    void Write(CDeviceEx& device);
+    void Apply(CDeviceEx& device) override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,7 +46,7 @@ class CDMXPage : public QWidget {
     void SetAddressText(int address);
     void ReportOpenFailure(const std::string& line, const std::string& box);
 
-    TfrmMain& window_;
+    IPageHost& window_;
     CIntegerCheck integerCheck_;
     bool settingAddress_ = false;
     QLineEdit* edtDMXModesVersion_;

@@ -17,7 +17,7 @@ QString OrNotAvailable(const std::string& serial) {
 }
 }  // namespace
 
-CDevicePage::CDevicePage(QWidget* parent) : QWidget(parent) {
+CDevicePage::CDevicePage(QWidget* parent) : CFixturePage(parent) {
     setObjectName("tshDevice");
     auto* outer = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
@@ -61,7 +61,7 @@ QLabel* CDevicePage::AddRow(QGridLayout* grid, const char* titleName, const char
     return value;
 }
 
-void CDevicePage::Fill(const CDeviceEx& device) {
+void CDevicePage::Fill(CDeviceEx& device) {
     const std::string& type = device.TypeText();
     description_->setText(Text(type.substr(0, type.find(' '))));
     serial_->setText(Text(device.SerialNumber(CDevice::kSerialFixture)));
@@ -79,7 +79,8 @@ void CDevicePage::Fill(const CDeviceEx& device) {
     calDate_->setText(Text(device.CalibrationDateText()));
 }
 
-void CDevicePage::SetFanSerialVisible(bool visible) {
+void CDevicePage::EvaluateState(CDeviceEx& device, bool) {
+    const bool visible = device.Capabilities().fanSerial;
     serialFan_->setVisible(visible);
     findChild<QLabel*>("lblLabelSerialFan")->setVisible(visible);
 }

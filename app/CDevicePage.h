@@ -1,20 +1,21 @@
 #pragma once
 
-#include <QWidget>
+#include "app/CFixturePage.h"
 
 class CDeviceEx;
 class QLabel;
 class QGridLayout;
 
 // tshDevice: the identity of the selected fixture.
-class CDevicePage : public QWidget {
+class CDevicePage : public CFixturePage {
     Q_OBJECT
 
   public:
     explicit CDevicePage(QWidget* parent = nullptr);
 
-    void Fill(const CDeviceEx& device);
-    void SetFanSerialVisible(bool visible);
+    void Fill(CDeviceEx& device) override;
+    // Shows the fan's serial only where the fixture has one.
+    void EvaluateState(CDeviceEx& device, bool ready) override;
 
   private:
     QLabel* AddRow(QGridLayout* grid, const char* titleName, const char* title,

@@ -11,10 +11,15 @@
 
 #include "app/CMessageBox.h"
 #include "app/COpenFileDlg.h"
+#include "app/CRELog.h"
 #include "app/DiagLogFile.h"
-#include "app/TfrmMain.h"
+#include "app/IPageHost.h"
+#include "device/CDeviceEx.h"
+#include "device/CoreEvents.h"
 #include "device/DeviceReports.h"
 #include "support/KnownFolders.h"
+#include "support/ProgramSettings.h"
+#include "support/UserSettings.h"
 
 namespace {
 constexpr const char* kSaveTitle = QT_TRANSLATE_NOOP("CDiagPage", "Save Service/Error log");
@@ -36,7 +41,7 @@ QString ViewText(const std::string& text) {
 }
 }  // namespace
 
-CDiagPage::CDiagPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_(window) {
+CDiagPage::CDiagPage(IPageHost& window, QWidget* parent) : CFixturePage(parent), window_(window) {
     setObjectName("tshDiag");
     auto* outer = new QVBoxLayout(this);
     redtLogDiag_ = new QTextEdit(this);
@@ -116,7 +121,19 @@ void CDiagPage::ReadLog(bool service) {
     window_.EvaluatePageState();
 }
 
-void CDiagPage::LogJobDone(CDeviceEx& device, int replyKind, int result) {
+bool CDiagPage::StartScreenshotWork() {
+    if (!cmdReadServiceLog_->isEnabled())
+        return false;
+    cmdReadServiceLog_->click();
+    return true;
+}
+
+void CDiagPage::JobDone(const SJobDone& job) {
+    if (job.replyKind != CDeviceEx::kReplyErrorLog && job.replyKind != CDeviceEx::kReplyServiceLog)
+        return;
+    CDeviceEx& device = *job.device;
+    const int replyKind = job.replyKind;
+    const int result = job.result;
     if (!window_.DeviceValid(&device, false))
         return;
     const int logType =
@@ -147,7 +164,7 @@ void CDiagPage::SaveDiagClick() {
     if (!device)
         return;
     COpenFileDlg dialog;
-    dialog.SetOwner(&window_);
+    dialog.SetOwner(window());
     dialog.SetTitle(tr(kSaveTitle));
     dialog.SetFilter(tr("Text Documents (*.txt)|*.txt|Rich Text Format (*.rtf)|*.rtf"));
     dialog.SetFilterIndex(kDiagFileText);
@@ -167,7 +184,7 @@ void CDiagPage::SaveDiagClick() {
                            "CDiagPage", "Save Service/Error Log of %s in file %s failed! %s")),
                        name.c_str(), path.toStdString().c_str(), error.toStdString().c_str());
         window_.Log().Add(ErrorLine(text));
-        CMessageBox::Show(&window_, text, SQuestion::kWarning, tr(kSaveTitle).toStdString());
+        CMessageBox::Show(window(), text, SQuestion::kWarning, tr(kSaveTitle).toStdString());
         return;
     }
     window_.Log().Add(FormatText(qUtf8Printable(QCoreApplication::translate(

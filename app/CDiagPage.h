@@ -1,25 +1,26 @@
 #pragma once
 
-#include <QWidget>
+#include "app/CFixturePage.h"
 
 class CDeviceEx;
 class QPushButton;
 class QTextEdit;
-class TfrmMain;
+class IPageHost;
 
 // tshDiag: the service and error logs read from the selected fixture, saved as text or RTF.
-class CDiagPage : public QWidget {
+class CDiagPage : public CFixturePage {
     Q_OBJECT
 
   public:
-    CDiagPage(TfrmMain& window, QWidget* parent = nullptr);
+    CDiagPage(IPageHost& window, QWidget* parent = nullptr);
 
-    // Shows the device's diagnostics text; the page showed another device before.
-    void Fill(CDeviceEx& device);
-    // Enables the controls for the device the page shows; ready: idle and in its main program.
-    void EvaluateState(CDeviceEx& device, bool ready);
-    // End of a log job (reply kind 3 or 4) of the device.
-    void LogJobDone(CDeviceEx& device, int replyKind, int result);
+    // Shows the device's diagnostics text.
+    void Fill(CDeviceEx& device) override;
+    void EvaluateState(CDeviceEx& device, bool ready) override;
+    // The end of a log job (reply kind 3 or 4) of any device.
+    void JobDone(const SJobDone& job) override;
+    // Reads the service log, when the fixture can give it.
+    bool StartScreenshotWork() override;
 
   private:
     void ReadServiceLogClick();
@@ -32,7 +33,7 @@ class CDiagPage : public QWidget {
     // The selected device when it is still valid (else the "removed" box); null otherwise.
     CDeviceEx* ActionDevice() const;
 
-    TfrmMain& window_;
+    IPageHost& window_;
     // The device whose text the edit holds; compared only, never used to reach the device.
     const CDeviceEx* shown_ = nullptr;
     QTextEdit* redtLogDiag_ = nullptr;

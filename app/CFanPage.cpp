@@ -6,10 +6,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/TfrmMain.h"
+#include "app/CRELog.h"
+#include "app/IPageHost.h"
+#include "device/CDeviceEx.h"
 #include "device/DeviceReports.h"
+#include "support/ProgramSettings.h"
+#include "support/UserSettings.h"
 
-CFanPage::CFanPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_(window) {
+CFanPage::CFanPage(IPageHost& window, QWidget* parent) : CFixturePage(parent), window_(window) {
     setObjectName("tshFan");
     auto* outer = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
@@ -37,7 +41,7 @@ CFanPage::CFanPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_
 }
 
 void CFanPage::Fill(CDeviceEx& device) {
-    TfrmMain::CSuppressScope suppressed(window_);
+    IPageHost::CSuppressScope suppressed(window_);
     cmbFanModes_->clear();
     for (const std::string& mode : device.FanModes())
         cmbFanModes_->addItem(QString::fromStdString(mode));
@@ -50,7 +54,18 @@ void CFanPage::EvaluateState(CDeviceEx& device, bool ready) {
     cmdSetFanMode_->setEnabled(fan && device.FanChanged());
 }
 
-void CFanPage::Write(CDeviceEx& device) {
+bool CFanPage::HasUnappliedChanges(const CDeviceEx& device) const {
+    return device.FanChanged();
+}
+
+QString CFanPage::LeaveQuestion(const CDeviceEx& device) const {
+    return tr("Do you want to apply the changed FAN Mode settings to %1 before leaving the "
+              "dialog?\n\nYes:\tApply changes.\nNo:\tDo not apply changes, but leave "
+              "dialog.\nCancel:\tStay in FAN Modes dialog.")
+        .arg(QString::fromStdString(device.DeviceName()));
+}
+
+void CFanPage::Apply(CDeviceEx& device) {
     const int result = device.WriteFanMode();
     window_.Report(FanWriteReport(device, result));
     window_.EvaluatePageState();
@@ -69,5 +84,5 @@ void CFanPage::cmbFanModesChange(int index) {
 void CFanPage::cmdSetFanModeClick() {
     CDeviceEx* device = window_.SelectedDevice();
     if (device && window_.DeviceValid(device, false))
-        Write(*device);
+        Apply(*device);
 }

@@ -1,31 +1,31 @@
 #pragma once
 
-#include <QWidget>
+#include "app/CFixturePage.h"
 
 class CDeviceEx;
 class QComboBox;
 class QPushButton;
-class TfrmMain;
+class IPageHost;
 
 // tshFan: the fan mode of the selected fixture, written to it on the main thread.
-class CFanPage : public QWidget {
+class CFanPage : public CFixturePage {
     Q_OBJECT
 
   public:
-    CFanPage(TfrmMain& window, QWidget* parent = nullptr);
+    CFanPage(IPageHost& window, QWidget* parent = nullptr);
 
-    // Fills the controls from the device; the page showed another device before.
-    void Fill(CDeviceEx& device);
-    // Enables the controls for the device the page shows; ready: idle and in its main program.
-    void EvaluateState(CDeviceEx& device, bool ready);
+    void Fill(CDeviceEx& device) override;
+    void EvaluateState(CDeviceEx& device, bool ready) override;
+    bool HasUnappliedChanges(const CDeviceEx& device) const override;
+    QString LeaveQuestion(const CDeviceEx& device) const override;
     // Writes the changed fan mode to the device and reports the result.
-    void Write(CDeviceEx& device);
+    void Apply(CDeviceEx& device) override;
 
   private:
     void cmbFanModesChange(int index);
     void cmdSetFanModeClick();
 
-    TfrmMain& window_;
+    IPageHost& window_;
     QComboBox* cmbFanModes_;
     QPushButton* cmdSetFanMode_;
 };

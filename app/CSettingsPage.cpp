@@ -13,11 +13,16 @@
 
 #include "app/Beep.h"
 #include "app/CBrowseFolderDlg.h"
+#include "app/CRELog.h"
+#include "app/CSystemMessagesLog.h"
 #include "app/EditHelpers.h"
-#include "app/TfrmMain.h"
+#include "app/IPageHost.h"
 #include "bridge/TtyPortList.h"
+#include "device/CDeviceEx.h"
 #include "device/DeviceReports.h"
 #include "support/KnownFolders.h"
+#include "support/ProgramSettings.h"
+#include "support/UserSettings.h"
 
 using namespace userkey;
 
@@ -35,7 +40,8 @@ QVBoxLayout* Layout(QGroupBox* group) {
 }
 }  // namespace
 
-CSettingsPage::CSettingsPage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_(window) {
+CSettingsPage::CSettingsPage(IPageHost& window, QWidget* parent)
+    : QWidget(parent), window_(window) {
     setObjectName("tshProgramSettings");
     SUserSettings& s = window_.MutableSettings();
     auto* layout = new QVBoxLayout(this);
@@ -252,7 +258,7 @@ void CSettingsPage::SystemMessagesBoxClicked(bool checked) {
 void CSettingsPage::Browse(const char* title, std::string* setting, const char* key,
                            bool newFolderButton) {
     CBrowseFolderDlg dialog;
-    dialog.SetOwner(&window_);
+    dialog.SetOwner(window());
     dialog.SetTitle(tr(title));
     dialog.SetInitialFolder(QDir(QString::fromStdString(*setting)).absolutePath());
     dialog.SetNewFolderButton(newFolderButton);

@@ -10,14 +10,14 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
-class TfrmMain;
+class IPageHost;
 
 // tshProgramSettings: the user settings, each written to the settings file at once.
 class CSettingsPage : public QWidget {
     Q_OBJECT
 
   public:
-    CSettingsPage(TfrmMain& window, QWidget* parent = nullptr);
+    CSettingsPage(IPageHost& window, QWidget* parent = nullptr);
 
     // Fills every field and box from the settings.
     void Show();
@@ -43,7 +43,7 @@ class CSettingsPage : public QWidget {
     void TtyPortsEdited();
     void ShowFolders();
 
-    TfrmMain& window_;
+    IPageHost& window_;
     QCheckBox* saveSystemMessages_ = nullptr;
     std::vector<SFolderRow> folders_;
     std::vector<std::pair<QCheckBox*, bool*>> boxes_;

@@ -13,11 +13,15 @@
 #include "app/CBrowseFolderDlg.h"
 #include "app/CMessageBox.h"
 #include "app/CProgressGauge.h"
+#include "app/CRELog.h"
 #include "app/CUpdateListView.h"
-#include "app/TfrmMain.h"
+#include "app/IPageHost.h"
 #include "app/ToolTipText.h"
+#include "device/CDeviceEx.h"
 #include "device/DeviceReports.h"
 #include "support/KnownFolders.h"
+#include "support/ProgramSettings.h"
+#include "support/UserSettings.h"
 #include "update/CThreadCheckFirmwareVersions.h"
 #include "update/UpdateList.h"
 #include "update/UpdateSelection.h"
@@ -43,7 +47,8 @@ bool WorkerHoldsUpdateList(const CDeviceEx& device) {
     return device.VersionCheckRunning() || device.UpdateRunning();
 }
 
-CUpdatePage::CUpdatePage(TfrmMain& window, QWidget* parent) : QWidget(parent), window_(window) {
+CUpdatePage::CUpdatePage(IPageHost& window, QWidget* parent)
+    : CFixturePage(parent), window_(window) {
     setObjectName("tshUpdate");
     auto* layout = new QVBoxLayout(this);
 
@@ -96,10 +101,9 @@ CUpdatePage::CUpdatePage(TfrmMain& window, QWidget* parent) : QWidget(parent), w
     connect(lvUpdates_, &CUpdateListView::TickRequested, this, &CUpdatePage::TickRequested);
 }
 
-void CUpdatePage::Show(CDeviceEx& device) {
-    // The window's tag says whether the page showed this device last, and is cleared when a
-    // device goes.
-    const bool sameDevice = window_.PageShows(this, &device);
+void CUpdatePage::Show(CDeviceEx& device, bool otherDevice) {
+    // otherDevice comes from the window's tag of the page, which is cleared when a device goes.
+    const bool sameDevice = !otherDevice;
     if (!sameDevice)
         edtUpdatePath_->setText(QString::fromStdString(device.UpdateFolder()));
     if (WorkerHoldsUpdateList(device)) {
@@ -111,8 +115,13 @@ void CUpdatePage::Show(CDeviceEx& device) {
         Fill(device);
         RefreshVersions(device, false);
     }
-    EvaluateState(device);
+    EvaluateState(device, false);
     ShowProgress(device);
+}
+
+void CUpdatePage::FixtureAdded(CDeviceEx& device) {
+    if (device.Capabilities().versionCheckOnConnect)
+        CheckInstalledVersions(device);
 }
 
 bool CUpdatePage::UpdateList(CDeviceEx& device) {
@@ -122,7 +131,7 @@ bool CUpdatePage::UpdateList(CDeviceEx& device) {
         return true;
     const std::string text = UpdateListErrorText(listed, notes);
     window_.Log().Add(text, logstyle::kBold, logcolour::kRed);
-    CMessageBox::Show(&window_, text, SQuestion::kError);
+    CMessageBox::Show(window(), text, SQuestion::kError);
     return false;
 }
 
@@ -161,7 +170,7 @@ void CUpdatePage::Fill(CDeviceEx& device) {
     std::vector<SUpdateRow> rows;
     for (const SUpdateListEntry& e : device.UpdateList())
         rows.push_back(Row(e, installedKnown));
-    TfrmMain::CSuppressScope suppressed(window_);
+    IPageHost::CSuppressScope suppressed(window_);
     lvUpdates_->Fill(rows);
     listDevice_ = &device;
     listSerial_ = device.GetFTDISerial();
@@ -169,7 +178,7 @@ void CUpdatePage::Fill(CDeviceEx& device) {
 
 void CUpdatePage::RefreshVersions(CDeviceEx& device, bool preselect) {
     const bool shown = window_.SelectedDevice() == &device && ListShows(device);
-    TfrmMain::CSuppressScope suppressed(window_);
+    IPageHost::CSuppressScope suppressed(window_);
     for (SUpdateListEntry& e : device.UpdateList()) {
         if (preselect)
             e.selected = Preselected(e, window_.Settings().preselectOptionalUpdates);
@@ -178,7 +187,7 @@ void CUpdatePage::RefreshVersions(CDeviceEx& device, bool preselect) {
     }
 }
 
-void CUpdatePage::EvaluateState(CDeviceEx& device) {
+void CUpdatePage::EvaluateState(CDeviceEx& device, bool) {
     const bool busy = device.IsBusy();
     bool updating = false;
     bool cancelAllowed = false;
@@ -248,7 +257,7 @@ void CUpdatePage::VersionsChecked(CDeviceEx& device, int result) {
                 "CUpdatePage", "Check installed firmware versions of %s failed! Error %d: %s.")),
             device.DeviceName().c_str(), result, error.c_str());
         window_.Log().Add(text, logstyle::kBold, logcolour::kRed);
-        CMessageBox::Show(&window_, text, SQuestion::kWarning,
+        CMessageBox::Show(window(), text, SQuestion::kWarning,
                           tr("Check firmware versions").toStdString());
         if (!window_.DeviceValid(&device, true))
             return;
@@ -266,7 +275,7 @@ void CUpdatePage::cmdBrowseUpdatePathClick() {
         WorkerHoldsUpdateList(*device))
         return;
     CBrowseFolderDlg dialog;
-    dialog.SetOwner(&window_);
+    dialog.SetOwner(window());
     dialog.SetTitle(tr("Update files folder:"));
     dialog.SetInitialFolder(QString::fromStdString(device->UpdateFolder()));
     if (dialog.Choose() != CBrowseFolderDlg::kChosen)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QWidget>
 #include <mutex>
 #include <string>
 
+#include "app/CFixturePage.h"
 #include "device/CDeviceEx.h"
 #include "update/CThreadUpdate.h"
 
@@ -12,7 +12,7 @@ class CUpdateListView;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class TfrmMain;
+class IPageHost;
 struct SUpdateRow;
 
 // tshUpdate: the update list of the selected fixture, the check of its installed versions,
@@ -21,23 +21,27 @@ struct SUpdateRow;
 // The update list belongs to the check or update thread while one runs; the page then never
 // rebuilds it and reads only what those threads leave alone (descriptions, files, update
 // versions, ticks).
-class CUpdatePage : public QWidget {
+class CUpdatePage : public CFixturePage {
     Q_OBJECT
 
   public:
-    CUpdatePage(TfrmMain& window, QWidget* parent = nullptr);
+    CUpdatePage(IPageHost& window, QWidget* parent = nullptr);
 
-    // Runs on every show of the page for the selected device.
-    void Show(CDeviceEx& device);
-    // Enables the controls for the device the page shows.
-    void EvaluateState(CDeviceEx& device);
+    // Renews the list on every show, not only for another device.
+    void Show(CDeviceEx& device, bool otherDevice) override;
+    // Shows the device's update list as it stands.
+    void Fill(CDeviceEx& device) override;
+    // Enables the controls for the device the page shows. ready is not used: an update
+    // running keeps its cancel button, which the page decides on itself.
+    void EvaluateState(CDeviceEx& device, bool ready) override;
+    // Starts the check of the installed versions, where the fixture asks for it on connect.
+    void FixtureAdded(CDeviceEx& device) override;
     // Reads the device's update list and starts the check of its installed versions.
     void CheckInstalledVersions(CDeviceEx& device);
 
-    // The core's notifications, on the main thread; the window has checked its closing flag.
-    void VersionsChecked(CDeviceEx& device, int result);
-    void UpdateProgress(CDeviceEx& device);
-    void UpdateFinished(CDeviceEx& device, int result);
+    void VersionsChecked(CDeviceEx& device, int result) override;
+    void UpdateProgress(CDeviceEx& device) override;
+    void UpdateFinished(CDeviceEx& device, int result) override;
 
     // How the updates started from here wait; tests shorten them.
     void SetUpdateTimings(const SUpdateTimings& timings) { updateTimings_ = timings; }
@@ -45,7 +49,6 @@ class CUpdatePage : public QWidget {
   private:
     // The list (CUpdatePage.cpp).
     bool UpdateList(CDeviceEx& device);
-    void Fill(CDeviceEx& device);
     void RefreshVersions(CDeviceEx& device, bool preselect);
     bool ListShows(const CDeviceEx& device) const;
     SUpdateRow Row(const SUpdateListEntry& entry, bool installedKnown) const;
@@ -65,7 +68,7 @@ class CUpdatePage : public QWidget {
     bool UpdateCancelled(CDeviceEx& device);
     std::unique_lock<std::timed_mutex> LockProgress(CDeviceEx& device);
 
-    TfrmMain& window_;
+    IPageHost& window_;
     SUpdateTimings updateTimings_;
     // The device whose entries lvUpdates shows; its FTDI serial guards against a new device
     // at the address of a deleted one.

@@ -7,11 +7,15 @@
 
 #include "app/CMessageBox.h"
 #include "app/CProgressGauge.h"
+#include "app/CRELog.h"
 #include "app/CUpdatePage.h"
+#include "app/IPageHost.h"
 #include "app/PathCreation.h"
-#include "app/TfrmMain.h"
 #include "comm/CommErrors.h"
+#include "device/CDeviceEx.h"
 #include "device/DeviceReports.h"
+#include "support/ProgramSettings.h"
+#include "support/UserSettings.h"
 #include "update/UpdateLogFile.h"
 #include "update/UpdateSelection.h"
 
@@ -57,7 +61,7 @@ void CUpdatePage::cmdStartUpdateClick() {
     if (window_.Settings().displayUpdateWarningMessage) {
         const SQuestion warning{UpdateStartWarning(name), "Quantar Manager", SQuestion::kOkCancel,
                                 SQuestion::kInformation, 1};
-        if (CMessageBox::Show(&window_, warning) != EAnswer::kOk)
+        if (CMessageBox::Show(window(), warning) != EAnswer::kOk)
             return;
         if (!window_.DeviceValid(device, false))
             return;
@@ -145,7 +149,7 @@ void CUpdatePage::AppendLog(const std::string& text) {
 
 void CUpdatePage::WriteUpdateLog(CDeviceEx& device) {
     const std::string folder = window_.Settings().updateLogPath;
-    if (!CreatePath(folder, &window_.Log(), &window_))
+    if (!CreatePath(folder, &window_.Log(), window()))
         return;
     if (!window_.DeviceValid(&device, true))
         return;
@@ -195,7 +199,7 @@ void CUpdatePage::UpdateFinished(CDeviceEx& device, int result) {
                 "CUpdatePage", "Firmware update of %s failed for an optional component!")),
             name.c_str());
         window_.Log().Add(FormatText("%s %s", failed.c_str(), error.c_str()), logcolour::kBlack);
-        CMessageBox::Show(&window_,
+        CMessageBox::Show(window(),
                           FormatText(qUtf8Printable(QCoreApplication::translate(
                                          "CUpdatePage",
                                          "%s\n%s\n\nYou can ignore this if this component is not "
@@ -207,7 +211,7 @@ void CUpdatePage::UpdateFinished(CDeviceEx& device, int result) {
                                                 "CUpdatePage", "Firmware update of %s failed! %s")),
                                             name.c_str(), error.c_str());
         window_.Log().Add(text, logstyle::kBold, logcolour::kRed);
-        CMessageBox::Show(&window_, text, SQuestion::kWarning, tr("Firmware update").toStdString());
+        CMessageBox::Show(window(), text, SQuestion::kWarning, tr("Firmware update").toStdString());
     } else if (UpdateCancelled(device)) {
         window_.Log().Add(FormatText(qUtf8Printable(QCoreApplication::translate(
                                          "CUpdatePage", "Firmware update of %s cancelled!")),

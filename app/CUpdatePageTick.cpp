@@ -1,10 +1,14 @@
 #include <algorithm>
 
 #include "app/CMessageBox.h"
+#include "app/CRELog.h"
 #include "app/CUpdateListView.h"
 #include "app/CUpdatePage.h"
-#include "app/TfrmMain.h"
+#include "app/IPageHost.h"
+#include "device/CDeviceEx.h"
 #include "support/ProgramIds.h"
+#include "support/ProgramSettings.h"
+#include "support/UserSettings.h"
 #include "update/UpdateSelection.h"
 
 namespace {
@@ -26,7 +30,7 @@ void CUpdatePage::TickRequested(uint16_t pgmId, bool ticked) {
         return;
     if (ticked && asked->imageMissing) {
         // Nothing to agree to: the box only says why the row stays unticked.
-        CMessageBox::Show(&window_, NoImageText(*asked), SQuestion::kInformation);
+        CMessageBox::Show(window(), NoImageText(*asked), SQuestion::kInformation);
         return;
     }
     bool checkNow = false;
@@ -58,7 +62,7 @@ bool CUpdatePage::ConfirmTick(CDeviceEx& device, uint16_t pgmId, bool& checkNow)
             box.buttons = SQuestion::kYesNoCancel;
             box.defaultButton = 0;
         }
-        const EAnswer answer = CMessageBox::Show(&window_, box);
+        const EAnswer answer = CMessageBox::Show(window(), box);
         if (!window_.DeviceValid(&device, false))
             return false;
         if (question.kind == STickQuestion::kUnknown) {

@@ -176,18 +176,21 @@ void TfrmMain::BuildControls() {
     tshApp_ = new CAboutPage(pctrlTasks_);
     tshProgramSettings_ = new CSettingsPage(*this, pctrlTasks_);
     tshLog_ = BuildLogPage();
-    tshDMX_ = new CDMXPage(*this, pctrlTasks_);
-    tshFan_ = new CFanPage(*this, pctrlTasks_);
-    tshDiag_ = new CDiagPage(*this, pctrlTasks_);
-    tshUpdate_ = new CUpdatePage(*this, pctrlTasks_);
+    fixturePages_ = {
+        {new CDMXPage(*this, pctrlTasks_), tr("DMX Settings"), treeicon::kDMX},
+        {new CFanPage(*this, pctrlTasks_), tr("FAN Modes"), treeicon::kFan},
+        {new CDiagPage(*this, pctrlTasks_), tr("Diagnosis"), treeicon::kLog},
+        {new CUpdatePage(*this, pctrlTasks_), tr("Firmware Update"), treeicon::kUpdate},
+    };
     auto* serials = new CSerialsPage(pctrlTasks_);
     connect(serials, &CSerialsPage::WriteAllClicked, this, &TfrmMain::EvaluatePageState);
     tshChangeSerials_ = serials;
-    for (QWidget* page :
-         {static_cast<QWidget*>(tshDevice_), tshApp_, static_cast<QWidget*>(tshProgramSettings_),
-          tshLog_, static_cast<QWidget*>(tshDMX_), static_cast<QWidget*>(tshFan_),
-          static_cast<QWidget*>(tshDiag_), static_cast<QWidget*>(tshUpdate_), tshChangeSerials_})
+    for (QWidget* page : {static_cast<QWidget*>(tshDevice_), tshApp_,
+                          static_cast<QWidget*>(tshProgramSettings_), tshLog_})
         pctrlTasks_->addWidget(page);
+    for (const SFixturePageNode& node : fixturePages_)
+        pctrlTasks_->addWidget(node.page);
+    pctrlTasks_->addWidget(tshChangeSerials_);
 
     auto* bar = new QStatusBar(this);
     bar->setObjectName("stbStatusBar");

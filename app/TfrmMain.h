@@ -9,6 +9,7 @@
 
 #include "app/CRELog.h"
 #include "app/CSystemMessagesLog.h"
+#include "app/IPageHost.h"
 #include "device/CDeviceEx.h"
 #include "device/CThreadDeviceMonitor.h"
 #include "device/CoreEvents.h"
@@ -17,12 +18,8 @@
 #include "support/ProgramSettings.h"
 #include "support/UserSettings.h"
 
-class CDevicePage;
+class CFixturePage;
 class CSupportBundleSave;
-class CDiagPage;
-class CDMXPage;
-class CFanPage;
-class CUpdatePage;
 class CSettingsPage;
 class QLabel;
 class QMenu;
@@ -58,7 +55,7 @@ struct SWindowOptions {
 // The main window: the fixtures in the tree tvMain, the page of the selected node in
 // pctrlTasks, the message log, the status bar. It hears the core through its events, on the
 // main thread, and is the only place where devices are created and deleted.
-class TfrmMain : public QMainWindow, public CCoreEvents {
+class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost {
     Q_OBJECT
 
   public:
@@ -77,13 +74,13 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     // fixture it found has a node or its init ended.
     bool WaitForFixtures(int timeoutMs);
 
-    const SUserSettings& Settings() const { return settings_; }
-    CRELog& Log() { return log_; }
+    const SUserSettings& Settings() const override { return settings_; }
+    CRELog& Log() override { return log_; }
     CThreadDeviceMonitor* Monitor() { return monitor_.get(); }
     const std::vector<std::unique_ptr<CDeviceEx>>& Devices() const { return devices_; }
     const std::vector<std::unique_ptr<CDeviceEx>>& RemovedDevices() const { return removed_; }
-    CSystemMessagesLog& SystemMessagesLog() { return *sysLog_; }
-    CUserSettingsFile& SettingsFile() { return *settingsFile_; }
+    CSystemMessagesLog& SystemMessagesLog() override { return *sysLog_; }
+    CUserSettingsFile& SettingsFile() override { return *settingsFile_; }
     SCoreContext& Context() { return context_; }
 
     // Core events.
@@ -97,42 +94,19 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     void Log(const SLogLine& line) override;
     EAnswer Ask(const SQuestion& question) override;
 
-    // Page state of the visible page for the selected device.
-    void EvaluatePageState();
-    // True when the device still has a node and is in the device list; else, unless quiet,
-    // the "removed" box.
-    bool DeviceValid(const CDeviceEx* device, bool quiet);
-    // Waits for the mutex, keeping the window running, up to limitMs.
-    bool WaitForMutex(std::timed_mutex* mutex, int limitMs, bool cancelOnTimeout);
-
-    // What the pages share with the window.
-    bool SuppressEvents() const { return suppress_; }
-    // Set while the program itself changes controls, so their change handlers do nothing.
-    void SetSuppressEvents(bool on) { suppress_ = on; }
-    // Suppresses the change handlers for a scope and restores what was before.
-    class CSuppressScope {
-      public:
-        explicit CSuppressScope(TfrmMain& window) : window_(window), was_(window.SuppressEvents()) {
-            window_.SetSuppressEvents(true);
-        }
-        ~CSuppressScope() { window_.SetSuppressEvents(was_); }
-        CSuppressScope(const CSuppressScope&) = delete;
-        CSuppressScope& operator=(const CSuppressScope&) = delete;
-
-      private:
-        TfrmMain& window_;
-        bool was_;
-    };
-    SUserSettings& MutableSettings() { return settings_; }
-    const SProgramSettings& ProgramSettings() const { return programSettings_; }
-    const std::string& ProgramSettingsFile() const { return options_.programSettingsFile; }
-    CDeviceEx* SelectedDevice() const { return selectedDevice_; }
-    // True when the page is the visible one and shows the device's data.
-    bool PageShows(const QWidget* page, const CDeviceEx* device) const;
-    // Logs the lines and shows the box of the report.
-    void Report(const SReport& report);
-    // Runs the core's pending notifications and the window's events.
-    void ProcessPending();
+    // What the pages may ask of the window.
+    void EvaluatePageState() override;
+    bool DeviceValid(const CDeviceEx* device, bool quiet) override;
+    bool WaitForMutex(std::timed_mutex* mutex, int limitMs, bool cancelOnTimeout) override;
+    bool SuppressEvents() const override { return suppress_; }
+    void SetSuppressEvents(bool on) override { suppress_ = on; }
+    SUserSettings& MutableSettings() override { return settings_; }
+    const SProgramSettings& ProgramSettings() const override { return programSettings_; }
+    const std::string& ProgramSettingsFile() const override { return options_.programSettingsFile; }
+    CDeviceEx* SelectedDevice() const override { return selectedDevice_; }
+    bool PageShows(const QWidget* page, const CDeviceEx* device) const override;
+    void Report(const SReport& report) override;
+    void ProcessPending() override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -169,11 +143,13 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     void RefreshFixtureNode(CDeviceEx& device);
     void UpdateHeader();
     void ShowPage(QWidget* page);
-    void PageShow(QWidget* page);
+    void PageShow(CFixturePage& page);
+    // The visible page when it is a fixture page, else null.
+    CFixturePage* ShownFixturePage() const;
+    // The visible page when leaving it needs the question of TreeChanging, else null.
+    CFixturePage* PageThatAsksOnLeave() const;
     void ClearPageTags(const CDeviceEx* device);
     void TreeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
-    // True when leaving the page shown needs the question of TreeChanging.
-    bool LeavingAsks() const;
     bool TreeChanging();
     // A press on another node than the current one: the leave question comes first, and the
     // view only sees the press when nothing was asked. True when the press is taken.
@@ -261,14 +237,17 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     QLabel* statusPanel0_ = nullptr;
     QLabel* statusPanel1_ = nullptr;
     QPlainTextEdit* redtLog_ = nullptr;
-    CDevicePage* tshDevice_ = nullptr;
+    CFixturePage* tshDevice_ = nullptr;
     QWidget* tshApp_ = nullptr;
     CSettingsPage* tshProgramSettings_ = nullptr;
     QWidget* tshLog_ = nullptr;
-    CDMXPage* tshDMX_ = nullptr;
-    CFanPage* tshFan_ = nullptr;
-    CDiagPage* tshDiag_ = nullptr;
-    CUpdatePage* tshUpdate_ = nullptr;
+    // The pages of a fixture's child nodes, in the order of the nodes.
+    struct SFixturePageNode {
+        CFixturePage* page;
+        QString text;
+        int image;
+    };
+    std::vector<SFixturePageNode> fixturePages_;
     QWidget* tshChangeSerials_ = nullptr;
     QTreeWidgetItem* programNode_ = nullptr;
     QMenu* popupMenuTV_ = nullptr;

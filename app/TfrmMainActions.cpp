@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "app/CDiagPage.h"
+#include "app/CFixturePage.h"
 #include "app/CMessageBox.h"
 #include "app/CSupportBundleSave.h"
 #include "app/TfrmMain.h"
@@ -306,11 +306,10 @@ void TfrmMain::JobDone(const SJobDone& job) {
         case CDeviceEx::kReplyRefresh:
             RestartOrRefreshDone(*job.device, job.replyKind, job.result);
             break;
-        case CDeviceEx::kReplyErrorLog:
-        case CDeviceEx::kReplyServiceLog:
-            tshDiag_->LogJobDone(*job.device, job.replyKind, job.result);
-            break;
         default:
+            // The log reads and whatever else a page started.
+            for (const SFixturePageNode& node : fixturePages_)
+                node.page->JobDone(job);
             break;
     }
     EvaluatePageState();

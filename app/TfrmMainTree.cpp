@@ -1,25 +1,18 @@
 // The device tree, the pages it selects, the page state and the core's notifications.
 #include <QApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "app/CDMXPage.h"
-#include "app/CDevicePage.h"
-#include "app/CDiagPage.h"
-#include "app/CFanPage.h"
+#include "app/CFixturePage.h"
 #include "app/CMessageBox.h"
 #include "app/CSettingsPage.h"
-#include "app/CUpdatePage.h"
 #include "app/TfrmMain.h"
 #include "app/TreeIcons.h"
 #include "device/DeviceReports.h"
@@ -103,17 +96,16 @@ void TfrmMain::AddFixtureNode(CDeviceEx& device, int result) {
     QTreeWidgetItem* node = AddNode(nullptr, tvMain_->indexOfTopLevelItem(programNode_),
                                     QString::fromStdString(name), treeicon::kIdle, nullptr);
     node->setData(0, kDeviceRole, QVariant::fromValue<void*>(&device));
-    AddNode(node, 0, tr("DMX Settings"), treeicon::kDMX, tshDMX_);
-    AddNode(node, 1, tr("FAN Modes"), treeicon::kFan, tshFan_);
-    AddNode(node, 2, tr("Diagnosis"), treeicon::kLog, tshDiag_);
-    AddNode(node, 3, tr("Firmware Update"), treeicon::kUpdate, tshUpdate_);
+    int index = 0;
+    for (const SFixturePageNode& page : fixturePages_)
+        AddNode(node, index++, page.text, page.image, page.page);
     FitTreeToNames();
     if (settings_.expandNewDeviceNodes)
         node->setExpanded(true);
     if (settings_.jumpToNewDevices)
         tvMain_->setCurrentItem(node);
-    if (device.Capabilities().versionCheckOnConnect)
-        tshUpdate_->CheckInstalledVersions(device);
+    for (const SFixturePageNode& page : fixturePages_)
+        page.page->FixtureAdded(device);
     DismissContextMenu();
 }
 
@@ -164,24 +156,17 @@ void TfrmMain::ClearPageTags(const CDeviceEx* device) {
             tag = nullptr;
 }
 
-void TfrmMain::PageShow(QWidget* page) {
+void TfrmMain::PageShow(CFixturePage& page) {
     if (!selectedDevice_)
         return;
     CDeviceEx& device = *selectedDevice_;
-    // The update page renews its list on every show; the others only for another device.
-    if (page == tshUpdate_)
-        tshUpdate_->Show(device);
-    if (pageTags_[page] == &device)
-        return;
-    if (page == tshDevice_)
-        tshDevice_->Fill(device);
-    else if (page == tshDMX_)
-        tshDMX_->Fill(device);
-    else if (page == tshFan_)
-        tshFan_->Fill(device);
-    else if (page == tshDiag_)
-        tshDiag_->Fill(device);
-    pageTags_[page] = &device;
+    // The tag says which device the page showed last; a page may renew itself on every show.
+    page.Show(device, pageTags_[&page] != &device);
+    pageTags_[&page] = &device;
+}
+
+CFixturePage* TfrmMain::ShownFixturePage() const {
+    return qobject_cast<CFixturePage*>(pctrlTasks_->currentWidget());
 }
 
 bool TfrmMain::PageShows(const QWidget* page, const CDeviceEx* device) const {
@@ -202,39 +187,29 @@ void TfrmMain::ShowPage(QWidget* page) {
         pctrlTasks_->setCurrentWidget(page);
         if (page == tshProgramSettings_)
             tshProgramSettings_->Show();
-        else
-            PageShow(page);
+        else if (auto* fixturePage = qobject_cast<CFixturePage*>(page))
+            PageShow(*fixturePage);
     }
     EvaluatePageState();
 }
 
-bool TfrmMain::LeavingAsks() const {
+CFixturePage* TfrmMain::PageThatAsksOnLeave() const {
     CDeviceEx* device = selectedDevice_;
     const bool listed = std::any_of(devices_.begin(), devices_.end(),
                                     [device](const auto& d) { return d.get() == device; });
     if (!device || !listed || !FindNode(device))
-        return false;
-    const QWidget* active = pctrlTasks_->currentWidget();
-    return (active == tshDMX_ && device->DMXChanged()) ||
-           (active == tshFan_ && device->FanChanged());
+        return nullptr;
+    CFixturePage* page = ShownFixturePage();
+    return page && page->HasUnappliedChanges(*device) ? page : nullptr;
 }
 
 bool TfrmMain::TreeChanging() {
-    if (!LeavingAsks())
+    CFixturePage* page = PageThatAsksOnLeave();
+    if (!page)
         return true;
     CDeviceEx* device = selectedDevice_;
-    const bool dmx = pctrlTasks_->currentWidget() == tshDMX_ && device->DMXChanged();
     SQuestion question;
-    const QString name = QString::fromStdString(device->DeviceName());
-    question.text =
-        (dmx ? tr("Do you want to apply the changed DMX Settings to %1 before leaving the "
-                  "dialog?\n\nYes:\tApply changes.\nNo:\tDo not apply changes, but leave "
-                  "dialog.\nCancel:\tStay in DMX Settings dialog.")
-             : tr("Do you want to apply the changed FAN Mode settings to %1 before leaving "
-                  "the dialog?\n\nYes:\tApply changes.\nNo:\tDo not apply changes, but "
-                  "leave dialog.\nCancel:\tStay in FAN Modes dialog."))
-            .arg(name)
-            .toStdString();
+    question.text = page->LeaveQuestion(*device).toStdString();
     question.buttons = SQuestion::kYesNoCancel;
     question.icon = SQuestion::kQuestion;
     question.defaultButton = 1;
@@ -243,12 +218,8 @@ bool TfrmMain::TreeChanging() {
         return true;
     if (answer == EAnswer::kCancel)
         return false;
-    if (answer == EAnswer::kYes) {
-        if (dmx)
-            tshDMX_->Write(*device);
-        else
-            tshFan_->Write(*device);
-    }
+    if (answer == EAnswer::kYes)
+        page->Apply(*device);
     return true;
 }
 
@@ -295,7 +266,7 @@ bool TfrmMain::TreeMousePress(QMouseEvent* event) {
     // The context menu selects its node itself, after the leave question.
     if (event->button() == Qt::RightButton)
         return true;
-    if (event->button() != Qt::LeftButton || !LeavingAsks())
+    if (event->button() != Qt::LeftButton || !PageThatAsksOnLeave())
         return false;
     // The box runs the window's events: a fixture unplugged meanwhile takes its nodes along.
     const QPersistentModelIndex pressed(tvMain_->indexAt(at));
@@ -327,16 +298,9 @@ void TfrmMain::EvaluatePageState() {
     const bool busy = device->IsBusy();
     const bool ready = !busy && device->RunningPgmId() == pgm::kMainProgram;
     SetBusyCursor(busy);
-    if (PageShows(tshDevice_, device))
-        tshDevice_->SetFanSerialVisible(device->Capabilities().fanSerial);
-    else if (PageShows(tshDMX_, device))
-        tshDMX_->EvaluateState(*device, ready);
-    else if (PageShows(tshFan_, device))
-        tshFan_->EvaluateState(*device, ready);
-    else if (PageShows(tshDiag_, device))
-        tshDiag_->EvaluateState(*device, ready);
-    else if (PageShows(tshUpdate_, device))
-        tshUpdate_->EvaluateState(*device);
+    CFixturePage* page = ShownFixturePage();
+    if (page && PageShows(page, device))
+        page->EvaluateState(*device, ready);
 }
 
 void TfrmMain::CleanUpTimer() {
@@ -483,21 +447,24 @@ void TfrmMain::RefreshView(CDeviceEx&, int) {
 void TfrmMain::VersionsChecked(CDeviceEx& device, int result) {
     if (closing_)
         return;
-    tshUpdate_->VersionsChecked(device, result);
+    for (const SFixturePageNode& page : fixturePages_)
+        page.page->VersionsChecked(device, result);
     EvaluatePageState();
 }
 
 void TfrmMain::UpdateProgress(CDeviceEx& device) {
     if (closing_)
         return;
-    tshUpdate_->UpdateProgress(device);
+    for (const SFixturePageNode& page : fixturePages_)
+        page.page->UpdateProgress(device);
     EvaluatePageState();
 }
 
 void TfrmMain::UpdateFinished(CDeviceEx& device, int result) {
     if (closing_)
         return;
-    tshUpdate_->UpdateFinished(device, result);
+    for (const SFixturePageNode& page : fixturePages_)
+        page.page->UpdateFinished(device, result);
     EvaluatePageState();
 }
 
@@ -507,41 +474,4 @@ void TfrmMain::Log(const SLogLine& line) {
 
 EAnswer TfrmMain::Ask(const SQuestion& question) {
     return CMessageBox::Show(this, question);
-}
-
-bool TfrmMain::RenderScreenshots(const QString& folder, QString& error) {
-    if (!QDir().mkpath(folder)) {
-        error = tr("Cannot create %1").arg(folder);
-        return false;
-    }
-    int number = 0;
-    std::vector<QTreeWidgetItem*> nodes;
-    for (int i = 0; i < tvMain_->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = tvMain_->topLevelItem(i);
-        top->setExpanded(true);
-        nodes.push_back(top);
-        for (int c = 0; c < top->childCount(); ++c)
-            nodes.push_back(top->child(c));
-    }
-    for (QTreeWidgetItem* node : nodes) {
-        tvMain_->setCurrentItem(node);
-        QCoreApplication::processEvents();
-        // The diagnosis page shows a service log read for the picture.
-        auto* readLog = tshDiag_->findChild<QPushButton*>("cmdReadServiceLog");
-        if (pctrlTasks_->currentWidget() == tshDiag_ && readLog->isEnabled()) {
-            readLog->click();
-            queue_.WaitUntil([this] { return !selectedDevice_ || !selectedDevice_->IsBusy(); },
-                             std::chrono::milliseconds(10000));
-            QCoreApplication::processEvents();
-        }
-        QString name = lblHeader_->text();
-        name.replace(QRegularExpression("[^A-Za-z0-9]+"), "-");
-        const QString file =
-            QDir(folder).filePath(QString("%1-%2.png").arg(++number, 2, 10, QChar('0')).arg(name));
-        if (!grab().save(file, "PNG")) {
-            error = tr("Cannot write %1").arg(file);
-            return false;
-        }
-    }
-    return true;
 }
