@@ -63,7 +63,6 @@ class CUpdatePage : public QWidget {
     void WriteUpdateLog(CDeviceEx& device);
     bool OptionalComponentFailed(CDeviceEx& device, int result);
     bool UpdateCancelled(CDeviceEx& device);
-    std::unique_lock<std::timed_mutex> LockProgress(CDeviceEx& device);
 
     TfrmMain& window_;
     SUpdateTimings updateTimings_;

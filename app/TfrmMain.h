@@ -102,8 +102,9 @@ class TfrmMain : public QMainWindow, public CCoreEvents {
     // True when the device still has a node and is in the device list; else, unless quiet,
     // the "removed" box.
     bool DeviceValid(const CDeviceEx* device, bool quiet);
-    // Waits for the mutex, keeping the window running, up to limitMs.
-    bool WaitForMutex(std::timed_mutex* mutex, int limitMs, bool cancelOnTimeout);
+    // Runs fn under the progress lock, keeping the window running while it waits up to limit.
+    bool WaitForProgress(std::chrono::milliseconds limit, bool cancelOnTimeout,
+                         const std::function<void()>& fn);
 
     // What the pages share with the window.
     bool SuppressEvents() const { return suppress_; }
