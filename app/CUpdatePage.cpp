@@ -192,13 +192,13 @@ void CUpdatePage::EvaluateState(CDeviceEx& device, bool) {
     bool updating = false;
     bool cancelAllowed = false;
     if (device.UpdateRunning()) {
-        std::unique_lock lock(device.Context().progressMutex, std::defer_lock);
-        if (lock.try_lock_for(std::chrono::milliseconds(50))) {
-            updating = device.UpdateProgressRecord().updating;
-            cancelAllowed = device.UpdateProgressRecord().cancelAllowed;
-        } else {
+        const bool read = device.WithProgress(
+            CProgressLock::kGlanceWait, [&](CDeviceEx::SUpdateProgress& progress, std::string&) {
+                updating = progress.updating;
+                cancelAllowed = progress.cancelAllowed;
+            });
+        if (!read)
             updating = true;  // cancelling stays off until the record can be read
-        }
     }
     const bool rows = ListShows(device) && lvUpdates_->topLevelItemCount() > 0;
     const bool ticked = ListShows(device) && lvUpdates_->AnyTicked();

@@ -66,7 +66,6 @@ class CUpdatePage : public CFixturePage {
     void WriteUpdateLog(CDeviceEx& device);
     bool OptionalComponentFailed(CDeviceEx& device, int result);
     bool UpdateCancelled(CDeviceEx& device);
-    std::unique_lock<std::timed_mutex> LockProgress(CDeviceEx& device);
 
     IPageHost& window_;
     SUpdateTimings updateTimings_;

@@ -20,8 +20,6 @@
 #include "update/UpdateSelection.h"
 
 namespace {
-constexpr int kProgressWaitMs = 5000;
-
 QString PlainLines(const std::string& text) {
     QString lines = QString::fromStdString(text);
     lines.replace("\r\n", "\n");
@@ -29,34 +27,32 @@ QString PlainLines(const std::string& text) {
     return lines;
 }
 
-bool Updating(CDeviceEx& device, std::unique_lock<std::timed_mutex>& lock) {
-    return device.UpdateRunning() && lock.owns_lock() && device.UpdateProgressRecord().updating;
+// The threads hold the lock for a few lines of code only.
+bool ReadProgress(CDeviceEx& device, const CDeviceEx::ProgressAccess& fn) {
+    return device.WithProgress(CProgressLock::kFrontEndWait, fn);
+}
+
+bool Updating(CDeviceEx& device) {
+    bool updating = false;
+    ReadProgress(device, [&](CDeviceEx::SUpdateProgress& progress, std::string&) {
+        updating = device.UpdateRunning() && progress.updating;
+    });
+    return updating;
 }
 }  // namespace
-
-std::unique_lock<std::timed_mutex> CUpdatePage::LockProgress(CDeviceEx& device) {
-    std::unique_lock lock(device.Context().progressMutex, std::defer_lock);
-    // The threads hold it for a few lines of code only.
-    (void)lock.try_lock_for(std::chrono::milliseconds(kProgressWaitMs));
-    return lock;
-}
 
 void CUpdatePage::cmdStartUpdateClick() {
     CDeviceEx* device = window_.SelectedDevice();
     if (window_.SuppressEvents() || !window_.DeviceValid(device, false))
         return;
     const std::string name = device->DeviceName();
-    {
-        std::unique_lock lock = LockProgress(*device);
-        if (Updating(*device, lock)) {
-            lock.unlock();
-            window_.Log().Add(FormatText(qUtf8Printable(QCoreApplication::translate(
-                                             "CUpdatePage", "Stop firmware update of %s.")),
-                                         name.c_str()));
-            device->CancelUpdate();
-            window_.EvaluatePageState();
-            return;
-        }
+    if (Updating(*device)) {
+        window_.Log().Add(FormatText(qUtf8Printable(QCoreApplication::translate(
+                                         "CUpdatePage", "Stop firmware update of %s.")),
+                                     name.c_str()));
+        device->CancelUpdate();
+        window_.EvaluatePageState();
+        return;
     }
     if (window_.Settings().displayUpdateWarningMessage) {
         const SQuestion warning{UpdateStartWarning(name), "Quantar Manager", SQuestion::kOkCancel,
@@ -72,27 +68,27 @@ void CUpdatePage::cmdStartUpdateClick() {
         qUtf8Printable(QCoreApplication::translate("CUpdatePage", "Start firmware update of %s.")),
         name.c_str()));
     redtLogUpdate_->clear();
-    {
-        std::unique_lock lock = LockProgress(*device);
-        if (lock.owns_lock()) {
-            device->UpdateLogText().clear();
-            device->UpdateProgressRecord().pendingText.clear();
-        }
-    }
+    ReadProgress(*device, [](CDeviceEx::SUpdateProgress& progress, std::string& log) {
+        log.clear();
+        progress.pendingText.clear();
+    });
     CThreadUpdate::StartOn(*device, updateTimings_);
     window_.EvaluatePageState();
 }
 
 void CUpdatePage::ShowProgress(CDeviceEx& device) {
-    std::unique_lock lock = LockProgress(device);
-    if (!lock.owns_lock())
+    int total = 0;
+    int file = 0;
+    QString log;
+    const bool read =
+        ReadProgress(device, [&](CDeviceEx::SUpdateProgress& progress, std::string& all) {
+            total = progress.totalProgress;
+            file = progress.fileProgress;
+            log = PlainLines(all);
+            progress.pendingText.clear();  // it is in the whole log shown now
+        });
+    if (!read)
         return;
-    CDeviceEx::SUpdateProgress& progress = device.UpdateProgressRecord();
-    const int total = progress.totalProgress;
-    const int file = progress.fileProgress;
-    const QString log = PlainLines(device.UpdateLogText());
-    progress.pendingText.clear();  // it is in the whole log shown now
-    lock.unlock();
     cgTotalProgress_->SetPermille(total);
     cgFileProgress_->SetPermille(file);
     redtLogUpdate_->setPlainText(log);
@@ -107,24 +103,23 @@ void CUpdatePage::UpdateProgress(CDeviceEx& device) {
     // Another device's log is in view: the next show takes the whole log of this one.
     if (!window_.PageShows(this, &device))
         return;
-    std::timed_mutex& mutex = device.Context().progressMutex;
-    if (!mutex.try_lock()) {
-        if (!window_.WaitForMutex(&mutex, kProgressWaitMs, true))
-            return;
-        // Events ran while waiting.
-        if (window_.SelectedDevice() != &device || !window_.DeviceValid(&device, true) ||
-            !window_.PageShows(this, &device)) {
-            mutex.unlock();
-            return;
-        }
-    }
-    std::unique_lock lock(mutex, std::adopt_lock);
-    CDeviceEx::SUpdateProgress& progress = device.UpdateProgressRecord();
-    const int total = progress.totalProgress;
-    const int file = progress.fileProgress;
+    bool shown = false;
+    int total = 0;
+    int file = 0;
     std::string pending;
-    pending.swap(progress.pendingText);
-    lock.unlock();
+    const bool read = window_.WaitForProgress(CProgressLock::kFrontEndWait, true, [&] {
+        // Events may have run while waiting.
+        if (window_.SelectedDevice() != &device || !window_.DeviceValid(&device, true) ||
+            !window_.PageShows(this, &device))
+            return;
+        shown = true;
+        CDeviceEx::SUpdateProgress& progress = device.UpdateProgressRecord();
+        total = progress.totalProgress;
+        file = progress.fileProgress;
+        pending.swap(progress.pendingText);
+    });
+    if (!read || !shown)
+        return;
     cgTotalProgress_->SetPermille(total);
     cgFileProgress_->SetPermille(file);
     if (!pending.empty())
@@ -154,12 +149,8 @@ void CUpdatePage::WriteUpdateLog(CDeviceEx& device) {
     if (!window_.DeviceValid(&device, true))
         return;
     std::string log;
-    {
-        std::unique_lock lock = LockProgress(device);
-        if (!lock.owns_lock())
-            return;
-        log = device.UpdateLogText();
-    }
+    if (!ReadProgress(device, [&log](CDeviceEx::SUpdateProgress&, std::string& all) { log = all; }))
+        return;
     // The serial comes from the fixture: only its file-name-safe characters are used.
     std::string serial = device.SerialNumber(CDevice::kSerialFixture);
     if (SafeFileNamePart(serial).empty())
@@ -171,14 +162,20 @@ bool CUpdatePage::OptionalComponentFailed(CDeviceEx& device, int result) {
     if (result != err::kProgrammingFailed && result != err::kProgrammingNoResponse)
         return false;
     // The same codes end a failed update of any component; the update tells which it was.
-    std::unique_lock lock = LockProgress(device);
-    return lock.owns_lock() && device.UpdateProgressRecord().onlyOptionalFailed;
+    bool failed = false;
+    ReadProgress(device, [&](CDeviceEx::SUpdateProgress& progress, std::string&) {
+        failed = progress.onlyOptionalFailed;
+    });
+    return failed;
 }
 
 bool CUpdatePage::UpdateCancelled(CDeviceEx& device) {
     // A cancel keeps the result at 0; only the progress record tells it from a success.
-    std::unique_lock lock = LockProgress(device);
-    return lock.owns_lock() && device.UpdateProgressRecord().cancelled;
+    bool cancelled = false;
+    ReadProgress(device, [&](CDeviceEx::SUpdateProgress& progress, std::string&) {
+        cancelled = progress.cancelled;
+    });
+    return cancelled;
 }
 
 void CUpdatePage::UpdateFinished(CDeviceEx& device, int result) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <mutex>
+#include <chrono>
+#include <functional>
 #include <string>
 
 class CDeviceEx;
@@ -38,8 +39,9 @@ class IPageHost {
     virtual void Report(const SReport& report) = 0;
     // Runs the core's pending notifications and the window's events.
     virtual void ProcessPending() = 0;
-    // Waits for the mutex, keeping the window running, up to limitMs.
-    virtual bool WaitForMutex(std::timed_mutex* mutex, int limitMs, bool cancelOnTimeout) = 0;
+    // Runs fn under the progress lock, keeping the window running while it waits up to limit.
+    virtual bool WaitForProgress(std::chrono::milliseconds limit, bool cancelOnTimeout,
+                                 const std::function<void()>& fn) = 0;
 
     virtual bool SuppressEvents() const = 0;
     // Set while the program itself changes controls, so their change handlers do nothing.

@@ -352,10 +352,9 @@ void TfrmMain::CloseBySignal(const QString& signalName) {
         if (!device->UpdateRunning())
             continue;
         bool cancelAllowed = false;
-        {
-            std::lock_guard lock(context_.progressMutex);
-            cancelAllowed = device->UpdateProgressRecord().cancelAllowed;
-        }
+        device->WithProgress([&](CDeviceEx::SUpdateProgress& progress, std::string&) {
+            cancelAllowed = progress.cancelAllowed;
+        });
         const QString name = QString::fromStdString(device->DeviceName());
         if (cancelAllowed) {
             log_.Add(tr("Cancel the firmware update of %1.").arg(name));
@@ -480,18 +479,11 @@ bool TfrmMain::WaitForFixtures(int timeoutMs) {
     return true;
 }
 
-bool TfrmMain::WaitForMutex(std::timed_mutex* mutex, int limitMs, bool cancelOnTimeout) {
-    if (!mutex)
+bool TfrmMain::WaitForProgress(std::chrono::milliseconds limit, bool cancelOnTimeout,
+                               const std::function<void()>& fn) {
+    if (context_.progressLock.RunPolling(
+            limit, [] { QCoreApplication::processEvents(); }, fn))
         return true;
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        QCoreApplication::processEvents();
-        if (mutex->try_lock_for(std::chrono::milliseconds(50)))
-            return true;
-        if (waited.elapsed() >= limitMs)
-            break;
-    }
     if (cancelOnTimeout) {
         log_.Add(tr("Wait for granted access to connected devices timed out! Cancel..."),
                  logstyle::kBold, logcolour::kRed);

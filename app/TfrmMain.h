@@ -97,7 +97,8 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost {
     // What the pages may ask of the window.
     void EvaluatePageState() override;
     bool DeviceValid(const CDeviceEx* device, bool quiet) override;
-    bool WaitForMutex(std::timed_mutex* mutex, int limitMs, bool cancelOnTimeout) override;
+    bool WaitForProgress(std::chrono::milliseconds limit, bool cancelOnTimeout,
+                         const std::function<void()>& fn) override;
     bool SuppressEvents() const override { return suppress_; }
     void SetSuppressEvents(bool on) override { suppress_ = on; }
     SUserSettings& MutableSettings() override { return settings_; }

@@ -32,17 +32,16 @@ class CBenchEvents : public CCoreEvents {
     void RefreshView(CDeviceEx&, int) override {}
     void UpdateProgress(CDeviceEx& device) override {
         const auto now = Clock::now();
-        std::lock_guard lock(context->progressMutex);
-        auto& p = device.UpdateProgressRecord();
-        STimes& t = Times(device);
-        if (p.fileProgress > 0 && t.first == Clock::time_point{})
-            t.first = now;
-        // The first " done!" after "Transfering" ends the transfer.
-        const std::string& log = device.UpdateLogText();
-        if (t.done == Clock::time_point{} && log.find("Transfering") != std::string::npos &&
-            log.ends_with(" done!\r\n"))
-            t.done = now;
-        p.pendingText.clear();
+        device.WithProgress([&](CDeviceEx::SUpdateProgress& p, std::string& log) {
+            STimes& t = Times(device);
+            if (p.fileProgress > 0 && t.first == Clock::time_point{})
+                t.first = now;
+            // The first " done!" after "Transfering" ends the transfer.
+            if (t.done == Clock::time_point{} && log.find("Transfering") != std::string::npos &&
+                log.ends_with(" done!\r\n"))
+                t.done = now;
+            p.pendingText.clear();
+        });
     }
     void UpdateFinished(CDeviceEx& device, int) override { finished.push_back(&device); }
     void JobDone(const SJobDone&) override {}

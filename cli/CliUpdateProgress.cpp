@@ -16,7 +16,6 @@
 #include "update/CThreadUpdate.h"
 
 namespace {
-constexpr int kProgressMutexWaitMs = 5000;
 constexpr auto kLiveRedraw = std::chrono::milliseconds(100);
 
 std::string Bar(int permille) {
@@ -152,25 +151,27 @@ namespace {
 // What the update has logged since the last notice, its components that ended and its
 // progress: shown and told as events.
 void TakeProgress(CCliSession& session, CUpdateView& view, SDeviceRun& run) {
-    std::unique_lock lock(session.Context().progressMutex, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(kProgressMutexWaitMs))) {
+    std::string text;
+    std::vector<CDeviceEx::SUpdateProgress::SComponentOutcome> outcomes;
+    bool updating = false;
+    const bool got = run.device->WithProgress(
+        CProgressLock::kFrontEndWait, [&](CDeviceEx::SUpdateProgress& progress, std::string&) {
+            text.swap(progress.pendingText);
+            outcomes.assign(
+                progress.outcomes.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                run.outcomesSeen, progress.outcomes.size())),
+                progress.outcomes.end());
+            run.outcomesSeen = progress.outcomes.size();
+            updating = progress.updating;
+            run.file = progress.fileProgress;
+            run.total = progress.totalProgress;
+            run.writing = progress.writingPgmId;
+        });
+    if (!got) {
         session.Message("Wait for granted access to connected devices timed out! Cancel...",
                         logcolour::kRed);
         return;
     }
-    CDeviceEx::SUpdateProgress& progress = run.device->UpdateProgressRecord();
-    std::string text = progress.pendingText;
-    progress.pendingText.clear();
-    const std::vector<CDeviceEx::SUpdateProgress::SComponentOutcome> outcomes(
-        progress.outcomes.begin() +
-            static_cast<std::ptrdiff_t>(std::min(run.outcomesSeen, progress.outcomes.size())),
-        progress.outcomes.end());
-    run.outcomesSeen = progress.outcomes.size();
-    const bool updating = progress.updating;
-    run.file = progress.fileProgress;
-    run.total = progress.totalProgress;
-    run.writing = progress.writingPgmId;
-    lock.unlock();
 
     std::string lines = run.partialLine + text;
     for (std::size_t at; (at = lines.find("\r\n")) != std::string::npos;) {
@@ -231,15 +232,12 @@ void Cancel(CCliSession& session, SDeviceRun& run) {
     bool allowed = true;
     bool erasing = false;
     uint16_t writing = 0;
-    {
-        std::unique_lock lock(session.Context().progressMutex, std::defer_lock);
-        if (lock.try_lock_for(std::chrono::milliseconds(kProgressMutexWaitMs))) {
-            const auto& progress = run.device->UpdateProgressRecord();
-            allowed = progress.cancelAllowed;
-            erasing = progress.erasing;
-            writing = progress.writingPgmId;
-        }
-    }
+    run.device->WithProgress(CProgressLock::kFrontEndWait,
+                             [&](CDeviceEx::SUpdateProgress& progress, std::string&) {
+                                 allowed = progress.cancelAllowed;
+                                 erasing = progress.erasing;
+                                 writing = progress.writingPgmId;
+                             });
     if (!allowed) {
         std::string why;
         if (erasing)
@@ -274,12 +272,11 @@ void UpdateEnded(CCliSession& session, CUpdateView& view, SDeviceRun& run, int r
     run.finished = true;
     run.ended = std::chrono::steady_clock::now();
     run.resultText = run.device->GetErrorText(result);
-    std::unique_lock lock(session.Context().progressMutex, std::defer_lock);
-    if (lock.try_lock_for(std::chrono::milliseconds(kProgressMutexWaitMs))) {
-        run.onlyOptionalFailed = run.device->UpdateProgressRecord().onlyOptionalFailed;
-        run.cancelled = run.device->UpdateProgressRecord().cancelled;
-    }
-    lock.unlock();
+    run.device->WithProgress(CProgressLock::kFrontEndWait,
+                             [&](CDeviceEx::SUpdateProgress& progress, std::string&) {
+                                 run.onlyOptionalFailed = progress.onlyOptionalFailed;
+                                 run.cancelled = progress.cancelled;
+                             });
     // A component ticked that the update never came to.
     for (SComponentRun& c : run.components)
         if (c.selected && c.result == "unchanged")
@@ -293,11 +290,10 @@ void RunUpdates(CCliSession& session, CUpdateView& view, CInterruptWatch& interr
     for (SDeviceRun* run : started) {
         session.Message(FormatText("Start firmware update of %s.", run->name.c_str()),
                         logcolour::kDefault, run->serial);
-        {
-            std::lock_guard lock(session.Context().progressMutex);
-            run->device->UpdateLogText().clear();
-            run->device->UpdateProgressRecord().pendingText.clear();
-        }
+        run->device->WithProgress([](CDeviceEx::SUpdateProgress& progress, std::string& log) {
+            log.clear();
+            progress.pendingText.clear();
+        });
         run->started = std::chrono::steady_clock::now();
         CThreadUpdate::StartOn(*run->device);
     }

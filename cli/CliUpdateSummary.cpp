@@ -69,10 +69,7 @@ int ResultCode(const SDeviceRun& run) {
 void SaveLog(CCliSession& session, SDeviceRun& run, const SUpdateRequest& request) {
     CDeviceEx& device = *run.device;
     std::string log;
-    {
-        std::lock_guard lock(session.Context().progressMutex);
-        log = device.UpdateLogText();
-    }
+    device.WithProgress([&log](CDeviceEx::SUpdateProgress&, std::string& all) { log = all; });
     std::string serial = device.SerialNumber(CDevice::kSerialFixture);
     if (SafeFileNamePart(serial).empty())
         serial = run.serial;

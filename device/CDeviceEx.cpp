@@ -139,6 +139,26 @@ void CDeviceEx::SetStatusText(const std::string& text) {
     status_ = text;
 }
 
+bool CDeviceEx::WithProgress(CProgressLock::Milliseconds limit, const ProgressAccess& fn) {
+    return context_.progressLock.Run(limit, [&] { fn(progress_, updateLog_); });
+}
+
+void CDeviceEx::WithProgress(const ProgressAccess& fn) {
+    context_.progressLock.Run([&] { fn(progress_, updateLog_); });
+}
+
+CDeviceEx::SUpdateProgress CDeviceEx::ProgressSnapshot() {
+    SUpdateProgress copy;
+    context_.progressLock.Run([&] { copy = progress_; });
+    return copy;
+}
+
+std::string CDeviceEx::UpdateLogSnapshot() {
+    std::string copy;
+    context_.progressLock.Run([&] { copy = updateLog_; });
+    return copy;
+}
+
 std::string CDeviceEx::UpdateFolder() const {
     std::lock_guard lock(mutex_);
     return updateFolder_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "device/CDevice.h"
+#include "device/CProgressLock.h"
 #include "device/CThreadDevice.h"
 
 class CDeviceEx;
@@ -81,7 +82,6 @@ class CDeviceEx : public CDevice {
         kReplyIdentify = 5,
     };
     static constexpr int kInitOpenAttempts = 10;
-    static constexpr int kProgressMutexWaitMs = 10000;
 
     // One program component offered for the update, with what the fixture has installed.
     struct SUpdateListEntry {
@@ -101,7 +101,7 @@ class CDeviceEx : public CDevice {
         std::string installedTime;
         bool selected = false;
     };
-    // Guarded by the context's progress mutex.
+    // Guarded by the context's progress lock: read and written through WithProgress.
     struct SUpdateProgress {
         bool updating = false;
         bool cancelAllowed = true;
@@ -153,7 +153,17 @@ class CDeviceEx : public CDevice {
     // one runs (the device is busy then).
     std::vector<SUpdateListEntry>& UpdateList() { return updateList_; }
     const std::vector<SUpdateListEntry>& UpdateList() const { return updateList_; }
-    // Progress record and the whole update log; the caller holds the context's progress mutex.
+    // Runs fn on the progress record and the whole update log under the context's progress
+    // lock; false when the lock was not got within limit (fn did not run then).
+    using ProgressAccess = std::function<void(SUpdateProgress& progress, std::string& log)>;
+    bool WithProgress(CProgressLock::Milliseconds limit, const ProgressAccess& fn);
+    // The same, waiting as long as it takes.
+    void WithProgress(const ProgressAccess& fn);
+    // Copies of the record and of the whole log, waiting as long as it takes.
+    SUpdateProgress ProgressSnapshot();
+    std::string UpdateLogSnapshot();
+    // Inside a run of the context's progressLock only (a front end that must check, under
+    // the lock, that the device is still there first).
     SUpdateProgress& UpdateProgressRecord() { return progress_; }
     std::string& UpdateLogText() { return updateLog_; }
 

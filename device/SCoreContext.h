@@ -7,6 +7,7 @@
 
 #include "bridge/CBridgeDriver.h"
 #include "device/CMainThreadQueue.h"
+#include "device/CProgressLock.h"
 #include "device/CoreEvents.h"
 #include "support/ProgramSettings.h"
 
@@ -18,8 +19,8 @@ struct SCoreContext {
     CCoreEvents* events = nullptr;
     // Opening ports and reading the bridge list; the main thread may take it again.
     std::recursive_mutex deviceOpenMutex;
-    // Every device's update progress record.
-    std::timed_mutex progressMutex;
+    // Every device's update progress record and update log.
+    CProgressLock progressLock;
     // Set when the program ends: no more job, check or update notifications are sent.
     std::atomic<bool> terminating{false};
     // Telegram trace of every device's port; empty: no trace.

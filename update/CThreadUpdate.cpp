@@ -62,11 +62,10 @@ std::string CThreadUpdate::ErrorText(int code) const {
 
 void CThreadUpdate::LogLine(const std::string& text) {
     SCoreContext& context = device_.Context();
-    std::unique_lock lock(context.progressMutex, std::defer_lock);
-    if (lock.try_lock_for(std::chrono::milliseconds(CDeviceEx::kProgressMutexWaitMs))) {
-        CDeviceEx::SUpdateProgress& progress = device_.UpdateProgressRecord();
+    device_.WithProgress(CProgressLock::kUpdateThreadWait, [&](CDeviceEx::SUpdateProgress& progress,
+                                                               std::string& log) {
         progress.pendingText += text;
-        device_.UpdateLogText() += text;
+        log += text;
         progress.fileProgress =
             fileSize_ > 0 ? static_cast<int>(1000 * filePosition_ / fileSize_) : 0;
         if (filesBegun_ == 0 || selectedCount_ == 0) {
@@ -79,8 +78,7 @@ void CThreadUpdate::LogLine(const std::string& text) {
                                              progress.fileProgress / 10,
                                              progress.totalProgress / 10));
         }
-        lock.unlock();
-    }
+    });
     if (!context.terminating) {
         CDeviceEx* device = &device_;
         CCoreEvents* events = context.events;
@@ -90,43 +88,43 @@ void CThreadUpdate::LogLine(const std::string& text) {
 
 void CThreadUpdate::SetCancelAllowed(bool allowed) {
     cancelAllowed_ = allowed;
-    std::unique_lock lock(device_.Context().progressMutex, std::defer_lock);
-    if (lock.try_lock_for(std::chrono::milliseconds(CDeviceEx::kProgressMutexWaitMs)))
-        device_.UpdateProgressRecord().cancelAllowed = allowed;
+    device_.WithProgress(CProgressLock::kUpdateThreadWait,
+                         [allowed](CDeviceEx::SUpdateProgress& progress, std::string&) {
+                             progress.cancelAllowed = allowed;
+                         });
 }
 
 void CThreadUpdate::SetWriting(uint16_t pgmId, bool erasing) {
-    std::unique_lock lock(device_.Context().progressMutex, std::defer_lock);
-    if (lock.try_lock_for(std::chrono::milliseconds(CDeviceEx::kProgressMutexWaitMs))) {
-        auto& progress = device_.UpdateProgressRecord();
-        progress.writingPgmId = pgmId;
-        progress.erasing = erasing;
-    }
+    device_.WithProgress(CProgressLock::kUpdateThreadWait,
+                         [&](CDeviceEx::SUpdateProgress& progress, std::string&) {
+                             progress.writingPgmId = pgmId;
+                             progress.erasing = erasing;
+                         });
 }
 
 void CThreadUpdate::SetUpdating(bool updating) {
-    std::unique_lock lock(device_.Context().progressMutex, std::defer_lock);
-    if (lock.try_lock_for(std::chrono::milliseconds(CDeviceEx::kProgressMutexWaitMs))) {
-        auto& progress = device_.UpdateProgressRecord();
-        progress.updating = updating;
-        progress.writingPgmId = 0;
-        progress.erasing = false;
-        if (updating) {
-            progress.onlyOptionalFailed = false;
-            progress.cancelled = false;
-            progress.outcomes.clear();
-        } else {
-            progress.onlyOptionalFailed = onlyOptionalFailed_;
-            progress.cancelled = cancelledEnd_;
-        }
-    }
+    device_.WithProgress(CProgressLock::kUpdateThreadWait,
+                         [&](CDeviceEx::SUpdateProgress& progress, std::string&) {
+                             progress.updating = updating;
+                             progress.writingPgmId = 0;
+                             progress.erasing = false;
+                             if (updating) {
+                                 progress.onlyOptionalFailed = false;
+                                 progress.cancelled = false;
+                                 progress.outcomes.clear();
+                             } else {
+                                 progress.onlyOptionalFailed = onlyOptionalFailed_;
+                                 progress.cancelled = cancelledEnd_;
+                             }
+                         });
 }
 
 void CThreadUpdate::RecordOutcome(const SUpdateListEntry& entry, int result) {
-    std::unique_lock lock(device_.Context().progressMutex, std::defer_lock);
-    if (lock.try_lock_for(std::chrono::milliseconds(CDeviceEx::kProgressMutexWaitMs)))
-        device_.UpdateProgressRecord().outcomes.push_back(
-            {entry.pgmId, result, entry.installedState, entry.installedVersion});
+    device_.WithProgress(
+        CProgressLock::kUpdateThreadWait, [&](CDeviceEx::SUpdateProgress& progress, std::string&) {
+            progress.outcomes.push_back(
+                {entry.pgmId, result, entry.installedState, entry.installedVersion});
+        });
 }
 
 int CThreadUpdate::ReadRunningPgmId(bool cancellable) {

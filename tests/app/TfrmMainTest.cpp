@@ -247,10 +247,9 @@ TEST_F(WindowTest, ATerminationSignalClosesWithoutAQuestionAndCancelsWhatMayBeCa
         ASSERT_NE(WaitForNode("QL-Wash (F-1001)"), nullptr);
         CDeviceEx& device = *window->Devices().front();
         device.StartUpdate(std::make_unique<CEndlessUpdate>("Update", device));
-        {
-            std::lock_guard lock(window->Context().progressMutex);
-            device.UpdateProgressRecord().cancelAllowed = c.cancelAllowed;
-        }
+        device.WithProgress([&](CDeviceEx::SUpdateProgress& progress, std::string&) {
+            progress.cancelAllowed = c.cancelAllowed;
+        });
         CMessageBox::ClearAnswered();
         window->CloseBySignal("SIGTERM");
         EXPECT_TRUE(CMessageBox::Answered().empty()) << "nobody is there to answer";

@@ -95,8 +95,7 @@ TEST(UpdateProcess, FullUpdateOfEveryComponent) {
     EXPECT_EQ(entries[1], "$9090 2.5.0->2.6.0 $9103 1.12.0->1.13.0") << "the next item passes 99";
     EXPECT_EQ(entries[2], "update done");
 
-    std::lock_guard lock(b.core.context.progressMutex);
-    const auto& progress = b.device->UpdateProgressRecord();
+    const auto progress = b.device->ProgressSnapshot();
     EXPECT_FALSE(progress.updating);
     EXPECT_TRUE(progress.cancelAllowed);
     EXPECT_EQ(progress.totalProgress, 0) << "files begun cleared at the end";
@@ -323,7 +322,7 @@ TEST(UpdateProcess, FailingOptionalControlPanelStillFinishesSuccessfully) {
     EXPECT_TRUE(log.ends_with("Update process finished successfully!\r\n"));
     EXPECT_EQ(b.fixture->FixtureLogEntries().back(), "update failed: -35");
     EXPECT_EQ(b.fixture->ReceivedImage(pgm::kPwmProcessor), MakeImage(kPwm));
-    EXPECT_TRUE(b.device->UpdateProgressRecord().onlyOptionalFailed);
+    EXPECT_TRUE(b.device->ProgressSnapshot().onlyOptionalFailed);
 }
 
 TEST(UpdateProcess, PanelWithoutResponseIsSaidSo) {
@@ -336,7 +335,7 @@ TEST(UpdateProcess, PanelWithoutResponseIsSaidSo) {
     EXPECT_EQ(b.Update(), err::kProgrammingNoResponse);
     EXPECT_TRUE(Contains(b.Log(), "Update done, but no response of component!\r\n"));
     EXPECT_TRUE(Contains(b.Log(), "Update process finally finished with error -36"));
-    EXPECT_FALSE(b.device->UpdateProgressRecord().onlyOptionalFailed) << "not optional here";
+    EXPECT_FALSE(b.device->ProgressSnapshot().onlyOptionalFailed) << "not optional here";
 }
 
 TEST(UpdateProcess, CancelStopsAMainProgramTransferButNeverThePrimary) {
@@ -372,8 +371,7 @@ TEST(UpdateProcess, CancelStopsAMainProgramTransferButNeverThePrimary) {
         bool cancelled = false, allowedSeen = true;
         b.Update([&] {
             if (b.fixture->ReceivedImage(pgm::kPrimaryBootloader).size() > 100 && !cancelled) {
-                std::lock_guard lock(b.core.context.progressMutex);
-                allowedSeen = b.device->UpdateProgressRecord().cancelAllowed;
+                allowedSeen = b.device->ProgressSnapshot().cancelAllowed;
                 b.device->CancelUpdate();
                 cancelled = true;
             }
@@ -435,8 +433,7 @@ TEST(UpdateProcess, ACancelBeforeTheFixtureLeftItsMainProgramSendsNoJump) {
     ASSERT_FALSE(b.fixture->FixtureLogEntries().empty());
     EXPECT_EQ(b.fixture->FixtureLogEntries().back(), "update cancelled");
     EXPECT_EQ(b.fixture->RunningProgram(), pgm::kMainProgram);
-    std::lock_guard lock(b.core.context.progressMutex);
-    EXPECT_TRUE(b.device->UpdateProgressRecord().cancelled) << "told to the front end";
+    EXPECT_TRUE(b.device->ProgressSnapshot().cancelled) << "told to the front end";
 }
 
 TEST(UpdateProcess, ABrokenMainTransferLeavesTheBootloaderRunningAndSaysSo) {
@@ -519,8 +516,7 @@ TEST(UpdateProcess, ACancelDuringTheOptionalControlPanelEndsAsCancelled) {
     EXPECT_TRUE(log.ends_with("Update process cancelled!")) << log;
     EXPECT_EQ(b.fixture->FixtureLogEntries().back(), "update cancelled");
     EXPECT_EQ(b.fixture->RunningProgram(), pgm::kMainProgram) << "its main program was kept";
-    std::lock_guard lock(b.core.context.progressMutex);
-    EXPECT_FALSE(b.device->UpdateProgressRecord().onlyOptionalFailed);
+    EXPECT_FALSE(b.device->ProgressSnapshot().onlyOptionalFailed);
 }
 
 TEST(UpdateProcess, ErrorsAreDescribedByTheThreadAndTheDevice) {

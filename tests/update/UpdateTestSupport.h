@@ -146,10 +146,7 @@ struct SUpdateBench {
                 return &entry;
         return nullptr;
     }
-    std::string Log() {
-        std::lock_guard lock(core.context.progressMutex);
-        return device->UpdateLogText();
-    }
+    std::string Log() { return device->UpdateLogSnapshot(); }
     // Erase telegrams the fixture received, by PgmId.
     std::vector<uint16_t> Erased() const {
         std::vector<uint16_t> erased;
