@@ -6,14 +6,6 @@
 #include "tests/app/WindowFixture.h"
 
 namespace {
-
-SSimScenario Fixture(const char* ftdiSerial, const char* serial) {
-    SSimScenario s = CurrentFixture();
-    s.ftdiSerial = ftdiSerial;
-    s.serials[simserial::kFixture] = serial;
-    return s;
-}
-
 const QStringList kFixtureChildren = {"DMX Settings", "FAN Modes", "Diagnosis", "Firmware Update"};
 }  // namespace
 

@@ -34,6 +34,14 @@ inline void EnsureApplication() {
     }
 }
 
+// The current fixture under other FTDI and fixture serials.
+inline SSimScenario Fixture(const char* ftdiSerial, const char* serial) {
+    SSimScenario s = CurrentFixture();
+    s.ftdiSerial = ftdiSerial;
+    s.serials[simserial::kFixture] = serial;
+    return s;
+}
+
 // Keeps a device busy as an update does, until it is cancelled.
 class CEndlessUpdate : public CDeviceWorker {
   public:

@@ -17,16 +17,6 @@
 #include "tests/app/WindowFixture.h"
 #include "tests/update/UpdateTestSupport.h"
 
-namespace {
-SSimScenario Fixture(const char* ftdiSerial, const char* serial) {
-    SSimScenario s = CurrentFixture();
-    s.ftdiSerial = ftdiSerial;
-    s.serials[simserial::kFixture] = serial;
-    return s;
-}
-
-}  // namespace
-
 class X11WindowTest : public WindowTest {
   protected:
     void SetUp() override {
