@@ -6,7 +6,7 @@
 
 #include "app/CLinkLabel.h"
 #include "app/TreeIcons.h"
-#include "support/ProgramVersionBlock.h"
+#include "version/ProgramVersionBlock.h"
 
 namespace {
 QLabel* AddLabel(QWidget* page, QVBoxLayout* layout, const char* name, const std::string& text) {

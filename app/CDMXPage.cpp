@@ -26,8 +26,8 @@
 #include "app/IPageHost.h"
 #include "device/CDeviceEx.h"
 #include "device/DeviceReports.h"
-#include "support/ProgramSettings.h"
-#include "support/UserSettings.h"
+#include "settings/ProgramSettings.h"
+#include "settings/UserSettings.h"
 
 namespace {
 constexpr int kLastAddress = 512;

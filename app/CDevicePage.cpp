@@ -64,14 +64,14 @@ QLabel* CDevicePage::AddRow(QGridLayout* grid, const char* titleName, const char
 void CDevicePage::Fill(CDeviceEx& device) {
     const std::string& type = device.TypeText();
     description_->setText(Text(type.substr(0, type.find(' '))));
-    serial_->setText(Text(device.SerialNumber(CDevice::kSerialFixture)));
+    serial_->setText(Text(device.SerialNumber(ESerial::kFixture)));
     manufacturer_->setText(Text(device.Manufacturer()));
-    serialController_->setText(OrNotAvailable(device.SerialNumber(CDevice::kSerialController)));
-    serialControlPanel_->setText(OrNotAvailable(device.SerialNumber(CDevice::kSerialControlPanel)));
-    serialPowerSupply_->setText(OrNotAvailable(device.SerialNumber(CDevice::kSerialPowerSupply)));
-    serialLedEngine_->setText(OrNotAvailable(device.SerialNumber(CDevice::kSerialLedEngine)));
+    serialController_->setText(OrNotAvailable(device.SerialNumber(ESerial::kController)));
+    serialControlPanel_->setText(OrNotAvailable(device.SerialNumber(ESerial::kControlPanel)));
+    serialPowerSupply_->setText(OrNotAvailable(device.SerialNumber(ESerial::kPowerSupply)));
+    serialLedEngine_->setText(OrNotAvailable(device.SerialNumber(ESerial::kLedEngine)));
     if (device.Capabilities().fanSerial)
-        serialFan_->setText(OrNotAvailable(device.SerialNumber(CDevice::kSerialFan)));
+        serialFan_->setText(OrNotAvailable(device.SerialNumber(ESerial::kFan)));
     versionHW_->setText(QString::number(device.HardwareVersion()));
     versionSW_->setText(tr("%1  (PrBL: %2, SeBL: %3)")
                             .arg(Text(device.MainVersionText()), Text(device.PrBLVersionText()),

@@ -17,9 +17,9 @@
 #include "device/CDeviceEx.h"
 #include "device/CoreEvents.h"
 #include "device/DeviceReports.h"
-#include "support/KnownFolders.h"
-#include "support/ProgramSettings.h"
-#include "support/UserSettings.h"
+#include "settings/KnownFolders.h"
+#include "settings/ProgramSettings.h"
+#include "settings/UserSettings.h"
 
 namespace {
 constexpr const char* kSaveTitle = QT_TRANSLATE_NOOP("CDiagPage", "Save Service/Error log");
@@ -111,12 +111,12 @@ void CDiagPage::ReadLog(bool service) {
         window_.Log().Add(FormatText(
             qUtf8Printable(QCoreApplication::translate("CDiagPage", "Read Service Log of %s.")),
             name.c_str()));
-        device->StartJob(CDeviceEx::kJobServiceLog, CDeviceEx::kReplyServiceLog);
+        device->StartJob(EJobKind::kServiceLog, EReplyKind::kServiceLog);
     } else {
         window_.Log().Add(FormatText(
             qUtf8Printable(QCoreApplication::translate("CDiagPage", "Read Error Log of %s.")),
             name.c_str()));
-        device->StartJob(CDeviceEx::kJobErrorLog, CDeviceEx::kReplyErrorLog);
+        device->StartJob(EJobKind::kErrorLog, EReplyKind::kErrorLog);
     }
     window_.EvaluatePageState();
 }
@@ -129,15 +129,15 @@ bool CDiagPage::StartScreenshotWork() {
 }
 
 void CDiagPage::JobDone(const SJobDone& job) {
-    if (job.replyKind != CDeviceEx::kReplyErrorLog && job.replyKind != CDeviceEx::kReplyServiceLog)
+    if (job.replyKind != EReplyKind::kErrorLog && job.replyKind != EReplyKind::kServiceLog)
         return;
     CDeviceEx& device = *job.device;
-    const int replyKind = job.replyKind;
+    const EReplyKind replyKind = job.replyKind;
     const int result = job.result;
     if (!window_.DeviceValid(&device, false))
         return;
-    const int logType =
-        replyKind == CDeviceEx::kReplyServiceLog ? CDevice::kLogService : CDevice::kLogError;
+    const ELogType logType =
+        replyKind == EReplyKind::kServiceLog ? ELogType::kService : ELogType::kError;
     const SReport report = LogReadReport(device, logType, result);
     // The page may hold this device's text while another node is selected; it must not stay
     // behind then, as the page is not filled again for the same device.
@@ -171,8 +171,8 @@ void CDiagPage::SaveDiagClick() {
     dialog.SetInitialFolder(QString::fromStdString(window_.Settings().saveLogPath));
     dialog.SetFileMustExist(false);
     dialog.SetSave(true);
-    dialog.SetFileName(DiagLogDefaultName(QDateTime::currentDateTime(),
-                                          device->SerialNumber(CDevice::kSerialFixture)));
+    dialog.SetFileName(
+        DiagLogDefaultName(QDateTime::currentDateTime(), device->SerialNumber(ESerial::kFixture)));
     if (dialog.Run() != COpenFileDlg::kConfirmed || !window_.DeviceValid(device, false))
         return;
     const QString path = WithDiagLogEnding(dialog.FileName(), dialog.FilterIndex());

@@ -10,8 +10,8 @@
 #include "app/IPageHost.h"
 #include "device/CDeviceEx.h"
 #include "device/DeviceReports.h"
-#include "support/ProgramSettings.h"
-#include "support/UserSettings.h"
+#include "settings/ProgramSettings.h"
+#include "settings/UserSettings.h"
 
 CFanPage::CFanPage(IPageHost& window, QWidget* parent) : CFixturePage(parent), window_(window) {
     setObjectName("tshFan");

@@ -20,9 +20,9 @@
 #include "bridge/TtyPortList.h"
 #include "device/CDeviceEx.h"
 #include "device/DeviceReports.h"
-#include "support/KnownFolders.h"
-#include "support/ProgramSettings.h"
-#include "support/UserSettings.h"
+#include "settings/KnownFolders.h"
+#include "settings/ProgramSettings.h"
+#include "settings/UserSettings.h"
 
 using namespace userkey;
 
@@ -223,6 +223,7 @@ QLineEdit* CSettingsPage::AddFolder(QGroupBox* group, const char* label, const c
 }
 
 void CSettingsPage::Show() {
+    IPageHost::CSuppressScope suppressed(window_);
     for (auto& [box, setting] : boxes_)
         box->setChecked(*setting);
     saveSystemMessages_->setChecked(window_.SystemMessagesLog().On());
@@ -235,6 +236,11 @@ void CSettingsPage::Show() {
 void CSettingsPage::ShowFolders() {
     for (const SFolderRow& row : folders_)
         ShowShortenedPath(row.edit, QString::fromStdString(*row.value));
+}
+
+void CSettingsPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Show();
 }
 
 void CSettingsPage::resizeEvent(QResizeEvent* event) {

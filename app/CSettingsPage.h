@@ -19,13 +19,15 @@ class CSettingsPage : public QWidget {
   public:
     CSettingsPage(IPageHost& window, QWidget* parent = nullptr);
 
-    // Fills every field and box from the settings.
-    void Show();
-
   protected:
+    // The page fills itself whenever it becomes visible, so the window needs no branch for it.
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // Fills every field and box from the settings.
+    void Show();
+
     struct SFolderRow {
         QLineEdit* edit = nullptr;
         std::string* value = nullptr;

@@ -14,8 +14,8 @@
 #include "comm/CommErrors.h"
 #include "device/CDeviceEx.h"
 #include "device/DeviceReports.h"
-#include "support/ProgramSettings.h"
-#include "support/UserSettings.h"
+#include "settings/ProgramSettings.h"
+#include "settings/UserSettings.h"
 #include "update/UpdateLogFile.h"
 #include "update/UpdateSelection.h"
 
@@ -152,7 +152,7 @@ void CUpdatePage::WriteUpdateLog(CDeviceEx& device) {
     if (!ReadProgress(device, [&log](CDeviceEx::SUpdateProgress&, std::string& all) { log = all; }))
         return;
     // The serial comes from the fixture: only its file-name-safe characters are used.
-    std::string serial = device.SerialNumber(CDevice::kSerialFixture);
+    std::string serial = device.SerialNumber(ESerial::kFixture);
     if (SafeFileNamePart(serial).empty())
         serial = device.GetFTDISerial();
     WriteUpdateLogFile(folder, serial, log);
@@ -222,6 +222,6 @@ void CUpdatePage::UpdateFinished(CDeviceEx& device, int result) {
     window_.ProcessPending();
     if (!window_.DeviceValid(&device, true))
         return;
-    device.StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyRefresh);
+    device.StartJob(EJobKind::kInit, EReplyKind::kRefresh);
     RefreshVersions(device, true);
 }

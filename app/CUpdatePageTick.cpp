@@ -6,10 +6,10 @@
 #include "app/CUpdatePage.h"
 #include "app/IPageHost.h"
 #include "device/CDeviceEx.h"
-#include "support/ProgramIds.h"
-#include "support/ProgramSettings.h"
-#include "support/UserSettings.h"
+#include "settings/ProgramSettings.h"
+#include "settings/UserSettings.h"
 #include "update/UpdateSelection.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 SUpdateListEntry* Entry(CDeviceEx& device, uint16_t pgmId) {

@@ -5,7 +5,7 @@
 #include "app/CMessageBox.h"
 #include "app/CRELog.h"
 #include "device/DeviceReports.h"
-#include "support/KnownFolders.h"
+#include "settings/KnownFolders.h"
 
 bool CreatePath(const std::string& path, CRELog* log, QWidget* parent) {
     if (MakePath(path))

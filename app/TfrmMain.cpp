@@ -32,8 +32,8 @@
 #include "app/ToolTipTimes.h"
 #include "app/TreeIcons.h"
 #include "device/DeviceReports.h"
-#include "support/KnownFolders.h"
-#include "support/ProgramVersionBlock.h"
+#include "settings/KnownFolders.h"
+#include "version/ProgramVersionBlock.h"
 
 namespace {
 constexpr const char* kTitle = "Quantar Manager";

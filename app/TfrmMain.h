@@ -15,8 +15,8 @@
 #include "device/CoreEvents.h"
 #include "device/DeviceReports.h"
 #include "device/SCoreContext.h"
-#include "support/ProgramSettings.h"
-#include "support/UserSettings.h"
+#include "settings/ProgramSettings.h"
+#include "settings/UserSettings.h"
 
 class CFixturePage;
 class CSupportBundleSave;
@@ -190,7 +190,7 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost {
     void SupportBundleSaved(const QString& path, bool ok, const std::string& error);
     std::string DocumentsFolder() const;
     void ConnectDone(CDeviceEx& device, int result);
-    void RestartOrRefreshDone(CDeviceEx& device, int replyKind, int result);
+    void RestartOrRefreshDone(CDeviceEx& device, EReplyKind replyKind, int result);
     void RetireDevice(std::vector<std::unique_ptr<CDeviceEx>>::iterator device);
     // Takes the device out of the list and the tree.
     std::unique_ptr<CDeviceEx> TakeDevice(std::vector<std::unique_ptr<CDeviceEx>>::iterator device);

@@ -14,7 +14,7 @@
 #include "app/TfrmMain.h"
 #include "comm/CommErrors.h"
 #include "device/DeviceReports.h"
-#include "support/ProgramIds.h"
+#include "wire/ProgramIds.h"
 
 void TfrmMain::BuildContextMenu() {
     popupMenuTV_ = new QMenu(tvMain_);
@@ -205,7 +205,7 @@ void TfrmMain::RefreshDevice() {
         return;
     log_.Add(tr("Initiate Refresh data of %1 manually.").arg(Name(*device)));
     if (DeviceValid(device, true))
-        device->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyRefresh);
+        device->StartJob(EJobKind::kInit, EReplyKind::kRefresh);
 }
 
 void TfrmMain::SetFactorySettings() {
@@ -221,7 +221,7 @@ void TfrmMain::SetFactorySettings() {
     log_.Add(tr("Initiate Reset factory settings of %1 manually.").arg(Name(*device)));
     Report(FactoryResetReport(*device, device->SetFactoryDefaults()));
     if (DeviceValid(device, true))
-        device->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyRefresh);
+        device->StartJob(EJobKind::kInit, EReplyKind::kRefresh);
 }
 
 void TfrmMain::IdentifyDevice() {
@@ -230,7 +230,7 @@ void TfrmMain::IdentifyDevice() {
         return;
     log_.Add(tr("Perform Identify for %1.").arg(Name(*device)));
     if (DeviceValid(device, true))
-        device->StartJob(CDeviceEx::kJobIdentify, CDeviceEx::kReplyIdentify);
+        device->StartJob(EJobKind::kIdentify, EReplyKind::kIdentify);
 }
 
 void TfrmMain::RestartDevice() {
@@ -244,7 +244,7 @@ void TfrmMain::RestartDevice() {
         return;
     log_.Add(tr("Initiate Restart of %1 manually.").arg(Name(*device)));
     if (DeviceValid(device, true))
-        device->StartJob(CDeviceEx::kJobRestart, CDeviceEx::kReplyRestart);
+        device->StartJob(EJobKind::kRestart, EReplyKind::kRestart);
 }
 
 void TfrmMain::ReconnectDevice() {
@@ -283,11 +283,11 @@ void TfrmMain::ConnectDone(CDeviceEx& device, int result) {
         AddFixtureNode(device, result);
 }
 
-void TfrmMain::RestartOrRefreshDone(CDeviceEx& device, int replyKind, int result) {
+void TfrmMain::RestartOrRefreshDone(CDeviceEx& device, EReplyKind replyKind, int result) {
     if (!DeviceValid(&device, false))
         return;
-    Report(replyKind == CDeviceEx::kReplyRestart ? RestartReport(device, result)
-                                                 : RefreshReport(device, result));
+    Report(replyKind == EReplyKind::kRestart ? RestartReport(device, result)
+                                             : RefreshReport(device, result));
     if (result != err::kSuccess || !DeviceValid(&device, true))
         return;
     RefreshFixtureNode(device);
@@ -299,11 +299,11 @@ void TfrmMain::JobDone(const SJobDone& job) {
     if (closing_ || !job.device)
         return;
     switch (job.replyKind) {
-        case CDeviceEx::kReplyConnect:
+        case EReplyKind::kConnect:
             ConnectDone(*job.device, job.result);
             break;
-        case CDeviceEx::kReplyRestart:
-        case CDeviceEx::kReplyRefresh:
+        case EReplyKind::kRestart:
+        case EReplyKind::kRefresh:
             RestartOrRefreshDone(*job.device, job.replyKind, job.result);
             break;
         default:

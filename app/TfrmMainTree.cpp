@@ -16,7 +16,7 @@
 #include "app/TfrmMain.h"
 #include "app/TreeIcons.h"
 #include "device/DeviceReports.h"
-#include "support/ProgramIds.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 constexpr int kDeviceRole = Qt::UserRole;
@@ -185,9 +185,7 @@ void TfrmMain::ShowPage(QWidget* page) {
     {
         CSuppressScope suppressed(*this);
         pctrlTasks_->setCurrentWidget(page);
-        if (page == tshProgramSettings_)
-            tshProgramSettings_->Show();
-        else if (auto* fixturePage = qobject_cast<CFixturePage*>(page))
+        if (auto* fixturePage = qobject_cast<CFixturePage*>(page))
             PageShow(*fixturePage);
     }
     EvaluatePageState();
@@ -374,7 +372,7 @@ void TfrmMain::DeviceConnected(const SKnownFixture& entry) {
     device->SetUpdateFolder(settings_.updatePath);
     CDeviceEx* started = device.get();
     devices_.push_back(std::move(device));
-    started->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyConnect);
+    started->StartJob(EJobKind::kInit, EReplyKind::kConnect);
 }
 
 std::unique_ptr<CDeviceEx> TfrmMain::TakeDevice(

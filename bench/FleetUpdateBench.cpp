@@ -13,9 +13,9 @@
 
 #include "bench/UpdateBenchSupport.h"
 #include "cli/CCliSession.h"
-#include "cli/CliBridges.h"
 #include "cli/CliUpdate.h"
-#include "support/ProgramSettings.h"
+#include "options/BridgeOptions.h"
+#include "settings/ProgramSettings.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

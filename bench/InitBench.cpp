@@ -23,7 +23,7 @@ class CInitEvents : public CCoreEvents {
     explicit CInitEvents(SCoreContext& context) : context_(context) {}
     void DeviceConnected(const SKnownFixture& entry) override {
         device = std::make_unique<CDeviceEx>(entry, context_);
-        device->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyConnect);
+        device->StartJob(EJobKind::kInit, EReplyKind::kConnect);
     }
     void DeviceDisconnected(const SKnownFixture&) override {}
     void VersionsChecked(CDeviceEx&, int) override {}

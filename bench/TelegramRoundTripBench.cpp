@@ -10,7 +10,7 @@
 #include "comm/CKVCommInterfaceFTDI.h"
 #include "comm/CKVCommKV1000.h"
 #include "sim/SSimScenario.h"
-#include "support/ProgramIds.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 constexpr double kBaud = 115200.0;

@@ -13,31 +13,31 @@ constexpr int kMinUsbTimeoutMs = 50;
 
 CLibFtdiBridgeChannel::CLibFtdiBridgeChannel(ftdi_context* ftdi, std::string name, uintptr_t handle,
                                              BridgeLog log, std::function<void()> onClose)
-    : m_ftdi(ftdi),
-      m_name(std::move(name)),
-      m_handle(handle),
-      m_log(std::move(log)),
-      m_onClose(std::move(onClose)) {}
+    : ftdi_(ftdi),
+      name_(std::move(name)),
+      handle_(handle),
+      log_(std::move(log)),
+      onClose_(std::move(onClose)) {}
 
 CLibFtdiBridgeChannel::~CLibFtdiBridgeChannel() {
-    ftdi_usb_close(m_ftdi);  // releasing the interface lets ftdi_sio take the bridge again
-    ftdi_free(m_ftdi);
-    if (m_onClose)
-        m_onClose();
+    ftdi_usb_close(ftdi_);  // releasing the interface lets ftdi_sio take the bridge again
+    ftdi_free(ftdi_);
+    if (onClose_)
+        onClose_();
 }
 
 int CLibFtdiBridgeChannel::Result(int rc, const char* what) {
     if (rc >= 0)
         return bridge::kOk;
-    WriteBridgeLog(m_log, "libftdi driver: " + m_name + ": " + what + " failed (" +
-                              ftdi_get_error_string(m_ftdi) + ")");
+    WriteBridgeLog(log_, "libftdi driver: " + name_ + ": " + what + " failed (" +
+                             ftdi_get_error_string(ftdi_) + ")");
     return bridge::kIoError;
 }
 
 int CLibFtdiBridgeChannel::ResetDevice() {
     if (const int alive = Alive(); alive != bridge::kOk)
         return alive;
-    return Result(ftdi_usb_reset(m_ftdi), "reset");
+    return Result(ftdi_usb_reset(ftdi_), "reset");
 }
 
 // libftdi multiplies the rate by 4 while its bit-bang flag is set, and CBUS mode sets that
@@ -48,10 +48,10 @@ int CLibFtdiBridgeChannel::SetBaudRate(uint32_t baud) {
         return alive;
     if (baud == 0 || baud > 12000000)
         return bridge::kInvalidParameter;
-    const unsigned char flag = m_ftdi->bitbang_enabled;
-    m_ftdi->bitbang_enabled = m_bitMode == BITMODE_BITBANG || m_bitMode == BITMODE_SYNCBB;
-    const int rc = ftdi_set_baudrate(m_ftdi, static_cast<int>(baud));
-    m_ftdi->bitbang_enabled = flag;
+    const unsigned char flag = ftdi_->bitbang_enabled;
+    ftdi_->bitbang_enabled = bitMode_ == BITMODE_BITBANG || bitMode_ == BITMODE_SYNCBB;
+    const int rc = ftdi_set_baudrate(ftdi_, static_cast<int>(baud));
+    ftdi_->bitbang_enabled = flag;
     return rc == -1 ? bridge::kInvalidParameter : Result(rc, "baud rate");
 }
 
@@ -62,7 +62,7 @@ int CLibFtdiBridgeChannel::SetDataCharacteristics(uint8_t wordLength, uint8_t st
     // FTDI's numbering of stop bits and parity is libftdi's too.
     if ((wordLength != 7 && wordLength != 8) || stopBits > 2 || parity > 4)
         return bridge::kInvalidParameter;
-    return Result(ftdi_set_line_property(m_ftdi, static_cast<ftdi_bits_type>(wordLength),
+    return Result(ftdi_set_line_property(ftdi_, static_cast<ftdi_bits_type>(wordLength),
                                          static_cast<ftdi_stopbits_type>(stopBits),
                                          static_cast<ftdi_parity_type>(parity)),
                   "line properties");
@@ -75,9 +75,9 @@ int CLibFtdiBridgeChannel::SetFlowControl(uint16_t mode, uint8_t xon, uint8_t xo
         case SIO_DISABLE_FLOW_CTRL:
         case SIO_RTS_CTS_HS:
         case SIO_DTR_DSR_HS:
-            return Result(ftdi_setflowctrl(m_ftdi, mode), "flow control");
+            return Result(ftdi_setflowctrl(ftdi_, mode), "flow control");
         case SIO_XON_XOFF_HS:
-            return Result(ftdi_setflowctrl_xonxoff(m_ftdi, xon, xoff), "flow control");
+            return Result(ftdi_setflowctrl_xonxoff(ftdi_, xon, xoff), "flow control");
         default:
             return bridge::kInvalidParameter;
     }
@@ -87,10 +87,10 @@ int CLibFtdiBridgeChannel::SetChars(uint8_t eventChar, uint8_t eventEnabled, uin
                                     uint8_t errorEnabled) {
     if (const int alive = Alive(); alive != bridge::kOk)
         return alive;
-    if (const int rc = Result(ftdi_set_event_char(m_ftdi, eventChar, eventEnabled), "event char");
+    if (const int rc = Result(ftdi_set_event_char(ftdi_, eventChar, eventEnabled), "event char");
         rc != bridge::kOk)
         return rc;
-    return Result(ftdi_set_error_char(m_ftdi, errorChar, errorEnabled), "error char");
+    return Result(ftdi_set_error_char(ftdi_, errorChar, errorEnabled), "error char");
 }
 
 int CLibFtdiBridgeChannel::SetEventNotification(uint32_t mask) {
@@ -102,13 +102,13 @@ int CLibFtdiBridgeChannel::SetEventNotification(uint32_t mask) {
 int CLibFtdiBridgeChannel::ClearDtr() {
     if (const int alive = Alive(); alive != bridge::kOk)
         return alive;
-    return Result(ftdi_setdtr(m_ftdi, 0), "DTR");
+    return Result(ftdi_setdtr(ftdi_, 0), "DTR");
 }
 
 int CLibFtdiBridgeChannel::ClearRts() {
     if (const int alive = Alive(); alive != bridge::kOk)
         return alive;
-    return Result(ftdi_setrts(m_ftdi, 0), "RTS");
+    return Result(ftdi_setrts(ftdi_, 0), "RTS");
 }
 
 // A single USB transfer never waits longer than the read time-out (with a floor so a short
@@ -116,9 +116,9 @@ int CLibFtdiBridgeChannel::ClearRts() {
 int CLibFtdiBridgeChannel::SetTimeouts(uint32_t readMs, uint32_t writeMs) {
     if (const int alive = Alive(); alive != bridge::kOk)
         return alive;
-    m_readTimeoutMs = readMs;
-    m_ftdi->usb_read_timeout = std::max<int>(static_cast<int>(readMs), kMinUsbTimeoutMs);
-    m_ftdi->usb_write_timeout = std::max<int>(static_cast<int>(writeMs), kMinUsbTimeoutMs);
+    readTimeoutMs_ = readMs;
+    ftdi_->usb_read_timeout = std::max<int>(static_cast<int>(readMs), kMinUsbTimeoutMs);
+    ftdi_->usb_write_timeout = std::max<int>(static_cast<int>(writeMs), kMinUsbTimeoutMs);
     return bridge::kOk;
 }
 
@@ -126,11 +126,11 @@ int CLibFtdiBridgeChannel::Purge(uint32_t mask) {
     if (const int alive = Alive(); alive != bridge::kOk)
         return alive;
     if (mask & bridge::kPurgeRx) {
-        if (const int rc = Result(ftdi_tciflush(m_ftdi), "purge"); rc != bridge::kOk)
+        if (const int rc = Result(ftdi_tciflush(ftdi_), "purge"); rc != bridge::kOk)
             return rc;
     }
     if (mask & bridge::kPurgeTx)
-        return Result(ftdi_tcoflush(m_ftdi), "purge");
+        return Result(ftdi_tcoflush(ftdi_), "purge");
     return bridge::kOk;
 }
 
@@ -141,9 +141,9 @@ int CLibFtdiBridgeChannel::Read(uint8_t* buffer, uint32_t count, uint32_t& recei
     received = 0;
     if (const int alive = Alive(); alive != bridge::kOk)
         return alive;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_readTimeoutMs);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(readTimeoutMs_);
     while (received < count) {
-        int n = ftdi_read_data(m_ftdi, buffer + received, static_cast<int>(count - received));
+        int n = ftdi_read_data(ftdi_, buffer + received, static_cast<int>(count - received));
         if (n == LIBUSB_ERROR_TIMEOUT)
             n = 0;  // nothing within one transfer; the deadline decides
         if (n < 0)
@@ -159,7 +159,7 @@ int CLibFtdiBridgeChannel::Write(const uint8_t* buffer, uint32_t count, uint32_t
     written = 0;
     if (const int alive = Alive(); alive != bridge::kOk)
         return alive;
-    const int n = ftdi_write_data(m_ftdi, buffer, static_cast<int>(count));
+    const int n = ftdi_write_data(ftdi_, buffer, static_cast<int>(count));
     if (n < 0)
         return Result(n, "write");
     written = static_cast<uint32_t>(n);
@@ -173,22 +173,22 @@ int CLibFtdiBridgeChannel::GetStatus(uint32_t& rxQueue, uint32_t& txQueue, uint3
     if (const int alive = Alive(); alive != bridge::kOk)
         return alive;
     unsigned short modem = 0;
-    if (ftdi_poll_modem_status(m_ftdi, &modem) < 0) {
+    if (ftdi_poll_modem_status(ftdi_, &modem) < 0) {
         // The bridge no longer answers: unplugged. The port closes and opens it anew.
-        WriteBridgeLog(m_log, "libftdi driver: " + m_name + " is gone");
-        m_gone = true;
+        WriteBridgeLog(log_, "libftdi driver: " + name_ + " is gone");
+        gone_ = true;
         return bridge::kIoError;
     }
-    rxQueue = m_ftdi->readbuffer_remaining;
+    rxQueue = ftdi_->readbuffer_remaining;
     return bridge::kOk;
 }
 
 int CLibFtdiBridgeChannel::SetBitMode(uint8_t mask, uint8_t mode) {
     if (const int alive = Alive(); alive != bridge::kOk)
         return alive;
-    if (const int rc = Result(ftdi_set_bitmode(m_ftdi, mask, mode), "bit mode"); rc != bridge::kOk)
+    if (const int rc = Result(ftdi_set_bitmode(ftdi_, mask, mode), "bit mode"); rc != bridge::kOk)
         return rc;
-    m_bitMode = mode;
+    bitMode_ = mode;
     return bridge::kOk;
 }
 
@@ -196,13 +196,13 @@ int CLibFtdiBridgeChannel::SetBitMode(uint8_t mask, uint8_t mode) {
 int CLibFtdiBridgeChannel::CyclePort() {
     if (const int alive = Alive(); alive != bridge::kOk)
         return alive;
-    const int rc = libusb_reset_device(m_ftdi->usb_dev);
+    const int rc = libusb_reset_device(ftdi_->usb_dev);
     if (rc != 0 && rc != LIBUSB_ERROR_NOT_FOUND) {
-        WriteBridgeLog(m_log, "libftdi driver: " + m_name + ": USB reset failed (" +
-                                  libusb_error_name(rc) + ")");
+        WriteBridgeLog(log_, "libftdi driver: " + name_ + ": USB reset failed (" +
+                                 libusb_error_name(rc) + ")");
         return bridge::kIoError;
     }
-    m_gone = true;
+    gone_ = true;
     return bridge::kOk;
 }
 
@@ -211,5 +211,5 @@ int CLibFtdiBridgeChannel::SetLatencyTimer(uint8_t ms) {
         return alive;
     if (ms == 0)
         return bridge::kInvalidParameter;
-    return Result(ftdi_set_latency_timer(m_ftdi, ms), "latency timer");
+    return Result(ftdi_set_latency_timer(ftdi_, ms), "latency timer");
 }

@@ -35,19 +35,19 @@ class CLibFtdiBridgeChannel : public CBridgeChannel {
     int CyclePort() override;
     int SetLatencyTimer(uint8_t ms) override;
 
-    uintptr_t Handle() const override { return m_handle; }
+    uintptr_t Handle() const override { return handle_; }
 
   private:
-    int Alive() const { return m_gone ? bridge::kIoError : bridge::kOk; }
+    int Alive() const { return gone_ ? bridge::kIoError : bridge::kOk; }
     // A libftdi result as a status; a failure is logged with libftdi's reason.
     int Result(int rc, const char* what);
 
-    ftdi_context* const m_ftdi;
-    const std::string m_name;
-    const uintptr_t m_handle;
-    const BridgeLog m_log;
-    const std::function<void()> m_onClose;
-    bool m_gone = false;
-    uint8_t m_bitMode = BITMODE_RESET;
-    uint32_t m_readTimeoutMs = 0;
+    ftdi_context* const ftdi_;
+    const std::string name_;
+    const uintptr_t handle_;
+    const BridgeLog log_;
+    const std::function<void()> onClose_;
+    bool gone_ = false;
+    uint8_t bitMode_ = BITMODE_RESET;
+    uint32_t readTimeoutMs_ = 0;
 };

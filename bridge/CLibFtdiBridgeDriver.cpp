@@ -58,34 +58,34 @@ std::shared_ptr<CLibFtdiBridgeDriver> CLibFtdiBridgeDriver::Create(SLibFtdiOptio
 }
 
 CLibFtdiBridgeDriver::CLibFtdiBridgeDriver(SLibFtdiOptions options, libusb_context* context)
-    : m_options(std::move(options)), m_context(context) {}
+    : options_(std::move(options)), context_(context) {}
 
 CLibFtdiBridgeDriver::~CLibFtdiBridgeDriver() {
-    libusb_exit(m_context);  // channels have contexts of their own
+    libusb_exit(context_);  // channels have contexts of their own
 }
 
 int CLibFtdiBridgeDriver::CreateDeviceInfoList(uint32_t& count) {
     std::vector<SUsbBridge> bridges;
-    const int rc = ListUsbBridges(m_context, m_options.sysfsRoot, bridges);
-    std::lock_guard lock(m_mutex);
+    const int rc = ListUsbBridges(context_, options_.sysfsRoot, bridges);
+    std::lock_guard lock(mutex_);
     if (rc != bridge::kOk)
         return rc;
-    m_snapshot = std::move(bridges);
-    m_haveSnapshot = true;
-    count = static_cast<uint32_t>(m_snapshot.size());
+    snapshot_ = std::move(bridges);
+    haveSnapshot_ = true;
+    count = static_cast<uint32_t>(snapshot_.size());
     return bridge::kOk;
 }
 
 int CLibFtdiBridgeDriver::GetDeviceInfoList(std::vector<SBridgeDeviceInfo>& nodes) {
-    std::lock_guard lock(m_mutex);
-    std::lock_guard openLock(m_open->mutex);
+    std::lock_guard lock(mutex_);
+    std::lock_guard openLock(open_->mutex);
     nodes.clear();
-    for (const SUsbBridge& bridge : m_snapshot) {
+    for (const SUsbBridge& bridge : snapshot_) {
         SBridgeDeviceInfo node;
         node.id = bridge.id;
         node.serial = bridge.serial;
         node.description = bridge.description;
-        if (const auto held = m_open->handles.find(Key(bridge)); held != m_open->handles.end()) {
+        if (const auto held = open_->handles.find(Key(bridge)); held != open_->handles.end()) {
             node.flags |= bridge::kFlagOpened;
             node.handle = held->second;
         }
@@ -95,7 +95,7 @@ int CLibFtdiBridgeDriver::GetDeviceInfoList(std::vector<SBridgeDeviceInfo>& node
 }
 
 std::string CLibFtdiBridgeDriver::AccessProblem() {
-    const std::string bus = m_options.devRoot + "/bus/usb";
+    const std::string bus = options_.devRoot + "/bus/usb";
     if (::access(bus.c_str(), R_OK | X_OK) != 0) {
         if (errno == ENOENT)
             return bus +
@@ -107,11 +107,11 @@ std::string CLibFtdiBridgeDriver::AccessProblem() {
     uint32_t count = 0;
     if (CreateDeviceInfoList(count) != bridge::kOk)
         return "the USB device list cannot be read; " + std::string(kRightsHint);
-    std::lock_guard lock(m_mutex);
-    for (const SUsbBridge& bridge : m_snapshot) {
-        if (!MayOpen(m_options.devRoot, bridge))
+    std::lock_guard lock(mutex_);
+    for (const SUsbBridge& bridge : snapshot_) {
+        if (!MayOpen(options_.devRoot, bridge))
             return "no rights to open the bridge " + bridge.serial + " (" +
-                   UsbNode(m_options.devRoot, bridge) + "); " + kRightsHint;
+                   UsbNode(options_.devRoot, bridge) + "); " + kRightsHint;
     }
     return {};
 }
@@ -119,15 +119,15 @@ std::string CLibFtdiBridgeDriver::AccessProblem() {
 int CLibFtdiBridgeDriver::OpenByIndex(uint32_t index, std::unique_ptr<CBridgeChannel>& channel) {
     SUsbBridge bridge;
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_haveSnapshot) {
-            if (ListUsbBridges(m_context, m_options.sysfsRoot, m_snapshot) != bridge::kOk)
+        std::lock_guard lock(mutex_);
+        if (!haveSnapshot_) {
+            if (ListUsbBridges(context_, options_.sysfsRoot, snapshot_) != bridge::kOk)
                 return bridge::kIoError;
-            m_haveSnapshot = true;
+            haveSnapshot_ = true;
         }
-        if (index >= m_snapshot.size())
+        if (index >= snapshot_.size())
             return bridge::kDeviceNotFound;
-        bridge = m_snapshot[index];
+        bridge = snapshot_[index];
     }
     return Open(bridge, channel);
 }
@@ -135,7 +135,7 @@ int CLibFtdiBridgeDriver::OpenByIndex(uint32_t index, std::unique_ptr<CBridgeCha
 int CLibFtdiBridgeDriver::OpenBySerial(const std::string& serial,
                                        std::unique_ptr<CBridgeChannel>& channel) {
     std::vector<SUsbBridge> bridges;
-    if (ListUsbBridges(m_context, m_options.sysfsRoot, bridges) != bridge::kOk)
+    if (ListUsbBridges(context_, options_.sysfsRoot, bridges) != bridge::kOk)
         return bridge::kIoError;
     for (const SUsbBridge& bridge : bridges) {
         if (!serial.empty() && bridge.serial == serial)
@@ -147,8 +147,8 @@ int CLibFtdiBridgeDriver::OpenBySerial(const std::string& serial,
 int CLibFtdiBridgeDriver::Open(const SUsbBridge& bridge, std::unique_ptr<CBridgeChannel>& channel) {
     channel.reset();
     {
-        std::lock_guard lock(m_open->mutex);
-        if (m_open->handles.count(Key(bridge)))
+        std::lock_guard lock(open_->mutex);
+        if (open_->handles.count(Key(bridge)))
             return bridge::kDeviceNotOpened;
     }
     ftdi_context* ftdi = ftdi_new();
@@ -165,22 +165,22 @@ int CLibFtdiBridgeDriver::Open(const SUsbBridge& bridge, std::unique_ptr<CBridge
         if (rc == -3)
             return bridge::kDeviceNotFound;
         WriteBridgeLog(
-            m_options.log,
+            options_.log,
             "libftdi driver: cannot open " + BusName(bridge) + " (" + reason + ")" +
-                (rc == -8 || !MayOpen(m_options.devRoot, bridge) ? std::string("; ") + kRightsHint
-                                                                 : ""));
+                (rc == -8 || !MayOpen(options_.devRoot, bridge) ? std::string("; ") + kRightsHint
+                                                                : ""));
         return bridge::kDeviceNotOpened;
     }
     uintptr_t handle = 0;
     {
-        std::lock_guard lock(m_open->mutex);
-        handle = m_open->next++;
-        m_open->handles[Key(bridge)] = handle;
+        std::lock_guard lock(open_->mutex);
+        handle = open_->next++;
+        open_->handles[Key(bridge)] = handle;
     }
-    std::weak_ptr<SOpenBridges> open = m_open;
+    std::weak_ptr<SOpenBridges> open = open_;
     const uint16_t key = Key(bridge);
     channel = std::make_unique<CLibFtdiBridgeChannel>(
-        ftdi, bridge.serial.empty() ? BusName(bridge) : bridge.serial, handle, m_options.log,
+        ftdi, bridge.serial.empty() ? BusName(bridge) : bridge.serial, handle, options_.log,
         [open, key] {
             if (auto bridges = open.lock()) {
                 std::lock_guard lock(bridges->mutex);

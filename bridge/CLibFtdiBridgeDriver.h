@@ -47,12 +47,12 @@ class CLibFtdiBridgeDriver : public CBridgeDriver {
     CLibFtdiBridgeDriver(SLibFtdiOptions options, libusb_context* context);
     int Open(const SUsbBridge& bridge, std::unique_ptr<CBridgeChannel>& channel);
 
-    const SLibFtdiOptions m_options;
-    libusb_context* const m_context;
-    const std::shared_ptr<SOpenBridges> m_open = std::make_shared<SOpenBridges>();
-    mutable std::mutex m_mutex;
-    std::vector<SUsbBridge> m_snapshot;
-    bool m_haveSnapshot = false;
+    const SLibFtdiOptions options_;
+    libusb_context* const context_;
+    const std::shared_ptr<SOpenBridges> open_ = std::make_shared<SOpenBridges>();
+    mutable std::mutex mutex_;
+    std::vector<SUsbBridge> snapshot_;
+    bool haveSnapshot_ = false;
 };
 
 // The driver for the command line and the window; empty with a reason that says what to do.

@@ -2,14 +2,14 @@
 
 CSimBridgeChannel::CSimBridgeChannel(std::shared_ptr<CSimBridgeDevice> device, uint64_t generation,
                                      uintptr_t handle)
-    : m_device(std::move(device)), m_generation(generation), m_handle(handle) {}
+    : device_(std::move(device)), generation_(generation), handle_(handle) {}
 
 CSimBridgeChannel::~CSimBridgeChannel() {
-    m_device->Close(m_generation);
+    device_->Close(generation_);
 }
 
 int CSimBridgeChannel::Configure(const std::function<void(SSimBridgeSettings&)>& change) {
-    return m_device->Configure(m_generation, change);
+    return device_->Configure(generation_, change);
 }
 
 int CSimBridgeChannel::ResetDevice() {
@@ -69,33 +69,33 @@ int CSimBridgeChannel::SetTimeouts(uint32_t readMs, uint32_t writeMs) {
 }
 
 int CSimBridgeChannel::SetLatencyTimer(uint8_t ms) {
-    if (m_device->FixedLatency())
+    if (device_->FixedLatency())
         return bridge::kOk;
     return Configure([ms](SSimBridgeSettings& s) { s.latencyMs = ms; });
 }
 
 int CSimBridgeChannel::Purge(uint32_t mask) {
-    return m_device->Purge(m_generation, mask);
+    return device_->Purge(generation_, mask);
 }
 
 int CSimBridgeChannel::Read(uint8_t* buffer, uint32_t count, uint32_t& received) {
-    return m_device->Read(m_generation, buffer, count, received);
+    return device_->Read(generation_, buffer, count, received);
 }
 
 int CSimBridgeChannel::Write(const uint8_t* buffer, uint32_t count, uint32_t& written) {
-    return m_device->Write(m_generation, buffer, count, written);
+    return device_->Write(generation_, buffer, count, written);
 }
 
 int CSimBridgeChannel::GetStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t& events) {
     txQueue = 0;
     events = 0;
-    return m_device->GetStatus(m_generation, rxQueue);
+    return device_->GetStatus(generation_, rxQueue);
 }
 
 int CSimBridgeChannel::SetBitMode(uint8_t mask, uint8_t mode) {
-    return m_device->SetBitMode(m_generation, mask, mode);
+    return device_->SetBitMode(generation_, mask, mode);
 }
 
 int CSimBridgeChannel::CyclePort() {
-    return m_device->CyclePort(m_generation);
+    return device_->CyclePort(generation_);
 }

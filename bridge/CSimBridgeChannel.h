@@ -31,12 +31,12 @@ class CSimBridgeChannel : public CBridgeChannel {
     int CyclePort() override;
     int SetLatencyTimer(uint8_t ms) override;
 
-    uintptr_t Handle() const override { return m_handle; }
+    uintptr_t Handle() const override { return handle_; }
 
   private:
     int Configure(const std::function<void(SSimBridgeSettings&)>& change);
 
-    const std::shared_ptr<CSimBridgeDevice> m_device;
-    const uint64_t m_generation;
-    const uintptr_t m_handle;
+    const std::shared_ptr<CSimBridgeDevice> device_;
+    const uint64_t generation_;
+    const uintptr_t handle_;
 };

@@ -61,10 +61,10 @@ class CSimBridgeDevice {
     CSimBridgeDevice(std::string serial, std::string description,
                      std::shared_ptr<CSimWireEnd> fixture, const SSimLineTiming& timing);
 
-    const std::string& Serial() const { return m_serial; }
-    const std::string& Description() const { return m_description; }
+    const std::string& Serial() const { return serial_; }
+    const std::string& Description() const { return description_; }
     // The modelled fixture; none for a replayed trace.
-    const std::shared_ptr<CSimFixture>& Fixture() const { return m_fixture; }
+    const std::shared_ptr<CSimFixture>& Fixture() const { return fixture_; }
 
     // Neither unplugged by hand nor gone by the fixture's unplug fault.
     bool Present() const;
@@ -95,24 +95,24 @@ class CSimBridgeDevice {
     void Queue(const std::vector<SSimAnswer>& answers, Clock::time_point requestEnd);
     void DropQueue();
 
-    const std::string m_serial;
-    const std::string m_description;
-    const std::shared_ptr<CSimWireEnd> m_end;
-    const std::shared_ptr<CSimFixture> m_fixture;
+    const std::string serial_;
+    const std::string description_;
+    const std::shared_ptr<CSimWireEnd> end_;
+    const std::shared_ptr<CSimFixture> fixture_;
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_removed = false;
-    bool m_open = false;
-    uintptr_t m_handle = 0;
-    uint64_t m_generation = 0;
-    bool m_pacing = false;
-    bool m_fixedLatency = false;
-    simusb::ELatency m_latencyModel = simusb::ELatency::kChipTimer;
-    bool m_resetHeld = false;  // CBUS line driven to reset the fixture
-    SSimBridgeSettings m_settings;
-    std::deque<simusb::SLineByte> m_queue;
-    std::size_t m_released = 0;        // leading queue bytes the host may read
-    Clock::time_point m_lastPacket;    // the bridge's last packet to the host
-    Clock::time_point m_lineFreeAt{};  // end of the last byte sent towards the fixture
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool removed_ = false;
+    bool open_ = false;
+    uintptr_t handle_ = 0;
+    uint64_t generation_ = 0;
+    bool pacing_ = false;
+    bool fixedLatency_ = false;
+    simusb::ELatency latencyModel_ = simusb::ELatency::kChipTimer;
+    bool resetHeld_ = false;  // CBUS line driven to reset the fixture
+    SSimBridgeSettings settings_;
+    std::deque<simusb::SLineByte> queue_;
+    std::size_t released_ = 0;        // leading queue bytes the host may read
+    Clock::time_point lastPacket_;    // the bridge's last packet to the host
+    Clock::time_point lineFreeAt_{};  // end of the last byte sent towards the fixture
 };

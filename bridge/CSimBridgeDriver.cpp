@@ -30,27 +30,27 @@ void CSimBridgeDriver::PlugForeign(const std::string& serial, const std::string&
 
 void CSimBridgeDriver::Add(std::shared_ptr<CSimBridgeDevice> device) {
     Unplug(device->Serial());
-    std::lock_guard lock(m_mutex);
-    m_devices.push_back(std::move(device));
+    std::lock_guard lock(mutex_);
+    devices_.push_back(std::move(device));
 }
 
 bool CSimBridgeDriver::Unplug(const std::string& serial) {
     std::shared_ptr<CSimBridgeDevice> device;
     {
-        std::lock_guard lock(m_mutex);
-        auto it = std::find_if(m_devices.begin(), m_devices.end(),
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(devices_.begin(), devices_.end(),
                                [&serial](const auto& d) { return d->Serial() == serial; });
-        if (it == m_devices.end())
+        if (it == devices_.end())
             return false;
         device = *it;
-        m_devices.erase(it);
+        devices_.erase(it);
     }
     device->Remove();
     return true;
 }
 
 std::shared_ptr<CSimBridgeDevice> CSimBridgeDriver::Find(const std::string& serial) const {
-    for (const auto& device : m_devices)
+    for (const auto& device : devices_)
         if (device->Serial() == serial && device->Present())
             return device;
     return nullptr;
@@ -59,7 +59,7 @@ std::shared_ptr<CSimBridgeDevice> CSimBridgeDriver::Find(const std::string& seri
 // A bridge whose fixture pulled its own plug is gone for good: its channels stay dead even when
 // the same fixture is plugged in again.
 void CSimBridgeDriver::DropVanished() {
-    std::erase_if(m_devices, [](const auto& device) {
+    std::erase_if(devices_, [](const auto& device) {
         if (device->Present())
             return false;
         device->Remove();
@@ -68,74 +68,74 @@ void CSimBridgeDriver::DropVanished() {
 }
 
 std::shared_ptr<CSimFixture> CSimBridgeDriver::Fixture(const std::string& serial) const {
-    std::lock_guard lock(m_mutex);
-    for (const auto& device : m_devices)
+    std::lock_guard lock(mutex_);
+    for (const auto& device : devices_)
         if (device->Serial() == serial)
             return device->Fixture();
     return nullptr;
 }
 
 std::optional<SSimBridgeSettings> CSimBridgeDriver::Settings(const std::string& serial) const {
-    std::lock_guard lock(m_mutex);
-    for (const auto& device : m_devices)
+    std::lock_guard lock(mutex_);
+    for (const auto& device : devices_)
         if (device->Serial() == serial)
             return device->Settings();
     return std::nullopt;
 }
 
 void CSimBridgeDriver::SetLineTiming(const SSimLineTiming& timing) {
-    std::lock_guard lock(m_mutex);
-    m_timing = timing;
-    for (const auto& device : m_devices)
+    std::lock_guard lock(mutex_);
+    timing_ = timing;
+    for (const auto& device : devices_)
         device->SetLineTiming(timing);
 }
 
 SSimLineTiming CSimBridgeDriver::LineTiming() const {
-    std::lock_guard lock(m_mutex);
-    return m_timing;
+    std::lock_guard lock(mutex_);
+    return timing_;
 }
 
 int CSimBridgeDriver::CreateDeviceInfoList(uint32_t& count) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     DropVanished();
-    m_snapshot.clear();
-    for (const auto& device : m_devices) {
+    snapshot_.clear();
+    for (const auto& device : devices_) {
         SBridgeDeviceInfo node;
         node.id = kFtdiId;
         node.serial = device->Serial();
         node.description = device->Description();
         node.handle = device->Handle();
         node.flags = device->Opened() ? bridge::kFlagOpened : 0;
-        m_snapshot.push_back(node);
+        snapshot_.push_back(node);
     }
-    count = static_cast<uint32_t>(m_snapshot.size());
+    count = static_cast<uint32_t>(snapshot_.size());
     return bridge::kOk;
 }
 
 int CSimBridgeDriver::GetDeviceInfoList(std::vector<SBridgeDeviceInfo>& nodes) {
-    std::lock_guard lock(m_mutex);
-    nodes = m_snapshot;
+    std::lock_guard lock(mutex_);
+    nodes = snapshot_;
     return bridge::kOk;
 }
 
 int CSimBridgeDriver::OpenByIndex(uint32_t index, std::unique_ptr<CBridgeChannel>& channel) {
     std::string serial;
     {
-        std::lock_guard lock(m_mutex);
-        if (index >= m_snapshot.size())
+        std::lock_guard lock(mutex_);
+        if (index >= snapshot_.size())
             return bridge::kDeviceNotFound;
-        serial = m_snapshot[index].serial;
+        serial = snapshot_[index].serial;
     }
     return OpenBySerial(serial, channel);
 }
 
 int CSimBridgeDriver::OpenBySerial(const std::string& serial,
                                    std::unique_ptr<CBridgeChannel>& channel) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     std::shared_ptr<CSimBridgeDevice> device = Find(serial);
     if (!device)
         return bridge::kDeviceNotFound;
-    const uintptr_t handle = m_nextHandle++;
+    const uintptr_t handle = nextHandle_++;
     uint64_t generation = 0;
     if (const int status = device->Open(handle, generation); status != bridge::kOk)
         return status;

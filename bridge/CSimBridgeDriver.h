@@ -44,9 +44,9 @@ class CSimBridgeDriver : public CBridgeDriver {
     std::shared_ptr<CSimBridgeDevice> Find(const std::string& serial) const;  // mutex held
     void DropVanished();                                                      // mutex held
 
-    mutable std::mutex m_mutex;
-    std::vector<std::shared_ptr<CSimBridgeDevice>> m_devices;
-    std::vector<SBridgeDeviceInfo> m_snapshot;
-    SSimLineTiming m_timing;
-    uintptr_t m_nextHandle = 0x1000;
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<CSimBridgeDevice>> devices_;
+    std::vector<SBridgeDeviceInfo> snapshot_;
+    SSimLineTiming timing_;
+    uintptr_t nextHandle_ = 0x1000;
 };

@@ -71,17 +71,17 @@ std::string Errno() {
 
 CTtyBridgeChannel::CTtyBridgeChannel(int fd, STtyPort port, uintptr_t handle, BridgeLog log,
                                      std::function<void()> onClose)
-    : m_fd(fd),
-      m_port(std::move(port)),
-      m_handle(handle),
-      m_log(std::move(log)),
-      m_onClose(std::move(onClose)) {}
+    : fd_(fd),
+      port_(std::move(port)),
+      handle_(handle),
+      log_(std::move(log)),
+      onClose_(std::move(onClose)) {}
 
 CTtyBridgeChannel::~CTtyBridgeChannel() {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    if (m_onClose)
-        m_onClose();
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (onClose_)
+        onClose_();
 }
 
 void CTtyBridgeChannel::MakeRaw(termios& settings) {
@@ -96,14 +96,14 @@ void CTtyBridgeChannel::MakeRaw(termios& settings) {
 }
 
 int CTtyBridgeChannel::HangUp(const char* what) {
-    if (!m_hungUp)
-        WriteBridgeLog(m_log, "tty driver: " + m_port.path + " is gone (" + what + ")");
-    m_hungUp = true;
+    if (!hungUp_)
+        WriteBridgeLog(log_, "tty driver: " + port_.path + " is gone (" + what + ")");
+    hungUp_ = true;
     return bridge::kIoError;
 }
 
 int CTtyBridgeChannel::Apply(const termios& settings) {
-    if (::tcsetattr(m_fd, TCSANOW, &settings) != 0)
+    if (::tcsetattr(fd_, TCSANOW, &settings) != 0)
         return errno == EIO ? HangUp("set attributes") : bridge::kIoError;
     return bridge::kOk;
 }
@@ -112,10 +112,10 @@ int CTtyBridgeChannel::ResetDevice() {
     if (const int alive = Alive(); alive != bridge::kOk)
         return alive;
     termios settings{};
-    if (::tcgetattr(m_fd, &settings) != 0)
+    if (::tcgetattr(fd_, &settings) != 0)
         return HangUp("get attributes");
     MakeRaw(settings);
-    ::tcflush(m_fd, TCIOFLUSH);
+    ::tcflush(fd_, TCIOFLUSH);
     return Apply(settings);
 }
 
@@ -126,7 +126,7 @@ int CTtyBridgeChannel::SetBaudRate(uint32_t baud) {
     termios settings{};
     if (speed == B0)
         return bridge::kInvalidParameter;
-    if (::tcgetattr(m_fd, &settings) != 0)
+    if (::tcgetattr(fd_, &settings) != 0)
         return HangUp("get attributes");
     ::cfsetispeed(&settings, speed);
     ::cfsetospeed(&settings, speed);
@@ -142,7 +142,7 @@ int CTtyBridgeChannel::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBi
     if (wordLength < 5 || wordLength > 8 || (stopBits != 0 && stopBits != 2) || parity > 4)
         return bridge::kInvalidParameter;
     termios settings{};
-    if (::tcgetattr(m_fd, &settings) != 0)
+    if (::tcgetattr(fd_, &settings) != 0)
         return HangUp("get attributes");
     settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
     settings.c_cflag |= kSizes[wordLength - 5];
@@ -174,7 +174,7 @@ int CTtyBridgeChannel::SetFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) 
     if (mode != kNone && mode != kRtsCts && mode != kXonXoff)
         return bridge::kNotSupported;
     termios settings{};
-    if (::tcgetattr(m_fd, &settings) != 0)
+    if (::tcgetattr(fd_, &settings) != 0)
         return HangUp("get attributes");
     settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
     settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
@@ -205,7 +205,7 @@ int CTtyBridgeChannel::SetEventNotification(uint32_t mask) {
 int CTtyBridgeChannel::ClearModemLine(int line) {
     if (const int alive = Alive(); alive != bridge::kOk)
         return alive;
-    return ::ioctl(m_fd, TIOCMBIC, &line) == 0 ? bridge::kOk : bridge::kNotSupported;
+    return ::ioctl(fd_, TIOCMBIC, &line) == 0 ? bridge::kOk : bridge::kNotSupported;
 }
 
 int CTtyBridgeChannel::ClearDtr() {
@@ -219,8 +219,8 @@ int CTtyBridgeChannel::ClearRts() {
 int CTtyBridgeChannel::SetTimeouts(uint32_t readMs, uint32_t writeMs) {
     if (const int alive = Alive(); alive != bridge::kOk)
         return alive;
-    m_readTimeoutMs = readMs;
-    m_writeTimeoutMs = writeMs;
+    readTimeoutMs_ = readMs;
+    writeTimeoutMs_ = writeMs;
     return bridge::kOk;
 }
 
@@ -231,16 +231,16 @@ int CTtyBridgeChannel::Purge(uint32_t mask) {
     if (!rx && !tx)
         return bridge::kOk;
     const int queue = rx && tx ? TCIOFLUSH : rx ? TCIFLUSH : TCOFLUSH;
-    return ::tcflush(m_fd, queue) == 0 ? bridge::kOk : HangUp("flush");
+    return ::tcflush(fd_, queue) == 0 ? bridge::kOk : HangUp("flush");
 }
 
 int CTtyBridgeChannel::Read(uint8_t* buffer, uint32_t count, uint32_t& received) {
     received = 0;
     if (const int alive = Alive(); alive != bridge::kOk)
         return alive;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_readTimeoutMs);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(readTimeoutMs_);
     while (received < count) {
-        const ssize_t n = ::read(m_fd, buffer + received, count - received);
+        const ssize_t n = ::read(fd_, buffer + received, count - received);
         if (n > 0) {
             received += static_cast<uint32_t>(n);
             continue;
@@ -254,7 +254,7 @@ int CTtyBridgeChannel::Read(uint8_t* buffer, uint32_t count, uint32_t& received)
         const int waitMs = RemainingMs(deadline);
         if (waitMs == 0)
             return bridge::kOk;
-        pollfd p{m_fd, POLLIN, 0};
+        pollfd p{fd_, POLLIN, 0};
         const int ready = ::poll(&p, 1, waitMs);
         if (ready < 0 && errno != EINTR)
             return HangUp("poll");
@@ -268,10 +268,10 @@ int CTtyBridgeChannel::Write(const uint8_t* buffer, uint32_t count, uint32_t& wr
     written = 0;
     if (const int alive = Alive(); alive != bridge::kOk)
         return alive;
-    const uint32_t limitMs = m_writeTimeoutMs != 0 ? m_writeTimeoutMs : kDefaultWriteTimeoutMs;
+    const uint32_t limitMs = writeTimeoutMs_ != 0 ? writeTimeoutMs_ : kDefaultWriteTimeoutMs;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     while (written < count) {
-        const ssize_t n = ::write(m_fd, buffer + written, count - written);
+        const ssize_t n = ::write(fd_, buffer + written, count - written);
         if (n > 0) {
             written += static_cast<uint32_t>(n);
             continue;
@@ -283,7 +283,7 @@ int CTtyBridgeChannel::Write(const uint8_t* buffer, uint32_t count, uint32_t& wr
         const int waitMs = RemainingMs(deadline);
         if (waitMs == 0)
             return bridge::kOk;
-        pollfd p{m_fd, POLLOUT, 0};
+        pollfd p{fd_, POLLOUT, 0};
         const int ready = ::poll(&p, 1, waitMs);
         if (ready < 0 && errno != EINTR)
             return HangUp("poll");
@@ -297,11 +297,11 @@ int CTtyBridgeChannel::GetStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t&
     rxQueue = txQueue = events = 0;
     if (const int alive = Alive(); alive != bridge::kOk)
         return alive;
-    pollfd p{m_fd, POLLIN, 0};
+    pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
         return HangUp("hang-up");
     int rx = 0, tx = 0;
-    if (::ioctl(m_fd, FIONREAD, &rx) != 0 || ::ioctl(m_fd, TIOCOUTQ, &tx) != 0)
+    if (::ioctl(fd_, FIONREAD, &rx) != 0 || ::ioctl(fd_, TIOCOUTQ, &tx) != 0)
         return HangUp("queue status");
     rxQueue = static_cast<uint32_t>(rx);
     txQueue = static_cast<uint32_t>(tx);
@@ -314,9 +314,9 @@ int CTtyBridgeChannel::SetBitMode(uint8_t, uint8_t mode) {
         return alive;
     if (mode == bridge::kBitModeReset)
         return bridge::kOk;
-    WriteBridgeLog(m_log, "tty driver: " + m_port.path +
-                              " cannot pulse the fixture's reset line (CBUS bit-bang needs "
-                              "the libftdi driver: --driver libftdi)");
+    WriteBridgeLog(log_, "tty driver: " + port_.path +
+                             " cannot pulse the fixture's reset line (CBUS bit-bang needs "
+                             "the libftdi driver: --driver libftdi)");
     return bridge::kNotSupported;
 }
 
@@ -324,26 +324,26 @@ int CTtyBridgeChannel::SetBitMode(uint8_t, uint8_t mode) {
 int CTtyBridgeChannel::CyclePort() {
     if (const int alive = Alive(); alive != bridge::kOk)
         return alive;
-    const auto bus = sysfs::ReadDecimal(m_port.sysfsDevice + "/busnum");
-    const auto device = sysfs::ReadDecimal(m_port.sysfsDevice + "/devnum");
-    if (m_port.sysfsDevice.empty() || !bus || !device || *bus > 999 || *device > 999) {
-        WriteBridgeLog(m_log, "tty driver: " + m_port.path +
-                                  " is no USB device that can be reset; port not cycled");
+    const auto bus = sysfs::ReadDecimal(port_.sysfsDevice + "/busnum");
+    const auto device = sysfs::ReadDecimal(port_.sysfsDevice + "/devnum");
+    if (port_.sysfsDevice.empty() || !bus || !device || *bus > 999 || *device > 999) {
+        WriteBridgeLog(log_, "tty driver: " + port_.path +
+                                 " is no USB device that can be reset; port not cycled");
         return bridge::kNotSupported;
     }
     char node[32];
     std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", *bus, *device);
     const int usb = ::open(node, O_WRONLY | O_CLOEXEC);
     if (usb < 0 || ::ioctl(usb, USBDEVFS_RESET, 0) != 0) {
-        WriteBridgeLog(m_log, std::string("tty driver: cannot reset ") + node + " (" + Errno() +
-                                  "); port not cycled. Write access to it comes with the "
-                                  "udev rule, or use --driver libftdi");
+        WriteBridgeLog(log_, std::string("tty driver: cannot reset ") + node + " (" + Errno() +
+                                 "); port not cycled. Write access to it comes with the "
+                                 "udev rule, or use --driver libftdi");
         if (usb >= 0)
             ::close(usb);
         return bridge::kNotSupported;
     }
     ::close(usb);
-    m_hungUp = true;  // the bridge enumerates again; this descriptor is dead
+    hungUp_ = true;  // the bridge enumerates again; this descriptor is dead
     return bridge::kOk;
 }
 
@@ -351,13 +351,13 @@ int CTtyBridgeChannel::CyclePort() {
 int CTtyBridgeChannel::SetLatencyTimer(uint8_t ms) {
     if (const int alive = Alive(); alive != bridge::kOk)
         return alive;
-    if (!m_port.sysfsPort.empty() &&
-        sysfs::WriteAttribute(m_port.sysfsPort + "/latency_timer", std::to_string(ms)))
+    if (!port_.sysfsPort.empty() &&
+        sysfs::WriteAttribute(port_.sysfsPort + "/latency_timer", std::to_string(ms)))
         return bridge::kOk;
     serial_struct serial{};
-    if (ms <= 1 && ::ioctl(m_fd, TIOCGSERIAL, &serial) == 0) {
+    if (ms <= 1 && ::ioctl(fd_, TIOCGSERIAL, &serial) == 0) {
         serial.flags |= ASYNC_LOW_LATENCY;
-        if (::ioctl(m_fd, TIOCSSERIAL, &serial) == 0)
+        if (::ioctl(fd_, TIOCSSERIAL, &serial) == 0)
             return bridge::kOk;
     }
     return bridge::kNotSupported;

@@ -37,23 +37,23 @@ class CTtyBridgeChannel : public CBridgeChannel {
     int CyclePort() override;
     int SetLatencyTimer(uint8_t ms) override;
 
-    uintptr_t Handle() const override { return m_handle; }
+    uintptr_t Handle() const override { return handle_; }
 
     // Raw 115200 8N1, no flow control, reads that block until one byte (used with poll).
     static void MakeRaw(termios& settings);
 
   private:
-    int Alive() const { return m_fd >= 0 && !m_hungUp ? bridge::kOk : bridge::kIoError; }
+    int Alive() const { return fd_ >= 0 && !hungUp_ ? bridge::kOk : bridge::kIoError; }
     int Apply(const termios& settings);
     int HangUp(const char* what);
     int ClearModemLine(int line);
 
-    int m_fd;
-    const STtyPort m_port;
-    const uintptr_t m_handle;
-    const BridgeLog m_log;
-    const std::function<void()> m_onClose;
-    bool m_hungUp = false;
-    uint32_t m_readTimeoutMs = 0;
-    uint32_t m_writeTimeoutMs = 0;
+    int fd_;
+    const STtyPort port_;
+    const uintptr_t handle_;
+    const BridgeLog log_;
+    const std::function<void()> onClose_;
+    bool hungUp_ = false;
+    uint32_t readTimeoutMs_ = 0;
+    uint32_t writeTimeoutMs_ = 0;
 };

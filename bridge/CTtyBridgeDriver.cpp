@@ -11,7 +11,7 @@
 
 #include "bridge/CTtyBridgeChannel.h"
 
-CTtyBridgeDriver::CTtyBridgeDriver(STtyDriverOptions options) : m_options(std::move(options)) {}
+CTtyBridgeDriver::CTtyBridgeDriver(STtyDriverOptions options) : options_(std::move(options)) {}
 
 namespace {
 // A named port whose device file is gone (unplugged, a closed pseudo-terminal, a dangling
@@ -25,11 +25,11 @@ bool DeviceFileMissing(const std::string& path) {
 
 std::vector<STtyPort> CTtyBridgeDriver::Scan() const {
     std::vector<STtyPort> ports;
-    for (const STtyExplicitPort& given : m_options.ports)
+    for (const STtyExplicitPort& given : options_.ports)
         if (!DeviceFileMissing(given.path))
-            ports.push_back(DescribeExplicitPort(given, m_options.sysfsRoot));
-    if (m_options.scanSysfs) {
-        for (STtyPort& found : ListFtdiTtyPorts(m_options.sysfsRoot, m_options.devRoot)) {
+            ports.push_back(DescribeExplicitPort(given, options_.sysfsRoot));
+    if (options_.scanSysfs) {
+        for (STtyPort& found : ListFtdiTtyPorts(options_.sysfsRoot, options_.devRoot)) {
             bool named = false;  // an explicit port may name the same node
             for (const STtyPort& known : ports)
                 named = named || known.path == found.path;
@@ -42,23 +42,23 @@ std::vector<STtyPort> CTtyBridgeDriver::Scan() const {
 
 int CTtyBridgeDriver::CreateDeviceInfoList(uint32_t& count) {
     std::vector<STtyPort> ports = Scan();
-    std::lock_guard lock(m_mutex);
-    m_snapshot = std::move(ports);
-    m_haveSnapshot = true;
-    count = static_cast<uint32_t>(m_snapshot.size());
+    std::lock_guard lock(mutex_);
+    snapshot_ = std::move(ports);
+    haveSnapshot_ = true;
+    count = static_cast<uint32_t>(snapshot_.size());
     return bridge::kOk;
 }
 
 int CTtyBridgeDriver::GetDeviceInfoList(std::vector<SBridgeDeviceInfo>& nodes) {
-    std::lock_guard lock(m_mutex);
-    std::lock_guard openLock(m_open->mutex);
+    std::lock_guard lock(mutex_);
+    std::lock_guard openLock(open_->mutex);
     nodes.clear();
-    for (const STtyPort& port : m_snapshot) {
+    for (const STtyPort& port : snapshot_) {
         SBridgeDeviceInfo node;
         node.id = port.id;
         node.serial = port.serial;
         node.description = port.description;
-        if (const auto held = m_open->handles.find(port.path); held != m_open->handles.end()) {
+        if (const auto held = open_->handles.find(port.path); held != open_->handles.end()) {
             node.flags |= bridge::kFlagOpened;
             node.handle = held->second;
         }
@@ -70,14 +70,14 @@ int CTtyBridgeDriver::GetDeviceInfoList(std::vector<SBridgeDeviceInfo>& nodes) {
 int CTtyBridgeDriver::OpenByIndex(uint32_t index, std::unique_ptr<CBridgeChannel>& channel) {
     STtyPort port;
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_haveSnapshot) {
-            m_snapshot = Scan();
-            m_haveSnapshot = true;
+        std::lock_guard lock(mutex_);
+        if (!haveSnapshot_) {
+            snapshot_ = Scan();
+            haveSnapshot_ = true;
         }
-        if (index >= m_snapshot.size())
+        if (index >= snapshot_.size())
             return bridge::kDeviceNotFound;
-        port = m_snapshot[index];
+        port = snapshot_[index];
     }
     return Open(port, channel);
 }
@@ -95,13 +95,13 @@ int CTtyBridgeDriver::OpenBySerial(const std::string& serial,
 // a port up to ten times in a row, and the monitor tries again every second.
 int CTtyBridgeDriver::Refuse(const STtyPort& port, const std::string& reason, int code) {
     {
-        std::lock_guard lock(m_open->mutex);
-        std::string& last = m_open->refusals[port.path];
+        std::lock_guard lock(open_->mutex);
+        std::string& last = open_->refusals[port.path];
         if (last == reason)
             return code;
         last = reason;
     }
-    WriteBridgeLog(m_options.log, "tty driver: cannot open " + port.path + ": " + reason);
+    WriteBridgeLog(options_.log, "tty driver: cannot open " + port.path + ": " + reason);
     return code;
 }
 
@@ -137,18 +137,18 @@ int CTtyBridgeDriver::Open(const STtyPort& port, std::unique_ptr<CBridgeChannel>
     }
     uintptr_t handle = 0;
     {
-        std::lock_guard lock(m_open->mutex);
-        if (m_open->handles.count(port.path)) {
+        std::lock_guard lock(open_->mutex);
+        if (open_->handles.count(port.path)) {
             ::close(fd);  // flock is per open file, so this process's own hold shows here
             return bridge::kDeviceNotOpened;
         }
-        handle = m_open->next++;
-        m_open->handles[port.path] = handle;
-        m_open->refusals.erase(port.path);
+        handle = open_->next++;
+        open_->handles[port.path] = handle;
+        open_->refusals.erase(port.path);
     }
-    std::weak_ptr<SOpenPorts> open = m_open;
+    std::weak_ptr<SOpenPorts> open = open_;
     const std::string path = port.path;
-    channel = std::make_unique<CTtyBridgeChannel>(fd, port, handle, m_options.log, [open, path] {
+    channel = std::make_unique<CTtyBridgeChannel>(fd, port, handle, options_.log, [open, path] {
         if (auto ports = open.lock()) {
             std::lock_guard lock(ports->mutex);
             ports->handles.erase(path);

@@ -42,9 +42,9 @@ class CTtyBridgeDriver : public CBridgeDriver {
     int Open(const STtyPort& port, std::unique_ptr<CBridgeChannel>& channel);
     int Refuse(const STtyPort& port, const std::string& reason, int code);
 
-    const STtyDriverOptions m_options;
-    const std::shared_ptr<SOpenPorts> m_open = std::make_shared<SOpenPorts>();
-    std::mutex m_mutex;
-    std::vector<STtyPort> m_snapshot;
-    bool m_haveSnapshot = false;
+    const STtyDriverOptions options_;
+    const std::shared_ptr<SOpenPorts> open_ = std::make_shared<SOpenPorts>();
+    std::mutex mutex_;
+    std::vector<STtyPort> snapshot_;
+    bool haveSnapshot_ = false;
 };

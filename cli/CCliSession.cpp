@@ -74,7 +74,7 @@ bool CCliSession::WaitUntil(const std::function<bool()>& done, std::chrono::mill
 // 1 while the init job still runs.
 int CCliSession::InitResult(const CDeviceEx& device) const {
     for (const auto& end : jobEnds_)
-        if (end.device == &device && end.replyKind == CDeviceEx::kReplyConnect)
+        if (end.device == &device && end.replyKind == EReplyKind::kConnect)
             return end.result;
     return 1;
 }
@@ -121,17 +121,12 @@ void CCliSession::EmitCommandResults(int exitStatus) {
          selected_->GetFTDISerial());
 }
 
-int CCliSession::RunJob(CDeviceEx& device, int jobKind, int replyKind) {
-    const std::size_t before = jobEnds_.size();
-    device.StartJob(jobKind, replyKind);
-    // A job ends by itself; the wait only stops for a device that vanished.
-    while (!WaitUntil([&] { return jobEnds_.size() > before; }, std::chrono::seconds(60))) {
-    }
-    return jobEnds_.back().result;
+int CCliSession::RunJob(CDeviceEx& device, EJobKind jobKind, EReplyKind replyKind) {
+    return RunJobs({&device}, jobKind, replyKind).front();
 }
 
-std::vector<int> CCliSession::RunJobs(const std::vector<CDeviceEx*>& devices, int jobKind,
-                                      int replyKind) {
+std::vector<int> CCliSession::RunJobs(const std::vector<CDeviceEx*>& devices, EJobKind jobKind,
+                                      EReplyKind replyKind) {
     const std::size_t before = jobEnds_.size();
     for (CDeviceEx* device : devices)
         device->StartJob(jobKind, replyKind);
@@ -259,7 +254,7 @@ void CCliSession::DeviceConnected(const SKnownFixture& entry) {
     auto device = std::make_unique<CDeviceEx>(entry, context_);
     CDeviceEx* started = device.get();
     devices_.push_back(std::move(device));
-    started->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyConnect);
+    started->StartJob(EJobKind::kInit, EReplyKind::kConnect);
 }
 
 void CCliSession::DeviceDisconnected(const SKnownFixture& entry) {
@@ -301,14 +296,15 @@ void CCliSession::JobDone(const SJobDone& job) {
     const CDeviceEx& device = *job.device;
     const std::string serial = device.GetFTDISerial();
     switch (job.replyKind) {
-        case CDeviceEx::kReplyConnect: {
+        case EReplyKind::kConnect: {
             // After a failed init nothing the fixture reported is worth a line, as in the
             // window; the line names the bridge when the fixture told nothing of itself.
             SReport report;
             if (job.result == err::kSuccess) {
                 report = CapabilityReport(device);
                 report.Add({FormatText("Connected: %s.", device.DeviceName().c_str())});
-            } else if (device.TypeText().empty() && device.SerialNumber(0).empty()) {
+            } else if (device.TypeText().empty() &&
+                       device.SerialNumber(ESerial::kFixture).empty()) {
                 report = BridgeInitFailureReport(device, job.result);
             } else {
                 report = InitFailureReport(device, job.result);
@@ -319,17 +315,17 @@ void CCliSession::JobDone(const SJobDone& job) {
                 Emit("ready", {{"identity", InfoJson(device)}}, serial);
             break;
         }
-        case CDeviceEx::kReplyRestart:
+        case EReplyKind::kRestart:
             Report(RestartReport(device, job.result), serial);
             break;
-        case CDeviceEx::kReplyRefresh:
+        case EReplyKind::kRefresh:
             Report(RefreshReport(device, job.result), serial);
             break;
-        case CDeviceEx::kReplyServiceLog:
-            Report(LogReadReport(device, CDevice::kLogService, job.result), serial);
+        case EReplyKind::kServiceLog:
+            Report(LogReadReport(device, ELogType::kService, job.result), serial);
             break;
-        case CDeviceEx::kReplyErrorLog:
-            Report(LogReadReport(device, CDevice::kLogError, job.result), serial);
+        case EReplyKind::kErrorLog:
+            Report(LogReadReport(device, ELogType::kError, job.result), serial);
             break;
         default:
             break;

@@ -13,7 +13,7 @@
 #include "device/CoreEvents.h"
 #include "device/DeviceReports.h"
 #include "device/SCoreContext.h"
-#include "support/ProgramSettings.h"
+#include "settings/ProgramSettings.h"
 
 struct SCliOptions {
     bool json = false;
@@ -39,9 +39,10 @@ class CCliSession : public CCoreEvents {
     // The fixture the command acts on: the one of --device, or the only one there is.
     CDeviceEx* SelectDevice(std::string& error);
     // Runs a job of the device and waits for its end; its result.
-    int RunJob(CDeviceEx& device, int jobKind, int replyKind);
+    int RunJob(CDeviceEx& device, EJobKind jobKind, EReplyKind replyKind);
     // The same job on every device at once; their results, in the order of devices.
-    std::vector<int> RunJobs(const std::vector<CDeviceEx*>& devices, int jobKind, int replyKind);
+    std::vector<int> RunJobs(const std::vector<CDeviceEx*>& devices, EJobKind jobKind,
+                             EReplyKind replyKind);
     // Init result of a device, once its init job has ended.
     int InitResult(const CDeviceEx& device) const;
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
@@ -89,7 +90,7 @@ class CCliSession : public CCoreEvents {
   private:
     struct SJobEnd {
         const CDeviceEx* device;
-        int replyKind;
+        EReplyKind replyKind;
         int result;
     };
 

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <thread>
 
-#include "cli/CliExit.h"
 #include "cli/CliOutput.h"
 #include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
-#include "support/ProgramIds.h"
+#include "options/ExitStatus.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 constexpr auto kFindTimeout = std::chrono::seconds(60);
@@ -192,9 +192,8 @@ int RunLog(CCliSession& session, const std::string& kind, const std::string& out
         return kExitFailure;
     session.Message(FormatText(service ? "Read Service Log of %s." : "Read Error Log of %s.",
                                device->DeviceName().c_str()));
-    const int rc =
-        service ? session.RunJob(*device, CDeviceEx::kJobServiceLog, CDeviceEx::kReplyServiceLog)
-                : session.RunJob(*device, CDeviceEx::kJobErrorLog, CDeviceEx::kReplyErrorLog);
+    const int rc = service ? session.RunJob(*device, EJobKind::kServiceLog, EReplyKind::kServiceLog)
+                           : session.RunJob(*device, EJobKind::kErrorLog, EReplyKind::kErrorLog);
     if (rc != err::kSuccess)
         return kExitFailure;
     const std::string text = device->DiagnosticsText();
@@ -221,7 +220,7 @@ int RunIdentify(CCliSession& session) {
     if (!device->Capabilities().newIdentify && !RunsMainProgram(session, *device))
         return kExitFailure;
     session.Message(FormatText("Perform Identify for %s.", device->DeviceName().c_str()));
-    const int rc = session.RunJob(*device, CDeviceEx::kJobIdentify, CDeviceEx::kReplyIdentify);
+    const int rc = session.RunJob(*device, EJobKind::kIdentify, EReplyKind::kIdentify);
     if (rc != err::kSuccess)
         session.Message(
             FormatText("Identify of %s failed! Error %d: %s.", device->DeviceName().c_str(), rc,
@@ -235,7 +234,7 @@ int RunRestart(CCliSession& session) {
     if (!device)
         return kExitFailure;
     session.Message(FormatText("Initiate Restart of %s manually.", device->DeviceName().c_str()));
-    return Exit(session.RunJob(*device, CDeviceEx::kJobRestart, CDeviceEx::kReplyRestart));
+    return Exit(session.RunJob(*device, EJobKind::kRestart, EReplyKind::kRestart));
 }
 
 int RunReconnect(CCliSession& session) {
@@ -295,7 +294,7 @@ int RunFactoryReset(CCliSession& session) {
     session.Message(FormatText("Initiate Reset factory settings of %s manually.", name.c_str()));
     const int rc = device->SetFactoryDefaults();
     session.Report(FactoryResetReport(*device, rc));
-    const int refresh = session.RunJob(*device, CDeviceEx::kJobInit, CDeviceEx::kReplyRefresh);
+    const int refresh = session.RunJob(*device, EJobKind::kInit, EReplyKind::kRefresh);
     return rc != err::kSuccess ? kExitFailure : Exit(refresh);
 }
 

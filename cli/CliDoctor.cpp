@@ -1,10 +1,10 @@
 #include "cli/CliDoctor.h"
 
-#include "cli/CliExit.h"
 #include "cli/CliOutput.h"
 #include "cli/TerminalText.h"
 #include "doctor/DoctorChecks.h"
 #include "doctor/DoctorFixtures.h"
+#include "options/ExitStatus.h"
 
 std::vector<SDoctorCheck> RunDoctorChecks(const SDoctorRoots& roots,
                                           const std::shared_ptr<CBridgeDriver>& driver,

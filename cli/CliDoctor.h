@@ -8,7 +8,7 @@
 #include "bridge/CBridgeDriver.h"
 #include "doctor/DoctorCheck.h"
 #include "doctor/DoctorRoots.h"
-#include "support/ProgramSettings.h"
+#include "settings/ProgramSettings.h"
 
 // The system's checks, then the fixtures' (or why there is no driver: driverError).
 std::vector<SDoctorCheck> RunDoctorChecks(const SDoctorRoots& roots,

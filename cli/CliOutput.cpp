@@ -74,14 +74,14 @@ void PrintInfo(const CDevice& device, std::ostream& out) {
     Line(out, "FTDI Serial / Description:",
          device.GetFTDISerial() + " / " + device.GetFTDIDescription());
     Line(out, "Type:", device.TypeText().substr(0, device.TypeText().find(' ')));
-    Line(out, "Serial Number:", device.SerialNumber(0));
+    Line(out, "Serial Number:", device.SerialNumber(ESerial::kFixture));
     Line(out, "Manufacturer:", device.Manufacturer());
-    Line(out, "Controller Serial Number:", OrNa(device.SerialNumber(1)));
-    Line(out, "Control Panel Serial Number:", OrNa(device.SerialNumber(2)));
-    Line(out, "Power Supply Serial Number:", OrNa(device.SerialNumber(3)));
-    Line(out, "LedEngine Serial Number:", OrNa(device.SerialNumber(4)));
+    Line(out, "Controller Serial Number:", OrNa(device.SerialNumber(ESerial::kController)));
+    Line(out, "Control Panel Serial Number:", OrNa(device.SerialNumber(ESerial::kControlPanel)));
+    Line(out, "Power Supply Serial Number:", OrNa(device.SerialNumber(ESerial::kPowerSupply)));
+    Line(out, "LedEngine Serial Number:", OrNa(device.SerialNumber(ESerial::kLedEngine)));
     if (device.Capabilities().fanSerial)
-        Line(out, "Fan Serial Number:", OrNa(device.SerialNumber(5)));
+        Line(out, "Fan Serial Number:", OrNa(device.SerialNumber(ESerial::kFan)));
     Line(out, "Hardware Version:", device.HardwareVersionText());
     Line(out, "Firmware Version:", FirmwareText(device));
     Line(out, "Calibration Date:", device.CalibrationDateText());

@@ -9,7 +9,7 @@
 #include "bridge/CBridgeDriver.h"
 #include "device/CDevice.h"
 #include "device/DeviceJson.h"
-#include "support/ProgramSettings.h"
+#include "settings/ProgramSettings.h"
 
 // What the commands print: a JSON object for --json, else lines of text.
 QJsonObject DmxJson(const CDevice& device);

@@ -7,13 +7,13 @@
 #include <mutex>
 
 #include "cli/CliDoctor.h"
-#include "cli/CliExit.h"
 #include "cli/CliOutput.h"
 #include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
 #include "doctor/SupportBundle.h"
-#include "support/KnownFolders.h"
-#include "support/UserSettings.h"
+#include "options/ExitStatus.h"
+#include "settings/KnownFolders.h"
+#include "settings/UserSettings.h"
 
 namespace {
 constexpr auto kReadTimeout = std::chrono::seconds(60);

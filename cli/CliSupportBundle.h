@@ -7,7 +7,7 @@
 #include "bridge/CBridgeDriver.h"
 #include "cli/CCliSession.h"
 #include "doctor/DoctorRoots.h"
-#include "support/ProgramSettings.h"
+#include "settings/ProgramSettings.h"
 
 struct SSupportBundleRequest {
     std::string output;  // empty: quantar-support-<time>.tar.gz here

@@ -9,23 +9,24 @@
 #include "cli/CliUpdateRun.h"
 #include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
-#include "support/KnownFolders.h"
-#include "support/ProgramIds.h"
-#include "support/UserSettings.h"
+#include "settings/KnownFolders.h"
+#include "settings/UserSettings.h"
 #include "update/CThreadCheckFirmwareVersions.h"
 #include "update/UpdateList.h"
 #include "update/UpdateSelection.h"
+#include "wire/NumberText.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 constexpr auto kFindTimeout = std::chrono::seconds(60);
 
-const char* StateWord(int state) {
+const char* StateWord(SUpdateListEntry::EInstalledState state) {
     switch (state) {
-        case SUpdateListEntry::kInstalled:
+        case SUpdateListEntry::EInstalledState::kInstalled:
             return "installed";
-        case SUpdateListEntry::kNotInstalled:
+        case SUpdateListEntry::EInstalledState::kNotInstalled:
             return "not installed";
-        case SUpdateListEntry::kNoInfo:
+        case SUpdateListEntry::EInstalledState::kNoInfo:
             return "not available";
         default:
             return "unknown";
@@ -33,7 +34,8 @@ const char* StateWord(int state) {
 }
 
 bool Newer(const SUpdateListEntry& e) {
-    return e.installedState == SUpdateListEntry::kInstalled && CompareVersions(e) == 1;
+    return e.installedState == SUpdateListEntry::EInstalledState::kInstalled &&
+           CompareVersions(e) == 1;
 }
 
 SDeviceRun RunOf(CDeviceEx& device) {
@@ -113,7 +115,8 @@ bool InterruptedUpdate(const CDeviceEx& device) {
         return false;
     const auto& list = device.UpdateList();
     return std::any_of(list.begin(), list.end(), [](const SUpdateListEntry& e) {
-        return e.pgmId == pgm::kMainProgram && e.installedState == SUpdateListEntry::kNotInstalled;
+        return e.pgmId == pgm::kMainProgram &&
+               e.installedState == SUpdateListEntry::EInstalledState::kNotInstalled;
     });
 }
 
@@ -130,9 +133,9 @@ void TakeComponents(SDeviceRun& run) {
 }
 }  // namespace
 
-std::string InstalledText(uint16_t pgmId, int installedState,
+std::string InstalledText(uint16_t pgmId, SUpdateListEntry::EInstalledState installedState,
                           const std::array<uint16_t, 4>& version) {
-    if (installedState != SUpdateListEntry::kInstalled)
+    if (installedState != SUpdateListEntry::EInstalledState::kInstalled)
         return StateWord(installedState);
     SUpdateListEntry e;
     e.pgmId = pgmId;
@@ -242,17 +245,13 @@ bool ParseSelection(CCliSession& session, const std::string& select,
     if (select == "newer")
         return true;
     for (const QString& part : QString::fromStdString(select).split(',')) {
-        QString text = part.trimmed();
-        if (text.startsWith("0x") || text.startsWith('$'))
-            text = text.mid(text.startsWith('$') ? 1 : 2);
-        bool ok = false;
-        const uint value = text.toUInt(&ok, 16);
-        if (!ok || value > 0xFFFF) {
+        const std::optional<long long> value = ParseNumberText(part, {.plainBase = 16});
+        if (!value || *value > 0xFFFF) {
             session.Message("--select takes \"newer\" or PgmIds such as 9083,9090.",
                             logcolour::kRed);
             return false;
         }
-        wanted.push_back(static_cast<uint16_t>(value));
+        wanted.push_back(static_cast<uint16_t>(*value));
     }
     return true;
 }

@@ -12,8 +12,8 @@
 #include "cli/CliUpdateRun.h"
 #include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
-#include "support/ProgramIds.h"
 #include "update/CThreadUpdate.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 constexpr auto kLiveRedraw = std::chrono::milliseconds(100);

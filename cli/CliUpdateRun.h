@@ -63,7 +63,8 @@ struct SDeviceRun {
 };
 
 // The value of an update list entry's installed side as the summary shows it.
-std::string InstalledText(uint16_t pgmId, int installedState,
+std::string InstalledText(uint16_t pgmId,
+                          CDeviceEx::SUpdateListEntry::EInstalledState installedState,
                           const std::array<uint16_t, 4>& version);
 
 // Preparing (CliUpdatePrepare.cpp).

@@ -12,8 +12,8 @@
 #include "cli/CsvText.h"
 #include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
-#include "support/ProgramIds.h"
 #include "update/UpdateLogFile.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 QString Q(const std::string& text) {
@@ -70,7 +70,7 @@ void SaveLog(CCliSession& session, SDeviceRun& run, const SUpdateRequest& reques
     CDeviceEx& device = *run.device;
     std::string log;
     device.WithProgress([&log](CDeviceEx::SUpdateProgress&, std::string& all) { log = all; });
-    std::string serial = device.SerialNumber(CDevice::kSerialFixture);
+    std::string serial = device.SerialNumber(ESerial::kFixture);
     if (SafeFileNamePart(serial).empty())
         serial = run.serial;
     const std::string folder =
@@ -148,7 +148,7 @@ void FinishRuns(CCliSession& session, std::vector<SDeviceRun>& runs,
     }
     // Every fixture is read again at once, as it runs now.
     const std::vector<int> refreshed =
-        session.RunJobs(updated, CDeviceEx::kJobInit, CDeviceEx::kReplyRefresh);
+        session.RunJobs(updated, EJobKind::kInit, EReplyKind::kRefresh);
     // A fixture that came up in a bootloader tells its own serial only once its main program
     // runs.
     for (std::size_t i = 0; i < updated.size(); ++i) {

@@ -6,17 +6,17 @@
 #include <sstream>
 
 #include "cli/CCliSession.h"
-#include "cli/CliBridges.h"
 #include "cli/CliCommands.h"
 #include "cli/CliCompletion.h"
 #include "cli/CliDoctor.h"
 #include "cli/CliEvents.h"
-#include "cli/CliExit.h"
 #include "cli/CliSupportBundle.h"
 #include "cli/CliUpdate.h"
 #include "cli/TerminalText.h"
 #include "doctor/DoctorChecks.h"
-#include "support/ProgramSettings.h"
+#include "options/BridgeOptions.h"
+#include "options/CommandLine.h"
+#include "settings/ProgramSettings.h"
 
 namespace {
 // A value for an optional that CLI11 fills only when the option is given.
@@ -159,11 +159,11 @@ int main(int argc, char** argv) {
         // The doctor goes on without a driver and says why there is none.
         const bool diagnosis = doctor->parsed() || bundle->parsed();
         std::string note, error;
-        int status = cliexit::kFailure;
-        auto driver = MakeBridgeDriver(bridges, note, error, &status);
-        if (!driver && (!diagnosis || status == cliexit::kUsage)) {
+        EBridgeRefusal refusal = EBridgeRefusal::kUnusable;
+        auto driver = MakeBridgeDriver(bridges, note, error, &refusal);
+        if (!driver && (!diagnosis || refusal == EBridgeRefusal::kWrongChoice)) {
             std::cerr << TerminalSafe(error) << std::endl;
-            return status;
+            return BridgeRefusalExitStatus(refusal);
         }
         // A port named for a command must be there now; the monitor may wait for one to come.
         const std::vector<std::string> missing = MissingTtyPorts(bridges);

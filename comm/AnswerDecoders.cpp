@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "comm/CommErrors.h"
-#include "support/ByteOrder.h"
-#include "support/CommandCodes.h"
-#include "support/FixtureText.h"
+#include "wire/ByteOrder.h"
+#include "wire/CommandCodes.h"
+#include "wire/FixtureText.h"
 
 namespace {
 constexpr uint8_t kSerialEmptyMark = 0xFF;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "support/Telegram.h"
-#include "support/VersionInfoBlock.h"
+#include "wire/Telegram.h"
+#include "wire/VersionInfoBlock.h"
 
 // Decoders of the fixture's answers. Each checks what it reads against the answer's length,
 // so no decoder looks past the L data bytes. All return an error code.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "comm/CommErrors.h"
-#include "support/CommandCodes.h"
+#include "wire/CommandCodes.h"
 
 namespace {
 constexpr SErrorText kFixtureErrors[] = {
@@ -49,13 +49,7 @@ std::string CKVComm::ErrorText(int code) const {
 bool CKVComm::ErrorTextLookup(int code, std::string& text) const {
     if (port_->ErrorTextLookup(code, text))
         return true;
-    const char* found = nullptr;
-    if (LookupErrorText(kFixtureErrors, code, found)) {
-        text = found;
-        return true;
-    }
-    text = kNoErrorDescription;
-    return false;
+    return DescribeError(kFixtureErrors, code, text);
 }
 
 int CKVComm::Locked(const std::function<int()>& body) {

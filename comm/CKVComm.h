@@ -11,8 +11,9 @@
 #include "comm/AnswerDecoders.h"
 #include "comm/CExchangeMutex.h"
 #include "comm/CKVCommInterface.h"
-#include "support/Telegram.h"
-#include "support/VersionInfoBlock.h"
+#include "comm/SerialItem.h"
+#include "wire/Telegram.h"
+#include "wire/VersionInfoBlock.h"
 
 // The fixture's telegram protocol over a port: one exchange at a time, every command of the
 // fixture as an operation that returns an error code.
@@ -21,16 +22,6 @@ class CKVComm {
     static constexpr uint16_t kDefaultScale = 0x7FFF;
     static constexpr int32_t kDefaultDivisor = 100;
     static constexpr uint32_t kDefaultTransferBlockSize = 128;
-
-    // Items of ReadSerialNumber.
-    enum ESerialItem {
-        kSerialFixture = 0,
-        kSerialController = 1,
-        kSerialControlPanel = 2,
-        kSerialPowerSupply = 3,
-        kSerialLedEngine = 4,
-        kSerialFan = 5,
-    };
 
     static constexpr int kMultiLineLogLast = 199;
     static constexpr const char* kLogEndMarker = "***ENDE***";
@@ -73,7 +64,7 @@ class CKVComm {
     int ReadVersions(uint8_t node, SVersionAnswer& versions);
     int ReadVersionRecord(uint8_t node, std::array<uint8_t, 32>& record);
     int ReadVersionInfo(uint16_t pgmId, SVersionInfoBlock& block);
-    int ReadSerialNumber(int item, std::string& serial);
+    int ReadSerialNumber(ESerial item, std::string& serial);
     int ReadCalibrationValue(uint32_t& secondsSince1970);
 
     // DMX, signal loss, fan.

@@ -5,9 +5,9 @@
 #include "comm/CKVComm.h"
 #include "comm/CPortSettingsScope.h"
 #include "comm/CommErrors.h"
-#include "support/ByteOrder.h"
-#include "support/CommandCodes.h"
-#include "support/ProgramIds.h"
+#include "wire/ByteOrder.h"
+#include "wire/CommandCodes.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 using telegram::kNodeController;

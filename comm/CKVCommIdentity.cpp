@@ -1,7 +1,7 @@
 #include "comm/CKVComm.h"
 #include "comm/CommErrors.h"
-#include "support/ByteOrder.h"
-#include "support/CommandCodes.h"
+#include "wire/ByteOrder.h"
+#include "wire/CommandCodes.h"
 
 namespace {
 using telegram::kNodeController;
@@ -17,7 +17,7 @@ struct SSerialLocation {
 };
 
 // Where each serial number is stored, by item.
-constexpr SSerialLocation kSerialLocations[] = {
+constexpr SSerialLocation kSerialLocations[kSerialCount] = {
     {cmd::kReadEepromText, 0x00BF},  // fixture
     {cmd::kReadEepromText, 0x005F},  // controller
     {cmd::kReadEepromText, 0x007F},  // control panel
@@ -99,11 +99,12 @@ int CKVComm::ReadStoredText(uint8_t command, uint16_t address, std::string& text
     return rc != err::kSuccess ? rc : DecodeSerialText(answer, text);
 }
 
-int CKVComm::ReadSerialNumber(int item, std::string& serial) {
+int CKVComm::ReadSerialNumber(ESerial item, std::string& serial) {
     serial.clear();
-    if (item < kSerialFixture || item > kSerialFan)
+    const auto index = static_cast<std::size_t>(item);
+    if (index >= kSerialCount)
         return err::kCommon;
-    const SSerialLocation& location = kSerialLocations[item];
+    const SSerialLocation& location = kSerialLocations[index];
     return Locked([&] { return ReadStoredText(location.command, location.address, serial); });
 }
 

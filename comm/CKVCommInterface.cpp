@@ -74,11 +74,5 @@ std::string CKVCommInterface::ErrorText(int code) const {
 }
 
 bool CKVCommInterface::ErrorTextLookup(int code, std::string& text) const {
-    const char* found = nullptr;
-    if (LookupErrorText(kPortErrors, code, found)) {
-        text = found;
-        return true;
-    }
-    text = kNoErrorDescription;
-    return false;
+    return DescribeError(kPortErrors, code, text);
 }

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "comm/CommErrors.h"
-#include "support/Telegram.h"
-#include "support/TickCount.h"
+#include "comm/TickCount.h"
+#include "wire/Telegram.h"
 
 namespace {
 constexpr SErrorText kFtdiErrors[] = {
@@ -31,11 +31,8 @@ CKVCommInterfaceFTDI::~CKVCommInterfaceFTDI() {
 }
 
 bool CKVCommInterfaceFTDI::ErrorTextLookup(int code, std::string& text) const {
-    const char* found = nullptr;
-    if (LookupErrorText(kFtdiErrors, code, found)) {
-        text = found;
+    if (DescribeError(kFtdiErrors, code, text))
         return true;
-    }
     return CKVCommInterface::ErrorTextLookup(code, text);
 }
 

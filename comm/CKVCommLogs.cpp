@@ -5,8 +5,8 @@
 #include "comm/CKVComm.h"
 #include "comm/CPortSettingsScope.h"
 #include "comm/CommErrors.h"
-#include "support/ByteOrder.h"
-#include "support/CommandCodes.h"
+#include "wire/ByteOrder.h"
+#include "wire/CommandCodes.h"
 
 namespace {
 using telegram::kNodeController;

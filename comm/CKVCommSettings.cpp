@@ -1,7 +1,7 @@
 #include "comm/CKVComm.h"
 #include "comm/CommErrors.h"
-#include "support/ByteOrder.h"
-#include "support/CommandCodes.h"
+#include "wire/ByteOrder.h"
+#include "wire/CommandCodes.h"
 
 namespace {
 using telegram::kNodeController;

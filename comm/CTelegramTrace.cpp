@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "comm/CommErrors.h"
-#include "support/Telegram.h"
-#include "support/TickCount.h"
+#include "comm/TickCount.h"
+#include "wire/Telegram.h"
 
 namespace {
 void AppendFormat(std::string& line, const char* format, auto... args) {

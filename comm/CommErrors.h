@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Error codes of the port, the FTDI port and the fixture protocol. 0 is success.
 namespace err {
@@ -59,14 +60,16 @@ struct SErrorText {
 
 constexpr const char* kNoErrorDescription = "No error description available";
 
-// Looks code up in table; true and the text when it is there.
+// Looks code up in table: true and its text when it is there, else false and
+// kNoErrorDescription. A chain of lookups so ends on the fallback text by itself.
 template <std::size_t N>
-bool LookupErrorText(const SErrorText (&table)[N], int code, const char*& text) {
+bool DescribeError(const SErrorText (&table)[N], int code, std::string& text) {
     for (const auto& row : table) {
         if (row.code == code) {
             text = row.text;
             return true;
         }
     }
+    text = kNoErrorDescription;
     return false;
 }

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "comm/CommErrors.h"
-#include "support/ByteOrder.h"
-#include "support/ProgramIds.h"
+#include "wire/ByteOrder.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 constexpr int kMutexTimeout = -60;
@@ -52,13 +52,7 @@ bool CDevice::GetErrorDescription(int code, std::string& text) const {
     const CKVComm& protocol = protocol_ ? *protocol_ : ProtocolTextTables();
     if (protocol.ErrorTextLookup(code, text))
         return true;
-    const char* found = nullptr;
-    if (LookupErrorText(kDeviceErrors, code, found)) {
-        text = found;
-        return true;
-    }
-    text = kNoErrorDescription;
-    return false;
+    return DescribeError(kDeviceErrors, code, text);
 }
 
 void CDevice::SetFTDISerial(const std::string& serial) {
@@ -133,8 +127,8 @@ CDevice::SData CDevice::Data() const {
 
 void CDevice::NameByBridgeWhereUnread() {
     std::lock_guard lock(dataMutex_);
-    if (data_.serials[kSerialFixture].empty())
-        data_.serials[kSerialFixture] = ftdiSerial_;
+    if (data_.serials[ESerial::kFixture].empty())
+        data_.serials[ESerial::kFixture] = ftdiSerial_;
     if (data_.type.empty())
         data_.type = ftdiDescription_;
 }
@@ -216,9 +210,9 @@ std::vector<std::string> CDevice::FanModes() const {
     return Read([](const SData& d) { return d.fanModes; });
 }
 
-std::string CDevice::SerialNumber(int index) const {
+std::string CDevice::SerialNumber(ESerial item) const {
     std::lock_guard lock(dataMutex_);
-    return data_.serials[index];
+    return data_.serials[item];
 }
 
 std::string CDevice::DeviceName() const {
@@ -227,7 +221,7 @@ std::string CDevice::DeviceName() const {
     {
         std::lock_guard lock(dataMutex_);
         type = data_.type.substr(0, data_.type.find(' '));
-        serial = data_.serials[kSerialFixture];
+        serial = data_.serials[ESerial::kFixture];
     }
     return Format("%s (%s)", type.c_str(), serial.c_str());
 }

@@ -10,7 +10,9 @@
 
 #include "comm/CKVCommInterfaceFTDI.h"
 #include "comm/CKVCommKV1000.h"
+#include "comm/SerialItem.h"
 #include "device/DeviceCapabilities.h"
+#include "device/DeviceKinds.h"
 #include "device/SCoreContext.h"
 #include "device/SKnownFixture.h"
 
@@ -39,19 +41,18 @@ class CDevice {
         uint16_t build = 0;
         uint16_t buildPresent = 0;
     };
-    enum ELogType { kLogService = 0, kLogDebug = 1, kLogError = 2 };
-    enum ESerial {
-        kSerialFixture = 0,
-        kSerialController,
-        kSerialControlPanel,
-        kSerialPowerSupply,
-        kSerialLedEngine,
-        kSerialFan,
-        kSerialCount
+    // The serial numbers read, by item.
+    struct SSerials {
+        std::array<std::string, kSerialCount> texts;
+
+        std::string& operator[](ESerial item) { return texts[static_cast<std::size_t>(item)]; }
+        const std::string& operator[](ESerial item) const {
+            return texts[static_cast<std::size_t>(item)];
+        }
     };
     // Everything read from the fixture and its settings, as one record.
     struct SData {
-        std::array<std::string, kSerialCount> serials;
+        SSerials serials;
         std::string type;
         std::string manufacturer;
         std::string calibrationDate;
@@ -107,7 +108,7 @@ class CDevice {
     bool IsFTDISerial(const std::string& serial) const;
     virtual int Open(bool& wasOpen);
     virtual int Close(bool keepOpen);
-    virtual int ReadLog(std::string& text, int logType);
+    virtual int ReadLog(std::string& text, ELogType logType);
     virtual int ReadDeviceData();
     virtual int Restart();
     virtual int Reconnect();
@@ -120,7 +121,7 @@ class CDevice {
 
     // Texts.
     std::string DeviceName() const;  // "%s (%s)": type up to its first blank, fixture serial
-    std::string SerialNumber(int index) const;
+    std::string SerialNumber(ESerial item) const;
     std::string TypeText() const;
     std::string Manufacturer() const;
     std::string CalibrationDateText() const;

@@ -12,11 +12,11 @@ constexpr uint16_t kOldIdentifyEndValue = 8;
 constexpr int kOldIdentifyRounds = 3;
 constexpr std::size_t kErrorLogRuleLength = 112;
 
-const char* LogTypeName(int logType) {
+const char* LogTypeName(ELogType logType) {
     switch (logType) {
-        case CDevice::kLogService:
+        case ELogType::kService:
             return "Service";
-        case CDevice::kLogDebug:
+        case ELogType::kDebug:
             return "Debug";
         default:
             return "Error";
@@ -214,15 +214,16 @@ int CDevice::ReadErrorLogText(std::string& text, bool newErrorLog) {
     return rc;
 }
 
-int CDevice::ReadLog(std::string& text, int logType) {
+int CDevice::ReadLog(std::string& text, ELogType logType) {
     text.clear();
     const bool newErrorLog = Capabilities().newErrorLog;
     const auto cancelled = [this] { return Cancelled(); };
     const int rc = WithOpenPort([&] {
-        if (logType != kLogService && logType != kLogDebug)
+        if (logType != ELogType::kService && logType != ELogType::kDebug)
             return ReadErrorLogText(text, newErrorLog);
-        const int read = logType == kLogService ? protocol_->ReadServiceLog(0, text, cancelled)
-                                                : protocol_->ReadDebugLog(0, text, cancelled);
+        const int read = logType == ELogType::kService
+                             ? protocol_->ReadServiceLog(0, text, cancelled)
+                             : protocol_->ReadDebugLog(0, text, cancelled);
         return read == err::kSuccess && Cancelled() ? kCancelled : read;
     });
     if (rc != err::kSuccess) {

@@ -87,13 +87,7 @@ bool CDeviceWorker::WaitCancellable(int ms) {
 }
 
 bool CDeviceWorker::GetErrorDescription(int code, std::string& text) const {
-    const char* found = nullptr;
-    if (LookupErrorText(kWorkerErrors, code, found)) {
-        text = found;
-        return true;
-    }
-    text = kNoErrorDescription;
-    return false;
+    return DescribeError(kWorkerErrors, code, text);
 }
 
 CDeviceEx::CDeviceEx(const SKnownFixture& entry, SCoreContext& context) : CDevice(entry, context) {}
@@ -103,20 +97,15 @@ CDeviceEx::~CDeviceEx() {
 }
 
 bool CDeviceEx::GetErrorDescription(int code, std::string& text) const {
-    const char* found = nullptr;
-    if (LookupErrorText(kDeviceExErrors, code, found)) {
-        text = found;
+    if (DescribeError(kDeviceExErrors, code, text))
         return true;
-    }
+    // Each lookup that fails leaves the fallback text, the one it ends on.
     if (CDevice::GetErrorDescription(code, text))
         return true;
     std::lock_guard lock(mutex_);
     if (update_ && update_->GetErrorDescription(code, text))
         return true;
-    if (job_ && job_->GetErrorDescription(code, text))
-        return true;
-    text = kNoErrorDescription;
-    return false;
+    return job_ && job_->GetErrorDescription(code, text);
 }
 
 int CDeviceEx::BusyCount() const {
@@ -259,7 +248,7 @@ int CDeviceEx::ReadFanModeStep(SData& data) {
 int CDeviceEx::WriteFanMode() {
     return Busy("Write fan settings...", [this] { return CDevice::WriteFanMode(); });
 }
-int CDeviceEx::ReadLog(std::string& text, int logType) {
+int CDeviceEx::ReadLog(std::string& text, ELogType logType) {
     return Busy("Read log...", [&] { return CDevice::ReadLog(text, logType); });
 }
 
@@ -279,7 +268,7 @@ bool CDeviceEx::Cancelled() const {
     return false;
 }
 
-void CDeviceEx::StartJob(int jobKind, int replyKind) {
+void CDeviceEx::StartJob(EJobKind jobKind, EReplyKind replyKind) {
     JoinEndedThreads();
     ChangeBusy(+1);
     auto record = std::make_unique<SJobRecord>();

@@ -14,6 +14,7 @@
 #include "device/CDevice.h"
 #include "device/CProgressLock.h"
 #include "device/CThreadDevice.h"
+#include "device/DeviceKinds.h"
 
 class CDeviceEx;
 
@@ -39,6 +40,7 @@ class CDeviceWorker {
 
     // Waits up to ms or until cancelled; true when cancelled.
     bool WaitCancellable(int ms);
+    // False, with "No error description available", for a code the worker does not know.
     virtual bool GetErrorDescription(int code, std::string& text) const;
     // The worker the calling thread runs, or none.
     static CDeviceWorker* Current();
@@ -66,26 +68,11 @@ class CDeviceWorker {
 // a status text, the diagnostics text and the job thread.
 class CDeviceEx : public CDevice {
   public:
-    enum EJobKind {
-        kJobInit = 0,
-        kJobRestart = 1,
-        kJobServiceLog = 2,
-        kJobErrorLog = 3,
-        kJobIdentify = 4,
-    };
-    enum EReplyKind {
-        kReplyConnect = 0,
-        kReplyRestart = 1,
-        kReplyRefresh = 2,
-        kReplyErrorLog = 3,
-        kReplyServiceLog = 4,
-        kReplyIdentify = 5,
-    };
     static constexpr int kInitOpenAttempts = 10;
 
     // One program component offered for the update, with what the fixture has installed.
     struct SUpdateListEntry {
-        enum EInstalledState { kUnknown = 0, kInstalled = 1, kNotInstalled = 2, kNoInfo = 3 };
+        enum class EInstalledState { kUnknown = 0, kInstalled = 1, kNotInstalled = 2, kNoInfo = 3 };
         std::string description;
         uint16_t pgmId = 0;
         std::string fileName;  // without the folder; empty when no file was found
@@ -95,7 +82,7 @@ class CDeviceEx : public CDevice {
         std::string updateDate;
         std::string updateTime;
         bool optional = false;
-        int installedState = kUnknown;
+        EInstalledState installedState = EInstalledState::kUnknown;
         std::array<uint16_t, 4> installedVersion{};
         std::string installedDate;
         std::string installedTime;
@@ -118,7 +105,8 @@ class CDeviceEx : public CDevice {
             static constexpr int kCancelled = 1;  // a cancel broke the transfer off
             uint16_t pgmId = 0;
             int result = 0;  // 0, an error, or kCancelled
-            int installedState = 0;
+            SUpdateListEntry::EInstalledState installedState =
+                SUpdateListEntry::EInstalledState::kUnknown;
             std::array<uint16_t, 4> installedVersion{};  // as read back
         };
         std::vector<SComponentOutcome> outcomes;
@@ -132,7 +120,7 @@ class CDeviceEx : public CDevice {
     int WriteFanMode() override;
     int Identify() override;
     int SetFactoryDefaults() override;
-    int ReadLog(std::string& text, int logType) override;
+    int ReadLog(std::string& text, ELogType logType) override;
     int ReadDeviceData() override;
     int Restart() override;
     int Reconnect() override;
@@ -176,7 +164,7 @@ class CDeviceEx : public CDevice {
     bool UpdateRunning() const;
 
     // Starts a job on the device's thread; the front end hears of its end by JobDone.
-    void StartJob(int jobKind, int replyKind);
+    void StartJob(EJobKind jobKind, EReplyKind replyKind);
     bool JobRunning() const;
     // Main thread: cancels the running threads and waits for them, keeping the queue running.
     void WaitForThreads();

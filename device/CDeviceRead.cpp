@@ -4,7 +4,7 @@
 
 #include "comm/CommErrors.h"
 #include "device/CDevice.h"
-#include "support/ProgramIds.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 constexpr std::size_t kRecordPrBL = 8;
@@ -19,7 +19,7 @@ std::string ModeName(int number, const std::string& name) {
 }  // namespace
 
 void CDevice::ClearReadData(SData& data) {
-    for (auto& serial : data.serials)
+    for (auto& serial : data.serials.texts)
         serial.clear();
     data.type.clear();
     data.manufacturer.clear();
@@ -42,7 +42,7 @@ int CDevice::ReadDeviceData() {
         rc = protocol_->ReadRunningPgmId(telegram::kNodeController, data.runningPgmId);
     if (rc == err::kSuccess) {
         if (data.runningPgmId != pgm::kMainProgram) {
-            data.serials[kSerialFixture] = ftdiSerial_;
+            data.serials[ESerial::kFixture] = ftdiSerial_;
             data.type = ftdiDescription_;
             data.mainProgramMissing = MainProgramMissingInBootloader(data.runningPgmId);
         } else {
@@ -51,8 +51,8 @@ int CDevice::ReadDeviceData() {
     }
     const int closed = Close(wasOpen);
     if (rc != err::kSuccess) {
-        if (data.serials[kSerialFixture].empty())
-            data.serials[kSerialFixture] = ftdiSerial_;
+        if (data.serials[ESerial::kFixture].empty())
+            data.serials[ESerial::kFixture] = ftdiSerial_;
         if (data.type.empty())
             data.type = ftdiDescription_;
     }
@@ -63,11 +63,11 @@ int CDevice::ReadDeviceData() {
 // The main program runs: everything it tells, in order, up to the first failure.
 int CDevice::ReadIdentity(SData& data) {
     auto& serials = data.serials;
-    int rc = protocol_->ReadSerialNumber(CKVComm::kSerialFixture, serials[kSerialFixture]);
+    int rc = protocol_->ReadSerialNumber(ESerial::kFixture, serials[ESerial::kFixture]);
     if (rc != err::kSuccess)
         return rc;
-    if (serials[kSerialFixture].empty())
-        serials[kSerialFixture] = ftdiSerial_;
+    if (serials[ESerial::kFixture].empty())
+        serials[ESerial::kFixture] = ftdiSerial_;
     if ((rc = protocol_->ReadDescription(data.type)) != err::kSuccess)
         return rc;
     if ((rc = protocol_->ReadManufacturer(data.manufacturer)) != err::kSuccess)
@@ -96,13 +96,13 @@ int CDevice::ReadIdentity(SData& data) {
     data.capabilities = SDeviceCapabilities::ForMainProgram(data.MainVersion());
     const SDeviceCapabilities& can = data.capabilities;
 
-    const int more[] = {CKVComm::kSerialController, CKVComm::kSerialControlPanel,
-                        CKVComm::kSerialPowerSupply, CKVComm::kSerialLedEngine};
-    for (int item : more)
+    const ESerial more[] = {ESerial::kController, ESerial::kControlPanel, ESerial::kPowerSupply,
+                            ESerial::kLedEngine};
+    for (ESerial item : more)
         if ((rc = protocol_->ReadSerialNumber(item, serials[item])) != err::kSuccess)
             return rc;
-    if (can.fanSerial && (rc = protocol_->ReadSerialNumber(CKVComm::kSerialFan,
-                                                           serials[kSerialFan])) != err::kSuccess)
+    if (can.fanSerial &&
+        (rc = protocol_->ReadSerialNumber(ESerial::kFan, serials[ESerial::kFan])) != err::kSuccess)
         return rc;
 
     if (can.controlPanelProbe && (rc = ReadControlPanelPresence(data)) != err::kSuccess)

@@ -60,13 +60,7 @@ std::string CThreadDevice::GetErrorText(int code) const {
 }
 
 bool CThreadDevice::GetErrorDescription(int code, std::string& text) const {
-    const char* found = nullptr;
-    if (LookupErrorText(kThreadErrors, code, found)) {
-        text = found;
-        return true;
-    }
-    text = kNoErrorDescription;
-    return false;
+    return DescribeError(kThreadErrors, code, text);
 }
 
 void CThreadDevice::Execute() {
@@ -108,21 +102,21 @@ int CThreadDevice::RunJob() {
     std::string text;
     int rc;
     switch (record_->jobKind) {
-        case CDeviceEx::kJobInit:
+        case EJobKind::kInit:
             return RunInit();
-        case CDeviceEx::kJobRestart:
+        case EJobKind::kRestart:
             return device.Restart();
-        case CDeviceEx::kJobServiceLog:
+        case EJobKind::kServiceLog:
             if (!device.Capabilities().serviceLog)
                 return err::kUnknownCommand;
-            rc = device.ReadLog(text, CDevice::kLogService);
+            rc = device.ReadLog(text, ELogType::kService);
             device.AppendDiagnosticsText(text);
             return rc;
-        case CDeviceEx::kJobErrorLog:
-            rc = device.ReadLog(text, CDevice::kLogError);
+        case EJobKind::kErrorLog:
+            rc = device.ReadLog(text, ELogType::kError);
             device.AppendDiagnosticsText(text);
             return rc;
-        case CDeviceEx::kJobIdentify:
+        case EJobKind::kIdentify:
             return device.Identify();
         default:
             return err::kCommon;

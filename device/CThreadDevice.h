@@ -8,14 +8,16 @@
 #include <string>
 #include <thread>
 
+#include "device/DeviceKinds.h"
+
 class CDeviceEx;
 
 // One job of a device, as its thread runs it.
 struct SJobRecord {
     std::string name = "ThreadDevice";
     CDeviceEx* device = nullptr;
-    int jobKind = 0;
-    int replyKind = 0;
+    EJobKind jobKind = EJobKind::kInit;
+    EReplyKind replyKind = EReplyKind::kConnect;
     int result = 0;
     std::string failure;  // the text of an exception that ended the job
     std::atomic<bool> cancel{false};

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "device/DeviceKinds.h"
+
 class CDeviceEx;
 struct SKnownFixture;
 
@@ -37,7 +39,7 @@ inline SLogLine ErrorLine(std::string text) {
 // The end of a device job; valid only during the JobDone call.
 struct SJobDone {
     CDeviceEx* device = nullptr;
-    int replyKind = 0;
+    EReplyKind replyKind = EReplyKind::kConnect;
     int result = 0;
     std::string failure;  // the text of an exception that ended the job (result -1)
 };

@@ -16,8 +16,8 @@ std::string TrimLeft(const std::string& text) {
 
 QJsonObject InfoJson(const CDevice& device) {
     QJsonArray serials;
-    for (int i = 0; i < CDevice::kSerialCount; ++i)
-        serials.append(Q(device.SerialNumber(i)));
+    for (ESerial item : kAllSerials)
+        serials.append(Q(device.SerialNumber(item)));
     const SDeviceCapabilities& c = device.Capabilities();
     const QJsonObject capabilities{
         {"dmxCommands", c.dmxCommands},

@@ -5,8 +5,8 @@
 
 #include "comm/CommErrors.h"
 #include "device/CDevice.h"
-#include "support/ProgramIds.h"
-#include "support/ProgramSettings.h"
+#include "settings/ProgramSettings.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 SReport Failure(const CDevice& device, const char* format, const char* caption, int result) {
@@ -101,10 +101,10 @@ SReport RefreshReport(const CDevice& device, int result) {
                         "%s data refreshed.");
 }
 
-SReport LogReadReport(const CDevice& device, int logType, int result) {
+SReport LogReadReport(const CDevice& device, ELogType logType, int result) {
     if (result == 0)
         return {};
-    return logType == CDevice::kLogService
+    return logType == ELogType::kService
                ? Failure(device, "Read Service Log of %s failed! Error %d: %s.", "Read Service Log",
                          result)
                : Failure(device, "Read Error Log of %s failed! Error %d: %s.", "Read Error Log",

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "device/CoreEvents.h"
+#include "device/DeviceKinds.h"
 
 class CDevice;
 
@@ -24,11 +25,11 @@ std::string FormatText(const char* format, ...) __attribute__((format(printf, 1,
 SReport InitFailureReport(const CDevice& device, int result);
 // The capabilities the main program lacks, or that it does not run; the control panel.
 SReport CapabilityReport(const CDevice& device);
-// End of a restart (reply 1) or refresh (reply 2) job.
+// End of a restart or refresh job.
 SReport RestartReport(const CDevice& device, int result);
 SReport RefreshReport(const CDevice& device, int result);
-// End of a log job; logType as CDevice::ELogType.
-SReport LogReadReport(const CDevice& device, int logType, int result);
+// End of a log job.
+SReport LogReadReport(const CDevice& device, ELogType logType, int result);
 SReport DMXWriteReport(const CDevice& device, int result);
 SReport FanWriteReport(const CDevice& device, int result);
 SReport FactoryResetReport(const CDevice& device, int result);

@@ -9,7 +9,7 @@
 #include "device/CMainThreadQueue.h"
 #include "device/CProgressLock.h"
 #include "device/CoreEvents.h"
-#include "support/ProgramSettings.h"
+#include "settings/ProgramSettings.h"
 
 // What a front end lends to the devices and the monitor: its main-thread queue and events,
 // the bridge driver, and the two locks every worker shares.

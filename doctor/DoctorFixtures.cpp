@@ -6,7 +6,7 @@
 #include "comm/CKVCommInterfaceFTDI.h"
 #include "comm/CKVCommKV1000.h"
 #include "comm/CommErrors.h"
-#include "support/Telegram.h"
+#include "wire/Telegram.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

@@ -7,7 +7,7 @@
 
 #include "bridge/CBridgeDriver.h"
 #include "doctor/DoctorCheck.h"
-#include "support/ProgramSettings.h"
+#include "settings/ProgramSettings.h"
 
 // The fixtures the driver finds, and per fixture the time of one harmless exchange (which
 // program runs) against the time its bytes take on the wire. driverNote says which driver

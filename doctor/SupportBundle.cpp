@@ -17,8 +17,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "support/ProgramVersionBlock.h"
 #include "update/UpdateLogFile.h"
+#include "version/ProgramVersionBlock.h"
 
 namespace {
 // A name of our own log folders, safe as the last part of an archive name.

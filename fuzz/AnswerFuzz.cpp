@@ -9,8 +9,8 @@
 #include "comm/CKVCommInterfaceFTDI.h"
 #include "comm/CKVCommKV1000.h"
 #include "fuzz/FuzzInput.h"
-#include "support/ProgramIds.h"
 #include "tests/support/CFakeBridge.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 STelegram TelegramFrom(const uint8_t* data, std::size_t size) {
@@ -73,7 +73,7 @@ void RunCommands(const uint8_t* data, std::size_t size) {
     (void)comm.ReadVersions(telegram::kNodeController, versions);
     (void)comm.ReadVersionRecord(telegram::kNodeController, record);
     (void)comm.ReadVersionInfo(pgm::kMainProgram, block);
-    (void)comm.ReadSerialNumber(CKVComm::kSerialFixture, text);
+    (void)comm.ReadSerialNumber(ESerial::kFixture, text);
     (void)comm.ReadDMXModeInfo(1, text, footprint);
     (void)comm.ReadDMXMode(value, text, footprint);
     (void)comm.ReadDMXModesVersion(word);

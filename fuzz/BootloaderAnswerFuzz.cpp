@@ -11,8 +11,8 @@
 #include "comm/CKVCommInterfaceFTDI.h"
 #include "comm/CKVCommKV1000.h"
 #include "fuzz/FuzzInput.h"
-#include "support/ProgramIds.h"
 #include "tests/support/CFakeBridge.h"
+#include "wire/ProgramIds.h"
 
 // The start of the main program waits 600 ms for its answer; here no wait does anything but
 // return, so a run tries thousands of inputs a second. Only this program's own sleeps come

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "support/Telegram.h"
+#include "wire/Telegram.h"
 
 namespace fuzzinput {
 // The input as a line: raw bytes, or (when the first byte is odd) a chain of telegrams whose

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "support/CIniFile.h"
-#include "support/VersionInfoBlock.h"
+#include "settings/CIniFile.h"
 #include "update/UpdateList.h"
+#include "wire/VersionInfoBlock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -10,7 +10,7 @@
 #include "fuzz/FuzzInput.h"
 #include "sim/CSimFixture.h"
 #include "sim/SSimScenario.h"
-#include "support/ProgramIds.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 std::vector<SSimScenario> LoadScenarios() {

@@ -8,10 +8,10 @@
 
 #include "sim/CSimFixture.h"
 #include "sim/SSimScenario.h"
-#include "support/ByteOrder.h"
-#include "support/CommandCodes.h"
-#include "support/ProgramIds.h"
 #include "tests/support/TelegramBuilder.h"
+#include "wire/ByteOrder.h"
+#include "wire/CommandCodes.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 // What the tool reads of a fixture, as requests, with the bootloader's side at the end.

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "bridge/BridgeChoice.h"
 #include "bridge/TtyPortList.h"
-#include "cli/CliBridges.h"
+#include "options/BridgeOptions.h"
 
 namespace {
 constexpr std::size_t kMaxSpecs = 4;

@@ -10,8 +10,8 @@
 #include <iostream>
 
 #include "app/CMessageBox.h"
-#include "support/ProgramSettings.h"
-#include "support/UserSettings.h"
+#include "settings/ProgramSettings.h"
+#include "settings/UserSettings.h"
 
 CScreenshotRun::~CScreenshotRun() {
     // The scratch folder is removed with this object; leave it first.

@@ -6,7 +6,8 @@
 #include <iostream>
 
 #include "bridge/TtyPortList.h"
-#include "cli/CliExit.h"
+#include "options/BridgeOptions.h"
+#include "options/CommandLine.h"
 
 namespace {
 constexpr const char* kDrivers[] = {"auto", "libftdi", "tty", "sim"};
@@ -75,14 +76,20 @@ int ParseWindowCommandLine(int argc, const char* const* argv, SWindowStart& star
 std::shared_ptr<CBridgeDriver> MakeWindowBridgeDriver(const SWindowStart& start,
                                                       const SUserSettings& saved, std::string& note,
                                                       std::string& error, int* exitStatus) {
-    if (start.bridgeOptionGiven)
-        return MakeBridgeDriver(start.bridges, note, error, exitStatus);
-    std::string skipped;
-    SBridgeOptions options = SavedBridgeOptions(saved, skipped);
-    options.portsOrigin = Tr("the setting TtyPorts");
-    auto driver = MakeBridgeDriver(options, note, error, exitStatus);
-    if (saved.bridgeDriver != "auto" || !saved.ttyPorts.empty())
-        note += Tr(" (bridge settings of Program Settings)");
-    note += skipped;
+    EBridgeRefusal refusal = EBridgeRefusal::kUnusable;
+    std::shared_ptr<CBridgeDriver> driver;
+    if (start.bridgeOptionGiven) {
+        driver = MakeBridgeDriver(start.bridges, note, error, &refusal);
+    } else {
+        std::string skipped;
+        SBridgeOptions options = SavedBridgeOptions(saved, skipped);
+        options.portsOrigin = Tr("the setting TtyPorts");
+        driver = MakeBridgeDriver(options, note, error, &refusal);
+        if (saved.bridgeDriver != "auto" || !saved.ttyPorts.empty())
+            note += Tr(" (bridge settings of Program Settings)");
+        note += skipped;
+    }
+    if (!driver && exitStatus)
+        *exitStatus = BridgeRefusalExitStatus(refusal);
     return driver;
 }

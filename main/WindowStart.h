@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "bridge/BridgeChoice.h"
 #include "bridge/CBridgeDriver.h"
-#include "cli/CliBridges.h"
-#include "support/UserSettings.h"
+#include "settings/UserSettings.h"
 
 // What quantar-manager is started with.
 struct SWindowStart {

@@ -4,11 +4,11 @@
 #include "app/CSingleInstance.h"
 #include "app/TfrmMain.h"
 #include "bridge/CSimBridgeDriver.h"
-#include "cli/CliExit.h"
 #include "main/ScreenshotRun.h"
 #include "main/TerminationSignals.h"
 #include "main/WindowStart.h"
-#include "support/ProgramSettings.h"
+#include "options/ExitStatus.h"
+#include "settings/ProgramSettings.h"
 
 namespace {
 // Simulated fixtures are found at once; a real bridge keeps the monitor's own waits.

@@ -69,12 +69,12 @@ bool SameTelegram(const STelegram& a, const STelegram& b) {
 
 CReplayFixture::CReplayFixture(std::string name, std::vector<STraceExchange> exchanges,
                                Report report)
-    : m_name(std::move(name)), m_exchanges(std::move(exchanges)), m_report(std::move(report)) {}
+    : name_(std::move(name)), exchanges_(std::move(exchanges)), report_(std::move(report)) {}
 
 // A replay that was never asked anything has nothing to say.
 CReplayFixture::~CReplayFixture() {
     const std::size_t replayed = Replayed();
-    if ((replayed > 0 || Mismatches() > 0) && replayed < m_exchanges.size())
+    if ((replayed > 0 || Mismatches() > 0) && replayed < exchanges_.size())
         Tell(Summary());
 }
 
@@ -96,55 +96,55 @@ std::shared_ptr<CReplayFixture> CReplayFixture::Load(const std::string& path, Re
 }
 
 void CReplayFixture::Tell(const std::string& text) const {
-    if (m_report)
-        m_report(text);
+    if (report_)
+        report_(text);
     else
         std::cerr << text << std::endl;
 }
 
 std::vector<SSimAnswer> CReplayFixture::Receive(const uint8_t* bytes, std::size_t count) {
     std::vector<SSimAnswer> out;
-    std::lock_guard lock(m_mutex);
-    m_input.insert(m_input.end(), bytes, bytes + count);
+    std::lock_guard lock(mutex_);
+    input_.insert(input_.end(), bytes, bytes + count);
     for (;;) {
         // The host writes nothing but telegrams; a stray byte cannot start one.
-        const auto start = std::find_if(m_input.begin(), m_input.end(), telegram::IsRequestStart);
-        if (start != m_input.begin()) {
-            Tell("Replay " + m_name + ": " + std::to_string(start - m_input.begin()) +
+        const auto start = std::find_if(input_.begin(), input_.end(), telegram::IsRequestStart);
+        if (start != input_.begin()) {
+            Tell("Replay " + name_ + ": " + std::to_string(start - input_.begin()) +
                  " byte(s) written that start no request; skipped.");
-            m_input.erase(m_input.begin(), start);
+            input_.erase(input_.begin(), start);
         }
-        if (m_input.size() < STelegram::kHeaderSize)
+        if (input_.size() < STelegram::kHeaderSize)
             break;
-        const std::size_t size = m_input[2] + STelegram::kOverhead;
-        if (m_input.size() < size)
+        const std::size_t size = input_[2] + STelegram::kOverhead;
+        if (input_.size() < size)
             break;
         STelegram request;
-        std::copy_n(m_input.begin(), size, request.bytes.begin());
-        m_input.erase(m_input.begin(), m_input.begin() + static_cast<std::ptrdiff_t>(size));
+        std::copy_n(input_.begin(), size, request.bytes.begin());
+        input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(size));
         Answer(request, out);
     }
     return out;
 }
 
 void CReplayFixture::Answer(const STelegram& request, std::vector<SSimAnswer>& out) {
-    if (m_next >= m_exchanges.size()) {
-        ++m_mismatches;
-        Tell("Replay " + m_name + ": the request " + Describe(request) +
+    if (next_ >= exchanges_.size()) {
+        ++mismatches_;
+        Tell("Replay " + name_ + ": the request " + Describe(request) +
              " comes after the last one of the trace (line " +
-             std::to_string(m_exchanges.empty() ? 0 : m_exchanges.back().request.line) +
+             std::to_string(exchanges_.empty() ? 0 : exchanges_.back().request.line) +
              "); no answer.");
         return;
     }
-    const STraceExchange& next = m_exchanges[m_next];
+    const STraceExchange& next = exchanges_[next_];
     if (!SameTelegram(request, next.request.telegram)) {
-        ++m_mismatches;
-        Tell("Replay " + m_name + ": the request " + Describe(request) +
+        ++mismatches_;
+        Tell("Replay " + name_ + ": the request " + Describe(request) +
              " is not the one the trace holds next, at line " + std::to_string(next.request.line) +
              " (" + Describe(next.request.telegram) + "); no answer.");
         return;
     }
-    ++m_next;
+    ++next_;
     for (const STracedTelegram& answer : next.answers)
         if (!answer.unreadable)
             out.push_back(
@@ -156,28 +156,28 @@ void CReplayFixture::Answer(const STelegram& request, std::vector<SSimAnswer>& o
 
 // The recorded answers after a restart follow in the trace; only a request cut short is lost.
 void CReplayFixture::Restart() {
-    std::lock_guard lock(m_mutex);
-    m_input.clear();
+    std::lock_guard lock(mutex_);
+    input_.clear();
 }
 
 std::size_t CReplayFixture::Replayed() const {
-    std::lock_guard lock(m_mutex);
-    return m_next;
+    std::lock_guard lock(mutex_);
+    return next_;
 }
 
 std::size_t CReplayFixture::Mismatches() const {
-    std::lock_guard lock(m_mutex);
-    return m_mismatches;
+    std::lock_guard lock(mutex_);
+    return mismatches_;
 }
 
 std::string CReplayFixture::Summary() const {
-    std::lock_guard lock(m_mutex);
-    std::string text = "Replay " + m_name + ": " + std::to_string(m_next) + " of " +
-                       std::to_string(m_exchanges.size()) + " recorded request(s) answered";
-    if (m_next < m_exchanges.size())
-        text += "; the one at line " + std::to_string(m_exchanges[m_next].request.line) +
+    std::lock_guard lock(mutex_);
+    std::string text = "Replay " + name_ + ": " + std::to_string(next_) + " of " +
+                       std::to_string(exchanges_.size()) + " recorded request(s) answered";
+    if (next_ < exchanges_.size())
+        text += "; the one at line " + std::to_string(exchanges_[next_].request.line) +
                 " and those after it were not asked for";
-    if (m_mismatches > 0)
-        text += "; " + std::to_string(m_mismatches) + " request(s) not in the trace";
+    if (mismatches_ > 0)
+        text += "; " + std::to_string(mismatches_) + " request(s) not in the trace";
     return text + ".";
 }

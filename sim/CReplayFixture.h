@@ -33,7 +33,7 @@ class CReplayFixture : public CSimWireEnd {
     bool Unplugged() const override { return false; }
     void PlugIn() override {}
 
-    std::size_t Exchanges() const { return m_exchanges.size(); }
+    std::size_t Exchanges() const { return exchanges_.size(); }
     std::size_t Replayed() const;    // recorded requests asked for and answered
     std::size_t Mismatches() const;  // requests the trace did not hold next
     std::string Summary() const;
@@ -42,12 +42,12 @@ class CReplayFixture : public CSimWireEnd {
     void Answer(const STelegram& request, std::vector<SSimAnswer>& out);  // mutex held
     void Tell(const std::string& text) const;
 
-    const std::string m_name;
-    const std::vector<STraceExchange> m_exchanges;
-    const Report m_report;
+    const std::string name_;
+    const std::vector<STraceExchange> exchanges_;
+    const Report report_;
 
-    mutable std::mutex m_mutex;
-    std::vector<uint8_t> m_input;  // request bytes not framed yet
-    std::size_t m_next = 0;        // the recorded exchange the next request must match
-    std::size_t m_mismatches = 0;
+    mutable std::mutex mutex_;
+    std::vector<uint8_t> input_;  // request bytes not framed yet
+    std::size_t next_ = 0;        // the recorded exchange the next request must match
+    std::size_t mismatches_ = 0;
 };

@@ -6,7 +6,7 @@
 #include "sim/SimProtocolErrors.h"
 #include "sim/SimRequestRules.h"
 #include "sim/SimVersionBlock.h"
-#include "support/ByteOrder.h"
+#include "wire/ByteOrder.h"
 
 namespace {
 
@@ -26,56 +26,56 @@ constexpr uint16_t kCalibrationAddress = 0x0082;
 }  // namespace
 
 CSimFixture::CSimFixture(SSimScenario scenario)
-    : m_scenario(std::move(scenario)),
-      m_faults(m_scenario.faults),
-      m_eeprom(kMemorySize, 0xFF),
-      m_memory2(kMemorySize, 0xFF),
-      m_valueArray(8, 0) {
-    m_blocks[simwire::kPrimaryBootloader] =
-        MakeSimVersionBlock(simwire::kPrimaryBootloader, m_scenario.primaryBootloader);
-    m_blocks[simwire::kSecondaryBootloader] =
-        MakeSimVersionBlock(simwire::kSecondaryBootloader, m_scenario.secondaryBootloader);
-    m_blocks[simwire::kMainProgram] =
-        MakeSimVersionBlock(simwire::kMainProgram, m_scenario.mainProgram);
-    m_blocks[simwire::kPwmProcessor] = MakeSimVersionBlock(simwire::kPwmProcessor, m_scenario.pwm);
-    SSimVersion panel = m_scenario.controlPanel;
-    panel.installed = panel.installed && m_scenario.controlPanelPresent;
-    m_blocks[simwire::kControlPanelProgram] =
+    : scenario_(std::move(scenario)),
+      faults_(scenario_.faults),
+      eeprom_(kMemorySize, 0xFF),
+      memory2_(kMemorySize, 0xFF),
+      valueArray_(8, 0) {
+    blocks_[simwire::kPrimaryBootloader] =
+        MakeSimVersionBlock(simwire::kPrimaryBootloader, scenario_.primaryBootloader);
+    blocks_[simwire::kSecondaryBootloader] =
+        MakeSimVersionBlock(simwire::kSecondaryBootloader, scenario_.secondaryBootloader);
+    blocks_[simwire::kMainProgram] =
+        MakeSimVersionBlock(simwire::kMainProgram, scenario_.mainProgram);
+    blocks_[simwire::kPwmProcessor] = MakeSimVersionBlock(simwire::kPwmProcessor, scenario_.pwm);
+    SSimVersion panel = scenario_.controlPanel;
+    panel.installed = panel.installed && scenario_.controlPanelPresent;
+    blocks_[simwire::kControlPanelProgram] =
         MakeSimVersionBlock(simwire::kControlPanelProgram, panel);
     StoreMemory();
     ResetSettingsToDefaults();
-    m_running = m_scenario.startProgram;
-    if (!Installed(m_running))
-        m_running = simwire::kPrimaryBootloader;
+    running_ = scenario_.startProgram;
+    if (!Installed(running_))
+        running_ = simwire::kPrimaryBootloader;
 }
 
 void CSimFixture::StoreMemory() {
     const bool fanSerialKnown = MainAtLeast(1, 69, 0);
     for (int i = 0; i < simserial::kCount; ++i) {
-        const auto& serial = m_scenario.serials[i];
+        const auto& serial = scenario_.serials[i];
         if (!serial || (i == simserial::kFan && !fanSerialKnown))
             continue;
-        std::vector<uint8_t>& memory = kSerialLocations[i].secondMemory ? m_memory2 : m_eeprom;
+        std::vector<uint8_t>& memory = kSerialLocations[i].secondMemory ? memory2_ : eeprom_;
         uint8_t* field = &memory[kSerialLocations[i].address];
         std::fill(field, field + kSerialFieldSize, 0);
         std::copy_n(serial->begin(), std::min(serial->size(), kSerialFieldSize), field);
     }
-    WriteLe32(&m_memory2[kCalibrationAddress], m_scenario.calibrationDate);
+    WriteLe32(&memory2_[kCalibrationAddress], scenario_.calibrationDate);
 }
 
 void CSimFixture::ResetSettingsToDefaults() {
-    m_dmxAddress = m_scenario.dmxAddress;
-    m_dmxMode = m_scenario.dmxMode;
-    m_signalLossMode = m_scenario.signalLossMode;
-    m_fanMode = m_scenario.fanMode;
+    dmxAddress_ = scenario_.dmxAddress;
+    dmxMode_ = scenario_.dmxMode;
+    signalLossMode_ = scenario_.signalLossMode;
+    fanMode_ = scenario_.fanMode;
 }
 
 std::vector<SSimAnswer> CSimFixture::Receive(const uint8_t* bytes, std::size_t count) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     std::vector<SSimAnswer> out;
-    if (m_unplugged)
+    if (unplugged_)
         return out;
-    m_input.insert(m_input.end(), bytes, bytes + count);
+    input_.insert(input_.end(), bytes, bytes + count);
     Frame(out);
     return out;
 }
@@ -84,19 +84,19 @@ std::vector<SSimAnswer> CSimFixture::Receive(const uint8_t* bytes, std::size_t c
 // anything before a start character is skipped; both are protocol errors.
 void CSimFixture::Frame(std::vector<SSimAnswer>& out) {
     std::size_t pos = 0;
-    while (!m_unplugged) {
+    while (!unplugged_) {
         const std::size_t junkFrom = pos;
-        while (pos < m_input.size() && !simwire::IsRequestStart(m_input[pos]))
+        while (pos < input_.size() && !simwire::IsRequestStart(input_[pos]))
             ++pos;
         if (pos > junkFrom)
             ProtocolError(std::to_string(pos - junkFrom) + " byte(s) before a start character");
-        if (m_input.size() - pos < STelegram::kHeaderSize)
+        if (input_.size() - pos < STelegram::kHeaderSize)
             break;
-        const std::size_t size = m_input[pos + 2] + STelegram::kOverhead;
-        if (m_input.size() - pos < size)
+        const std::size_t size = input_[pos + 2] + STelegram::kOverhead;
+        if (input_.size() - pos < size)
             break;
         STelegram request;
-        std::copy_n(m_input.begin() + pos, size, request.bytes.begin());
+        std::copy_n(input_.begin() + pos, size, request.bytes.begin());
         pos += size;
         unsigned sum = 0;
         for (std::size_t i = 0; i < size; ++i)
@@ -105,19 +105,19 @@ void CSimFixture::Frame(std::vector<SSimAnswer>& out) {
             ProtocolError(request, "bad checksum");
             continue;
         }
-        m_pending.clear();
+        pending_.clear();
         Dispatch(request);
         ApplyFaults(out);
     }
-    m_input.erase(m_input.begin(), m_input.begin() + std::min(pos, m_input.size()));
+    input_.erase(input_.begin(), input_.begin() + std::min(pos, input_.size()));
 }
 
 void CSimFixture::Dispatch(const STelegram& request) {
-    m_received.push_back(request);
-    ++m_telegramsSinceFaults;
-    if (m_faults.unplugAfterTelegrams >= 0 &&
-        m_telegramsSinceFaults >= m_faults.unplugAfterTelegrams) {
-        m_unplugged = true;
+    received_.push_back(request);
+    ++telegramsSinceFaults_;
+    if (faults_.unplugAfterTelegrams >= 0 &&
+        telegramsSinceFaults_ >= faults_.unplugAfterTelegrams) {
+        unplugged_ = true;
         return;
     }
     const uint8_t node = request.Address();
@@ -132,18 +132,18 @@ void CSimFixture::Dispatch(const STelegram& request) {
             AnswerUnknown(request);
         return;
     }
-    if (std::chrono::steady_clock::now() < m_mainReadyAt) {
+    if (std::chrono::steady_clock::now() < mainReadyAt_) {
         ProtocolError(request, "sent while the main program is still starting");
         return;
     }
     if (node == simwire::kControlPanel) {
-        if (m_scenario.controlPanelPresent)
+        if (scenario_.controlPanelPresent)
             HandleControlPanel(request);
-        for (SSimAnswer& answer : m_pending)
-            answer.delayMs += m_faults.controlPanelDelayMs;
+        for (SSimAnswer& answer : pending_)
+            answer.delayMs += faults_.controlPanelDelayMs;
         return;
     }
-    if (m_running == simwire::kMainProgram) {
+    if (running_ == simwire::kMainProgram) {
         HandleMain(request);
     } else {
         HandleBootloader(request);
@@ -153,37 +153,37 @@ void CSimFixture::Dispatch(const STelegram& request) {
 // Turns the answers of one request into the pieces on the line, with the faults applied.
 void CSimFixture::ApplyFaults(std::vector<SSimAnswer>& out) {
     int previousDelay = 0;
-    for (SSimAnswer& answer : m_pending) {
+    for (SSimAnswer& answer : pending_) {
         int delay = std::max(0, answer.delayMs - previousDelay);
         previousDelay = answer.delayMs;
-        if (m_faults.faultCount != 0) {
-            if (m_faults.faultCount > 0)
-                --m_faults.faultCount;
-            if (m_faults.silent)
+        if (faults_.faultCount != 0) {
+            if (faults_.faultCount > 0)
+                --faults_.faultCount;
+            if (faults_.silent)
                 continue;
-            if (m_faults.badChecksum)
+            if (faults_.badChecksum)
                 ++answer.bytes.back();
-            for (int i = 0; i < m_faults.noiseBytes; ++i) {
+            for (int i = 0; i < faults_.noiseBytes; ++i) {
                 uint8_t junk = 0;
                 do {
-                    m_noiseSeed ^= m_noiseSeed << 13;
-                    m_noiseSeed ^= m_noiseSeed >> 17;
-                    m_noiseSeed ^= m_noiseSeed << 5;
-                    junk = static_cast<uint8_t>(m_noiseSeed);
+                    noiseSeed_ ^= noiseSeed_ << 13;
+                    noiseSeed_ ^= noiseSeed_ >> 17;
+                    noiseSeed_ ^= noiseSeed_ << 5;
+                    junk = static_cast<uint8_t>(noiseSeed_);
                 } while (simwire::IsAnswerStart(junk));
-                if (m_faults.noiseIntervalMs > 0 || out.empty() || i == 0) {
-                    out.push_back({{junk}, i == 0 ? delay : m_faults.noiseIntervalMs});
+                if (faults_.noiseIntervalMs > 0 || out.empty() || i == 0) {
+                    out.push_back({{junk}, i == 0 ? delay : faults_.noiseIntervalMs});
                 } else {
                     out.back().bytes.push_back(junk);
                 }
-                delay = m_faults.noiseIntervalMs;
+                delay = faults_.noiseIntervalMs;
             }
-            delay += m_faults.answerDelayMs;
+            delay += faults_.answerDelayMs;
         }
         answer.delayMs = delay;
         out.push_back(std::move(answer));
     }
-    m_pending.clear();
+    pending_.clear();
 }
 
 void CSimFixture::Answer(uint8_t start, uint8_t command, uint8_t address,
@@ -195,13 +195,13 @@ void CSimFixture::Answer(uint8_t start, uint8_t command, uint8_t address,
     t.Address() = address;
     std::copy_n(data.begin(), t.Length(), t.Data());
     t.Seal();
-    m_pending.push_back(
+    pending_.push_back(
         {std::vector<uint8_t>(t.bytes.begin(), t.bytes.begin() + t.Size()), delayMs});
 }
 
 void CSimFixture::AnswerUnknown(const STelegram& request) {
     const uint8_t start =
-        m_running == simwire::kMainProgram ? simwire::kAnswerMain : simwire::kAnswerBoot;
+        running_ == simwire::kMainProgram ? simwire::kAnswerMain : simwire::kAnswerBoot;
     Answer(start, simwire::kUnknown, request.Address(), {});
 }
 
@@ -210,10 +210,10 @@ void CSimFixture::ProtocolError(const STelegram& request, const std::string& pro
 }
 
 void CSimFixture::ProtocolError(const std::string& problem) {
-    const std::string text = m_scenario.ftdiSerial + ": " + problem;
-    ++m_protocolErrorCount;
-    if (m_protocolErrors.size() < simprotocol::kKeptDescriptions)
-        m_protocolErrors.push_back(text);
+    const std::string text = scenario_.ftdiSerial + ": " + problem;
+    ++protocolErrorCount_;
+    if (protocolErrors_.size() < simprotocol::kKeptDescriptions)
+        protocolErrors_.push_back(text);
     simprotocol::Report(text);
 }
 
@@ -230,128 +230,128 @@ void CSimFixture::AnswerRunning(uint8_t start, uint8_t address, uint16_t pgmId, 
 }
 
 bool CSimFixture::MainAtLeast(uint16_t major, uint16_t minor, uint16_t build) const {
-    return SimVersionAtLeast(SimVersionOf(m_blocks.at(simwire::kMainProgram)), major, minor, build);
+    return SimVersionAtLeast(SimVersionOf(blocks_.at(simwire::kMainProgram)), major, minor, build);
 }
 
 bool CSimFixture::Installed(uint16_t pgmId) const {
-    auto it = m_blocks.find(pgmId);
-    return it != m_blocks.end() && SimPgmIdOf(it->second) == pgmId;
+    auto it = blocks_.find(pgmId);
+    return it != blocks_.end() && SimPgmIdOf(it->second) == pgmId;
 }
 
 void CSimFixture::Restart() {
-    std::lock_guard lock(m_mutex);
-    ++m_restarts;
-    m_input.clear();
-    m_programming = {};
-    m_versionChunkNext = -1;
-    m_mainReadyAt = {};
-    m_identifyOn = false;
-    m_running = m_scenario.startProgram;
-    if (!Installed(m_running))
-        m_running = simwire::kPrimaryBootloader;
+    std::lock_guard lock(mutex_);
+    ++restarts_;
+    input_.clear();
+    programming_ = {};
+    versionChunkNext_ = -1;
+    mainReadyAt_ = {};
+    identifyOn_ = false;
+    running_ = scenario_.startProgram;
+    if (!Installed(running_))
+        running_ = simwire::kPrimaryBootloader;
 }
 
 uint16_t CSimFixture::RunningProgram() const {
-    std::lock_guard lock(m_mutex);
-    return m_running;
+    std::lock_guard lock(mutex_);
+    return running_;
 }
 
 SVersionInfoBlock CSimFixture::InstalledBlock(uint16_t pgmId) const {
-    std::lock_guard lock(m_mutex);
-    auto it = m_blocks.find(pgmId);
-    return it == m_blocks.end() ? SVersionInfoBlock{} : it->second;
+    std::lock_guard lock(mutex_);
+    auto it = blocks_.find(pgmId);
+    return it == blocks_.end() ? SVersionInfoBlock{} : it->second;
 }
 
 std::vector<uint8_t> CSimFixture::ReceivedImage(uint16_t pgmId) const {
-    std::lock_guard lock(m_mutex);
-    auto it = m_images.find(pgmId);
-    return it == m_images.end() ? std::vector<uint8_t>{} : it->second;
+    std::lock_guard lock(mutex_);
+    auto it = images_.find(pgmId);
+    return it == images_.end() ? std::vector<uint8_t>{} : it->second;
 }
 
 std::vector<std::string> CSimFixture::FixtureLogEntries() const {
-    std::lock_guard lock(m_mutex);
-    return m_fixtureLog;
+    std::lock_guard lock(mutex_);
+    return fixtureLog_;
 }
 
 std::vector<std::string> CSimFixture::ProtocolErrors() const {
-    std::lock_guard lock(m_mutex);
-    return m_protocolErrors;
+    std::lock_guard lock(mutex_);
+    return protocolErrors_;
 }
 
 std::size_t CSimFixture::ProtocolErrorCount() const {
-    std::lock_guard lock(m_mutex);
-    return m_protocolErrorCount;
+    std::lock_guard lock(mutex_);
+    return protocolErrorCount_;
 }
 
 std::vector<STelegram> CSimFixture::ReceivedTelegrams() const {
-    std::lock_guard lock(m_mutex);
-    return m_received;
+    std::lock_guard lock(mutex_);
+    return received_;
 }
 
 void CSimFixture::SetFaults(const SSimFaults& faults) {
-    std::lock_guard lock(m_mutex);
-    m_faults = faults;
-    m_telegramsSinceFaults = 0;
+    std::lock_guard lock(mutex_);
+    faults_ = faults;
+    telegramsSinceFaults_ = 0;
 }
 
 SSimFaults CSimFixture::Faults() const {
-    std::lock_guard lock(m_mutex);
-    return m_faults;
+    std::lock_guard lock(mutex_);
+    return faults_;
 }
 
 bool CSimFixture::Unplugged() const {
-    std::lock_guard lock(m_mutex);
-    return m_unplugged;
+    std::lock_guard lock(mutex_);
+    return unplugged_;
 }
 
 void CSimFixture::PlugIn() {
-    std::lock_guard lock(m_mutex);
-    m_unplugged = false;
-    m_telegramsSinceFaults = 0;
-    m_input.clear();
+    std::lock_guard lock(mutex_);
+    unplugged_ = false;
+    telegramsSinceFaults_ = 0;
+    input_.clear();
 }
 
 bool CSimFixture::IdentifyOn() const {
-    std::lock_guard lock(m_mutex);
-    return m_identifyOn;
+    std::lock_guard lock(mutex_);
+    return identifyOn_;
 }
 
 int CSimFixture::IdentifyOnCount() const {
-    std::lock_guard lock(m_mutex);
-    return m_identifyOnCount;
+    std::lock_guard lock(mutex_);
+    return identifyOnCount_;
 }
 
 int CSimFixture::FactoryResets() const {
-    std::lock_guard lock(m_mutex);
-    return m_factoryResets;
+    std::lock_guard lock(mutex_);
+    return factoryResets_;
 }
 
 int CSimFixture::Restarts() const {
-    std::lock_guard lock(m_mutex);
-    return m_restarts;
+    std::lock_guard lock(mutex_);
+    return restarts_;
 }
 
 uint16_t CSimFixture::DmxAddress() const {
-    std::lock_guard lock(m_mutex);
-    return m_dmxAddress;
+    std::lock_guard lock(mutex_);
+    return dmxAddress_;
 }
 
 int CSimFixture::DmxMode() const {
-    std::lock_guard lock(m_mutex);
-    return m_dmxMode;
+    std::lock_guard lock(mutex_);
+    return dmxMode_;
 }
 
 int CSimFixture::SignalLossMode() const {
-    std::lock_guard lock(m_mutex);
-    return m_signalLossMode;
+    std::lock_guard lock(mutex_);
+    return signalLossMode_;
 }
 
 int CSimFixture::FanMode() const {
-    std::lock_guard lock(m_mutex);
-    return m_fanMode;
+    std::lock_guard lock(mutex_);
+    return fanMode_;
 }
 
 std::vector<uint16_t> CSimFixture::ValueArray() const {
-    std::lock_guard lock(m_mutex);
-    return m_valueArray;
+    std::lock_guard lock(mutex_);
+    return valueArray_;
 }

@@ -10,8 +10,8 @@
 
 #include "sim/SSimScenario.h"
 #include "sim/SimWireEnd.h"
-#include "support/Telegram.h"
-#include "support/VersionInfoBlock.h"
+#include "wire/Telegram.h"
+#include "wire/VersionInfoBlock.h"
 
 // A model of the fixture's firmware: the main program, both bootloaders and their flash
 // programming, fed with the bytes the host writes. Thread-safe.
@@ -54,7 +54,7 @@ class CSimFixture : public CSimWireEnd {
     int SignalLossMode() const;                // 1-based
     int FanMode() const;                       // 0-based
     std::vector<uint16_t> ValueArray() const;  // written by 0x66
-    const SSimScenario& Scenario() const { return m_scenario; }
+    const SSimScenario& Scenario() const { return scenario_; }
 
   private:
     struct SProgramming {
@@ -101,44 +101,44 @@ class CSimFixture : public CSimWireEnd {
     void ResetSettingsToDefaults();
     void StoreMemory();
 
-    mutable std::mutex m_mutex;
-    const SSimScenario m_scenario;
-    SSimFaults m_faults;
-    int m_telegramsSinceFaults = 0;
-    bool m_unplugged = false;
-    uint32_t m_noiseSeed = 0x2545F491u;
+    mutable std::mutex mutex_;
+    const SSimScenario scenario_;
+    SSimFaults faults_;
+    int telegramsSinceFaults_ = 0;
+    bool unplugged_ = false;
+    uint32_t noiseSeed_ = 0x2545F491u;
 
-    std::vector<uint8_t> m_input;  // request bytes not framed yet
-    std::vector<STelegram> m_received;
-    std::vector<std::string> m_protocolErrors;
-    std::size_t m_protocolErrorCount = 0;
+    std::vector<uint8_t> input_;  // request bytes not framed yet
+    std::vector<STelegram> received_;
+    std::vector<std::string> protocolErrors_;
+    std::size_t protocolErrorCount_ = 0;
     // Until then the main program is starting and takes no request.
-    std::chrono::steady_clock::time_point m_mainReadyAt{};
-    std::vector<SSimAnswer> m_pending;  // answers of the telegram in hand, delays from its end
+    std::chrono::steady_clock::time_point mainReadyAt_{};
+    std::vector<SSimAnswer> pending_;  // answers of the telegram in hand, delays from its end
 
-    uint16_t m_running = 0;
-    std::map<uint16_t, SVersionInfoBlock> m_blocks;
-    std::map<uint16_t, std::vector<uint8_t>> m_images;
-    std::vector<uint8_t> m_eeprom;   // read by 0x62
-    std::vector<uint8_t> m_memory2;  // read by 0x61
-    uint16_t m_versionReadPgmId = 0;
-    int m_versionChunkNext = -1;  // chunk a '$' request may ask next; -1: no read running
-    SProgramming m_programming;
+    uint16_t running_ = 0;
+    std::map<uint16_t, SVersionInfoBlock> blocks_;
+    std::map<uint16_t, std::vector<uint8_t>> images_;
+    std::vector<uint8_t> eeprom_;   // read by 0x62
+    std::vector<uint8_t> memory2_;  // read by 0x61
+    uint16_t versionReadPgmId_ = 0;
+    int versionChunkNext_ = -1;  // chunk a '$' request may ask next; -1: no read running
+    SProgramming programming_;
 
-    uint16_t m_dmxAddress = 1;
-    int m_dmxMode = 1;
-    int m_signalLossMode = 1;
-    int m_fanMode = 0;
-    bool m_identifyOn = false;
-    int m_identifyOnCount = 0;
-    int m_factoryResets = 0;
-    int m_restarts = 0;
-    std::size_t m_errorLogCursor = 0;
-    std::vector<std::string> m_fixtureLog;
+    uint16_t dmxAddress_ = 1;
+    int dmxMode_ = 1;
+    int signalLossMode_ = 1;
+    int fanMode_ = 0;
+    bool identifyOn_ = false;
+    int identifyOnCount_ = 0;
+    int factoryResets_ = 0;
+    int restarts_ = 0;
+    std::size_t errorLogCursor_ = 0;
+    std::vector<std::string> fixtureLog_;
 
-    uint32_t m_value36 = 0;
-    uint32_t m_value5C = 0;
-    uint16_t m_value65Word = 2500;
-    uint32_t m_value65Value = 0;
-    std::vector<uint16_t> m_valueArray;
+    uint32_t value36_ = 0;
+    uint32_t value5C_ = 0;
+    uint16_t value65Word_ = 2500;
+    uint32_t value65Value_ = 0;
+    std::vector<uint16_t> valueArray_;
 };

@@ -3,7 +3,7 @@
 
 #include "sim/CSimFixture.h"
 #include "sim/SimWire.h"
-#include "support/ByteOrder.h"
+#include "wire/ByteOrder.h"
 
 namespace {
 
@@ -36,33 +36,33 @@ void CSimFixture::HandleBootloader(const STelegram& r) {
     const uint8_t sub = r.Data()[0];
     if (sub == simwire::kSubJumpPrimary || sub == simwire::kSubJumpSecondary ||
         sub == simwire::kSubStartMain)
-        m_versionChunkNext = -1;
+        versionChunkNext_ = -1;
     switch (sub) {
         case simwire::kSubRunning:
-            AnswerRunning(start, node, m_running);
+            AnswerRunning(start, node, running_);
             return;
         case simwire::kSubJumpPrimary:
-            m_running = simwire::kPrimaryBootloader;
-            m_programming = {};
-            AnswerRunning(start, node, m_running);
+            running_ = simwire::kPrimaryBootloader;
+            programming_ = {};
+            AnswerRunning(start, node, running_);
             return;
         case simwire::kSubJumpSecondary:
             if (Installed(simwire::kSecondaryBootloader)) {
-                m_running = simwire::kSecondaryBootloader;
-                m_programming = {};
+                running_ = simwire::kSecondaryBootloader;
+                programming_ = {};
             }
-            AnswerRunning(start, node, m_running);
+            AnswerRunning(start, node, running_);
             return;
         case simwire::kSubStartMain:
             if (!Installed(simwire::kMainProgram)) {
-                AnswerRunning(start, node, m_running);
+                AnswerRunning(start, node, running_);
                 return;
             }
-            m_running = simwire::kMainProgram;
-            m_programming = {};
-            m_mainReadyAt = std::chrono::steady_clock::now() +
-                            std::chrono::milliseconds(m_scenario.timing.mainStartMs);
-            AnswerRunning(simwire::kAnswerMain, node, m_running, m_scenario.timing.mainStartMs);
+            running_ = simwire::kMainProgram;
+            programming_ = {};
+            mainReadyAt_ = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(scenario_.timing.mainStartMs);
+            AnswerRunning(simwire::kAnswerMain, node, running_, scenario_.timing.mainStartMs);
             return;
         case simwire::kSubVersionInfo:
         case simwire::kSubVersionNext:
@@ -85,20 +85,20 @@ void CSimFixture::HandleVersionChunk(const STelegram& r) {
     const uint8_t* d = r.Data();
     const bool first = d[0] == simwire::kSubVersionInfo;
     if (first) {
-        m_versionReadPgmId = ReadLe16(d + 2);
-    } else if (m_versionChunkNext < 0 || d[1] != m_versionChunkNext) {
+        versionReadPgmId_ = ReadLe16(d + 2);
+    } else if (versionChunkNext_ < 0 || d[1] != versionChunkNext_) {
         ProtocolError(
-            r, m_versionChunkNext < 0
+            r, versionChunkNext_ < 0
                    ? std::string("chunk asked without a version block read")
-                   : "chunk asked out of turn, expected " + std::to_string(m_versionChunkNext));
+                   : "chunk asked out of turn, expected " + std::to_string(versionChunkNext_));
         return;
     }
     const uint8_t chunk = first ? 0 : d[1];
     const int chunks = (simwire::kVersionBlockBytes + simwire::kVersionChunkBytes - 1) /
                        simwire::kVersionChunkBytes;
-    m_versionChunkNext = chunk + 1 < chunks ? chunk + 1 : -1;
-    auto it = m_blocks.find(m_versionReadPgmId);
-    const SVersionInfoBlock block = it == m_blocks.end() ? SVersionInfoBlock{} : it->second;
+    versionChunkNext_ = chunk + 1 < chunks ? chunk + 1 : -1;
+    auto it = blocks_.find(versionReadPgmId_);
+    const SVersionInfoBlock block = it == blocks_.end() ? SVersionInfoBlock{} : it->second;
     std::vector<uint8_t> data = {simwire::kSubVersionNext, chunk};
     const std::size_t offset = std::size_t{chunk} * kChunkSize;
     if (offset < block.bytes.size()) {
@@ -115,7 +115,7 @@ bool CSimFixture::MayWrite(uint16_t running, uint16_t pgmId) const {
     if (running != simwire::kSecondaryBootloader)
         return false;
     if (pgmId == simwire::kControlPanelProgram)
-        return m_scenario.controlPanelPresent;
+        return scenario_.controlPanelPresent;
     return pgmId == simwire::kPrimaryBootloader || pgmId == simwire::kMainProgram ||
            pgmId == simwire::kPwmProcessor;
 }
@@ -127,46 +127,46 @@ void CSimFixture::HandleErase(const STelegram& r) {
         AnswerBoot(start, r.Address(), {simwire::kSubPrepare, kRefusedUnknown});
         return;
     }
-    if (!MayWrite(m_running, pgmId)) {
+    if (!MayWrite(running_, pgmId)) {
         AnswerBoot(start, r.Address(), {simwire::kSubPrepare, kRefusedInContext});
         return;
     }
-    m_blocks[pgmId].Clear();
-    m_images[pgmId].clear();
-    m_programming = {true, pgmId, 0};
-    AnswerBoot(start, r.Address(), {simwire::kSubBlock, m_programming.token},
-               m_scenario.timing.eraseMs);
+    blocks_[pgmId].Clear();
+    images_[pgmId].clear();
+    programming_ = {true, pgmId, 0};
+    AnswerBoot(start, r.Address(), {simwire::kSubBlock, programming_.token},
+               scenario_.timing.eraseMs);
 }
 
 // 'q', token, data: one block of the image; a block without data ends the programming.
 void CSimFixture::HandleBlock(const STelegram& r) {
     const uint8_t start = simwire::kAnswerBoot;
-    const int writeMs = m_scenario.timing.blockWriteMs;
-    if (!m_programming.active) {
+    const int writeMs = scenario_.timing.blockWriteMs;
+    if (!programming_.active) {
         ProtocolError(r, "program block without a prepared programming");
         AnswerBoot(start, r.Address(), {simwire::kSubDone, kDoneInitialisationFailed});
         return;
     }
-    if (r.Data()[1] != m_programming.token) {
+    if (r.Data()[1] != programming_.token) {
         ProtocolError(r, "block token " + std::to_string(r.Data()[1]) + ", expected " +
-                             std::to_string(m_programming.token));
-        m_programming.active = false;
+                             std::to_string(programming_.token));
+        programming_.active = false;
         AnswerBoot(start, r.Address(), {simwire::kSubDone, kDoneBootloaderFailure});
         return;
     }
-    const uint16_t pgmId = m_programming.pgmId;
-    std::vector<uint8_t>& image = m_images[pgmId];
+    const uint16_t pgmId = programming_.pgmId;
+    std::vector<uint8_t>& image = images_[pgmId];
     if (r.Length() > 2) {
         image.insert(image.end(), r.Data() + 2, r.Data() + r.Length());
-        ++m_programming.token;
-        AnswerBoot(start, r.Address(), {simwire::kSubBlock, m_programming.token}, writeMs);
+        ++programming_.token;
+        AnswerBoot(start, r.Address(), {simwire::kSubBlock, programming_.token}, writeMs);
         return;
     }
-    m_programming.active = false;
-    auto it = m_faults.programmingStatus.find(pgmId);
-    const uint8_t status = it == m_faults.programmingStatus.end() ? 0 : it->second;
+    programming_.active = false;
+    auto it = faults_.programmingStatus.find(pgmId);
+    const uint8_t status = it == faults_.programmingStatus.end() ? 0 : it->second;
     // A simulated image carries its version block in its first bytes.
-    SVersionInfoBlock& block = m_blocks[pgmId];
+    SVersionInfoBlock& block = blocks_[pgmId];
     block.Clear();
     if (status == 0 && image.size() >= std::size_t{simwire::kVersionBlockBytes})
         std::copy_n(image.begin(), simwire::kVersionBlockBytes, block.bytes.begin());

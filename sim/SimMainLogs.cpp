@@ -3,7 +3,7 @@
 
 #include "sim/CSimFixture.h"
 #include "sim/SimWire.h"
-#include "support/ByteOrder.h"
+#include "wire/ByteOrder.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ bool CSimFixture::HandleMainLogs(const STelegram& r) {
             if (r.Command() == simwire::kServiceLog && !MainAtLeast(1, 65, 2))
                 return false;
             const auto& lines =
-                r.Command() == simwire::kServiceLog ? m_scenario.serviceLog : m_scenario.debugLog;
+                r.Command() == simwire::kServiceLog ? scenario_.serviceLog : scenario_.debugLog;
             const std::size_t line = ReadLe16(d);  // 1-based
             Answer(start, r.Command(), r.Address(),
                    TextData(line >= 1 && line <= lines.size() ? lines[line - 1] : kEndOfLog));
@@ -49,19 +49,19 @@ bool CSimFixture::HandleMainLogs(const STelegram& r) {
             if (!MainAtLeast(1, 69, 0))
                 return false;
             const bool first = ReadLe16(d) == 0;
-            m_errorLogCursor = first ? 0 : m_errorLogCursor + 1;
-            const auto& lines = m_scenario.errorLog;
-            if (m_errorLogCursor >= lines.size()) {
-                m_errorLogCursor = lines.size();
+            errorLogCursor_ = first ? 0 : errorLogCursor_ + 1;
+            const auto& lines = scenario_.errorLog;
+            if (errorLogCursor_ >= lines.size()) {
+                errorLogCursor_ = lines.size();
                 Answer(start, r.Command(), r.Address(), {});
             } else {
-                Answer(start, r.Command(), r.Address(), TextData(lines[m_errorLogCursor]));
+                Answer(start, r.Command(), r.Address(), TextData(lines[errorLogCursor_]));
             }
             return true;
         }
         case simwire::kOldErrorLog: {
             const std::size_t entry = d[0];
-            const auto& entries = m_scenario.oldErrorLog;
+            const auto& entries = scenario_.oldErrorLog;
             Answer(start, r.Command(), r.Address(),
                    TextData(entry < entries.size() ? entries[entry] : std::string()));
             return true;
@@ -69,7 +69,7 @@ bool CSimFixture::HandleMainLogs(const STelegram& r) {
         case simwire::kWriteFixtureLog:
             if (!MainAtLeast(1, 70, 3))
                 return false;
-            m_fixtureLog.push_back(TextOf(r));
+            fixtureLog_.push_back(TextOf(r));
             Answer(start, r.Command(), r.Address(), {kStatusOk});
             return true;
         default:
@@ -84,11 +84,11 @@ bool CSimFixture::HandleMainActions(const STelegram& r) {
             if (!MainAtLeast(1, 66, 0))
                 return false;
             // Other words are no fault of the request's form: the firmware refuses them.
-            const bool guarded = ReadLe16(d) == m_scenario.factoryResetGuard[0] &&
-                                 ReadLe16(d + 2) == m_scenario.factoryResetGuard[1];
+            const bool guarded = ReadLe16(d) == scenario_.factoryResetGuard[0] &&
+                                 ReadLe16(d + 2) == scenario_.factoryResetGuard[1];
             const uint8_t status = guarded ? simwire::kStatusOk : simwire::kStatusBadGuard;
             if (status == simwire::kStatusOk) {
-                ++m_factoryResets;
+                ++factoryResets_;
                 ResetSettingsToDefaults();
             }
             Answer(simwire::kAnswerMain, r.Command(), r.Address(), {status});
@@ -98,25 +98,25 @@ bool CSimFixture::HandleMainActions(const STelegram& r) {
             if (!MainAtLeast(1, 67, 0))
                 return false;
             const bool on = d[0] != 0;
-            if (on && !m_identifyOn)
-                ++m_identifyOnCount;
-            m_identifyOn = on;
+            if (on && !identifyOn_)
+                ++identifyOnCount_;
+            identifyOn_ = on;
             return true;
         }
         case simwire::kLightOutput: {
             const bool on = FloatAt(d + 4) != 0.0f;
-            if (on && !m_identifyOn)
-                ++m_identifyOnCount;
-            m_identifyOn = on;
+            if (on && !identifyOn_)
+                ++identifyOnCount_;
+            identifyOn_ = on;
             return true;
         }
         case simwire::kOldIdentifyEnd:
-            m_identifyOn = false;
+            identifyOn_ = false;
             Answer(simwire::kAnswerMain, r.Command(), r.Address(), {kStatusOk});
             return true;
         case simwire::kJumpToBootloader:
-            m_running = simwire::kPrimaryBootloader;
-            m_programming = {};
+            running_ = simwire::kPrimaryBootloader;
+            programming_ = {};
             AnswerRunning(simwire::kAnswerBoot, r.Address(), simwire::kPrimaryBootloader);
             return true;
         default:
@@ -130,32 +130,32 @@ bool CSimFixture::HandleValueCommands(const STelegram& r) {
     std::vector<uint8_t> data;
     switch (r.Command()) {
         case simwire::kValue36:
-            m_value36 = ReadLe32(d);
+            value36_ = ReadLe32(d);
             if (d[4] != 0)
                 Answer(start, r.Command(), r.Address(), {kStatusOk});
             return true;
         case simwire::kValue5C:
             if (r.Length() >= 5)
-                m_value5C = ReadLe32(d);
+                value5C_ = ReadLe32(d);
             data.resize(4);
-            WriteLe32(data.data(), m_value5C);
+            WriteLe32(data.data(), value5C_);
             Answer(start, r.Command(), r.Address(), data);
             return true;
         case simwire::kValue65:
             data.resize(6);
-            WriteLe16(data.data(), m_value65Word);
-            WriteLe32(data.data() + 2, m_value65Value);
+            WriteLe16(data.data(), value65Word_);
+            WriteLe32(data.data() + 2, value65Value_);
             Answer(start, r.Command(), r.Address(), data);
             return true;
         case simwire::kWriteValueArray:
-            m_valueArray.assign(r.Length() / 2, 0);
-            for (std::size_t i = 0; i < m_valueArray.size(); ++i)
-                m_valueArray[i] = ReadLe16(d + 2 * i);
+            valueArray_.assign(r.Length() / 2, 0);
+            for (std::size_t i = 0; i < valueArray_.size(); ++i)
+                valueArray_[i] = ReadLe16(d + 2 * i);
             return true;
         case simwire::kReadValueArray:
-            data.resize(2 * m_valueArray.size());
-            for (std::size_t i = 0; i < m_valueArray.size(); ++i)
-                WriteLe16(data.data() + 2 * i, m_valueArray[i]);
+            data.resize(2 * valueArray_.size());
+            for (std::size_t i = 0; i < valueArray_.size(); ++i)
+                WriteLe16(data.data() + 2 * i, valueArray_[i]);
             Answer(start, r.Command(), r.Address(), data);
             return true;
         default:

@@ -4,7 +4,7 @@
 #include "sim/CSimFixture.h"
 #include "sim/SimVersionBlock.h"
 #include "sim/SimWire.h"
-#include "support/ByteOrder.h"
+#include "wire/ByteOrder.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void CSimFixture::HandleMain(const STelegram& r) {
         AnswerUnknown(r);
         return;
     }
-    if (m_faults.unknownCommands.count(r.Command()) != 0) {
+    if (faults_.unknownCommands.count(r.Command()) != 0) {
         AnswerUnknown(r);
         return;
     }
@@ -76,35 +76,35 @@ bool CSimFixture::HandleMainIdentity(const STelegram& r) {
     const uint8_t* d = r.Data();
     switch (r.Command()) {
         case simwire::kManufacturer:
-            Answer(start, r.Command(), node, TextData(m_scenario.manufacturer));
+            Answer(start, r.Command(), node, TextData(scenario_.manufacturer));
             return true;
         case simwire::kDescription:
-            Answer(start, r.Command(), node, TextData(m_scenario.description));
+            Answer(start, r.Command(), node, TextData(scenario_.description));
             return true;
         case simwire::kVersions:
             Answer(start, r.Command(), node,
-                   VersionsAnswer(m_scenario.hardwareVersion,
-                                  BootloaderWord(m_blocks.at(simwire::kPrimaryBootloader)),
-                                  BootloaderWord(m_blocks.at(simwire::kSecondaryBootloader)),
-                                  SimVersionOf(m_blocks.at(simwire::kMainProgram)),
-                                  m_scenario.versionsAnswerLength));
+                   VersionsAnswer(scenario_.hardwareVersion,
+                                  BootloaderWord(blocks_.at(simwire::kPrimaryBootloader)),
+                                  BootloaderWord(blocks_.at(simwire::kSecondaryBootloader)),
+                                  SimVersionOf(blocks_.at(simwire::kMainProgram)),
+                                  scenario_.versionsAnswerLength));
             return true;
         case simwire::kVersionRecord: {
             if (!MainAtLeast(1, 69, 0))
                 return false;
             std::vector<uint8_t> data(32, 0);
-            WriteLe16(&data[6], m_scenario.hardwareVersion);
-            WriteRecord(&data[8], SimVersionOf(m_blocks.at(simwire::kPrimaryBootloader)), true);
-            WriteRecord(&data[16], SimVersionOf(m_blocks.at(simwire::kSecondaryBootloader)), true);
-            WriteRecord(&data[24], SimVersionOf(m_blocks.at(simwire::kMainProgram)), false);
+            WriteLe16(&data[6], scenario_.hardwareVersion);
+            WriteRecord(&data[8], SimVersionOf(blocks_.at(simwire::kPrimaryBootloader)), true);
+            WriteRecord(&data[16], SimVersionOf(blocks_.at(simwire::kSecondaryBootloader)), true);
+            WriteRecord(&data[24], SimVersionOf(blocks_.at(simwire::kMainProgram)), false);
             Answer(start, r.Command(), node, data);
             return true;
         }
         case simwire::kVersionInfo: {
             if (!MainAtLeast(1, 66, 0))
                 return false;
-            auto it = m_blocks.find(ReadLe16(d));
-            const SVersionInfoBlock block = it == m_blocks.end() ? SVersionInfoBlock{} : it->second;
+            auto it = blocks_.find(ReadLe16(d));
+            const SVersionInfoBlock block = it == blocks_.end() ? SVersionInfoBlock{} : it->second;
             Answer(start, r.Command(), node,
                    std::vector<uint8_t>(block.bytes.begin(), block.bytes.end()));
             return true;
@@ -112,7 +112,7 @@ bool CSimFixture::HandleMainIdentity(const STelegram& r) {
         case simwire::kReadEeprom:
         case simwire::kReadMemory2: {
             const std::vector<uint8_t>& memory =
-                r.Command() == simwire::kReadEeprom ? m_eeprom : m_memory2;
+                r.Command() == simwire::kReadEeprom ? eeprom_ : memory2_;
             const uint16_t address = ReadLe16(d);
             const std::size_t count = std::min<std::size_t>(d[2], kMaxMemoryRead);
             std::vector<uint8_t> data = {d[0], d[1]};
@@ -129,11 +129,11 @@ bool CSimFixture::HandleMainIdentity(const STelegram& r) {
 // The control panel hangs behind the controller and knows only its versions.
 bool CSimFixture::HandleControlPanel(const STelegram& r) {
     const bool versions = r.Start() == simwire::kRequestMain && r.Command() == simwire::kVersions;
-    if (m_running == simwire::kMainProgram && versions) {
+    if (running_ == simwire::kMainProgram && versions) {
         Answer(simwire::kAnswerMain, r.Command(), r.Address(),
-               VersionsAnswer(m_scenario.controlPanelHardwareVersion, 0, 0,
-                              SimVersionOf(m_blocks.at(simwire::kControlPanelProgram)),
-                              m_scenario.versionsAnswerLength));
+               VersionsAnswer(scenario_.controlPanelHardwareVersion, 0, 0,
+                              SimVersionOf(blocks_.at(simwire::kControlPanelProgram)),
+                              scenario_.versionsAnswerLength));
         return true;
     }
     // The other requests that name their node; anything else has no business there.

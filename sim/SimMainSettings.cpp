@@ -1,7 +1,7 @@
 // The main program's DMX address, DMX and signal-loss modes and fan modes.
 #include "sim/CSimFixture.h"
 #include "sim/SimWire.h"
-#include "support/ByteOrder.h"
+#include "wire/ByteOrder.h"
 
 namespace {
 
@@ -56,14 +56,14 @@ bool CSimFixture::HandleMainSettings(const STelegram& r) {
             const uint8_t* d = r.Data();
             if (r.Length() == 0) {
                 std::vector<uint8_t> data(2);
-                WriteLe16(data.data(), m_dmxAddress);
+                WriteLe16(data.data(), dmxAddress_);
                 Answer(simwire::kAnswerMain, r.Command(), r.Address(), data);
                 return true;
             }
             const uint16_t address = ReadLe16(d);
             const bool valid = address >= 1 && address <= kLastDmxAddress;
             if (valid)
-                m_dmxAddress = address;
+                dmxAddress_ = address;
             if (d[2] != 0)
                 Answer(simwire::kAnswerMain, r.Command(), r.Address(),
                        {valid ? kStatusOk : kStatusInvalidValue});
@@ -92,20 +92,20 @@ bool CSimFixture::HandleDmxModes(const STelegram& r) {
     if (sub > simwire::kDmxSignalLossName)
         return false;
     const int argument = withArgument ? r.Data()[1] : 0;
-    const auto& modes = m_scenario.dmxModes;
+    const auto& modes = scenario_.dmxModes;
     const auto modeAt = [&modes](int index) -> const SSimDmxMode* {
         if (index < 1 || index > static_cast<int>(modes.size()))
             return nullptr;
         return &modes[static_cast<std::size_t>(index - 1)];
     };
-    const auto& lossModes = m_scenario.signalLossModes;
+    const auto& lossModes = scenario_.signalLossModes;
     std::vector<uint8_t> data;
     switch (sub) {
         case simwire::kDmxCurrentMode:
-            data = ModeAnswer(sub, m_dmxMode, modeAt(m_dmxMode));
+            data = ModeAnswer(sub, dmxMode_, modeAt(dmxMode_));
             break;
         case simwire::kDmxSetMode:
-            data = {sub, SetMode(m_dmxMode, argument, 1, modes.size())};
+            data = {sub, SetMode(dmxMode_, argument, 1, modes.size())};
             break;
         case simwire::kDmxModeCount:
             data = {sub, static_cast<uint8_t>(modes.size())};
@@ -114,14 +114,14 @@ bool CSimFixture::HandleDmxModes(const STelegram& r) {
             data = ModeAnswer(sub, argument, modeAt(argument));
             break;
         case simwire::kDmxModesVersion:
-            data = {sub, static_cast<uint8_t>(m_scenario.dmxModesVersion >> 8),
-                    static_cast<uint8_t>(m_scenario.dmxModesVersion)};
+            data = {sub, static_cast<uint8_t>(scenario_.dmxModesVersion >> 8),
+                    static_cast<uint8_t>(scenario_.dmxModesVersion)};
             break;
         case simwire::kDmxCurrentSignalLoss:
-            data = NameAnswer(sub, m_signalLossMode, lossModes, 1);
+            data = NameAnswer(sub, signalLossMode_, lossModes, 1);
             break;
         case simwire::kDmxSetSignalLoss:
-            data = {sub, SetMode(m_signalLossMode, argument, 1, lossModes.size())};
+            data = {sub, SetMode(signalLossMode_, argument, 1, lossModes.size())};
             break;
         case simwire::kDmxSignalLossCount:
             data = {sub, static_cast<uint8_t>(lossModes.size())};
@@ -142,14 +142,14 @@ bool CSimFixture::HandleFanModes(const STelegram& r) {
         return false;
     const bool withArgument = sub == simwire::kFanSetMode || sub == simwire::kFanModeName;
     const int argument = withArgument ? r.Data()[1] : 0;
-    const auto& modes = m_scenario.fanModes;
+    const auto& modes = scenario_.fanModes;
     std::vector<uint8_t> data;
     switch (sub) {
         case simwire::kFanCurrentMode:
-            data = NameAnswer(sub, m_fanMode, modes, 0);
+            data = NameAnswer(sub, fanMode_, modes, 0);
             break;
         case simwire::kFanSetMode:
-            data = {sub, SetMode(m_fanMode, argument, 0, modes.size())};
+            data = {sub, SetMode(fanMode_, argument, 0, modes.size())};
             break;
         case simwire::kFanModeCount:
             data = {sub, static_cast<uint8_t>(modes.size())};

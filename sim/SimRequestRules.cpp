@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "sim/SimWire.h"
-#include "support/ByteOrder.h"
+#include "wire/ByteOrder.h"
 
 namespace {
 

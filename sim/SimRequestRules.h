@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "support/Telegram.h"
+#include "wire/Telegram.h"
 
 // The layout of every request the fixture knows: its length and the values its fixed fields
 // may take. A request outside it is a fault of the host, whatever the fixture answers.

@@ -9,6 +9,7 @@
 
 #include "sim/SSimScenario.h"
 #include "sim/SimWire.h"
+#include "wire/NumberText.h"
 
 namespace {
 
@@ -47,21 +48,11 @@ class CScenarioReader {
             return true;
         }
         if (v.isString()) {
-            QString text = v.toString().trimmed();
-            int base = 10;
-            if (text.startsWith('$')) {
-                text = text.mid(1);
-                base = 16;
-            } else if (text.startsWith("0x", Qt::CaseInsensitive)) {
-                text = text.mid(2);
-                base = 16;
-            }
-            bool ok = false;
-            const qulonglong value = text.toULongLong(&ok, base);
-            if (!ok || text.isEmpty() || value > max)
+            const std::optional<long long> value = ParseNumberText(v.toString());
+            if (!value || static_cast<unsigned long long>(*value) > max)
                 return Fail(where, "'" + v.toString().toStdString() + "' is no number up to " +
                                        std::to_string(max));
-            out = value;
+            out = static_cast<uint64_t>(*value);
             return true;
         }
         return Fail(where, "must be a number");

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "sim/SimWire.h"
-#include "support/ByteOrder.h"
+#include "wire/ByteOrder.h"
 
 namespace {
 void SetText(SVersionInfoBlock& block, int offset, int size, const std::string& text) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "sim/SSimScenario.h"
-#include "support/VersionInfoBlock.h"
+#include "wire/VersionInfoBlock.h"
 
 struct SSimVersionParts {
     uint16_t major = 0;

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/Telegram.h"
+#include "wire/Telegram.h"
 
 // One telegram line of a trace file, with its line number (counted from 1).
 struct STracedTelegram {

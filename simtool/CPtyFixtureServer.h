@@ -45,12 +45,12 @@ class CPtyFixtureServer {
     int NextWaitMs() const;
     void WriteImages() const;
 
-    const std::shared_ptr<CSimWireEnd> m_end;
-    const std::shared_ptr<CSimFixture> m_fixture;  // the model; none for a replay
-    const SPtyServerOptions m_options;
-    std::ostream& m_out;
-    int m_master = -1;
-    int m_slave = -1;  // held, so the master never sees a hang-up between the host's opens
-    std::deque<SPiece> m_pending;
-    Clock::time_point m_lastDue{};
+    const std::shared_ptr<CSimWireEnd> end_;
+    const std::shared_ptr<CSimFixture> fixture_;  // the model; none for a replay
+    const SPtyServerOptions options_;
+    std::ostream& out_;
+    int master_ = -1;
+    int slave_ = -1;  // held, so the master never sees a hang-up between the host's opens
+    std::deque<SPiece> pending_;
+    Clock::time_point lastDue_{};
 };

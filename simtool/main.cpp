@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <iostream>
 
-#include "cli/CliExit.h"
+#include "options/CommandLine.h"
 #include "sim/CReplayFixture.h"
 #include "sim/SimScenarioSource.h"
 #include "simtool/CPtyFixtureServer.h"

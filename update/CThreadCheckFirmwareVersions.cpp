@@ -1,18 +1,8 @@
 #include "CThreadCheckFirmwareVersions.h"
 
 #include "comm/CommErrors.h"
-#include "support/ProgramIds.h"
-
-namespace {
-// Bootloaders before 2.0 cannot report the PWM processor's or the control panel's block.
-// A block of all zeros (version 0.0) is no old bootloader but one that reports nothing.
-bool OldBootloader(const SVersionInfoBlock& block) {
-    return block.Part(1) < 2 && !(block.Part(1) == 0 && block.PackedVersion() == 0);
-}
-bool Unversioned(const SVersionInfoBlock& block) {
-    return block.Part(1) == 0 && block.PackedVersion() == 0;
-}
-}  // namespace
+#include "update/UpdateList.h"
+#include "wire/ProgramIds.h"
 
 CThreadCheckFirmwareVersions::CThreadCheckFirmwareVersions(CDeviceEx& device)
     : CDeviceWorker("ThreadCheckFirmwareVersions", device) {}
@@ -99,26 +89,19 @@ int CThreadCheckFirmwareVersions::AskVersions(bool throughBootloaders) {
         if (Cancelled())
             return err::kSuccess;
         if (old && (entry.pgmId == pgm::kPwmProcessor || entry.pgmId == pgm::kControlPanel)) {
-            entry.installedState = CDeviceEx::SUpdateListEntry::kNoInfo;
+            entry.installedState = CDeviceEx::SUpdateListEntry::EInstalledState::kNoInfo;
             continue;
         }
         SVersionInfoBlock block;
         const int rc = read(entry.pgmId, block);
         if (rc != err::kSuccess)
             return rc;
-        bool any = false;
-        for (int part = 1; part <= 4; ++part) {
-            entry.installedVersion[part - 1] = block.Part(part);
-            any = any || block.Part(part) != 0;
-        }
-        entry.installedDate = block.DateText();
-        entry.installedTime = block.TimeText();
         // The primary bootloader is always there, even when its block reads all zero.
-        const bool installed = any || !entry.installedDate.empty() ||
-                               !entry.installedTime.empty() ||
+        const bool installed = CopyVersionBlock(block, entry, EVersionSide::kInstalled) ||
                                entry.pgmId == pgm::kPrimaryBootloader;
-        entry.installedState = installed ? CDeviceEx::SUpdateListEntry::kInstalled
-                                         : CDeviceEx::SUpdateListEntry::kNotInstalled;
+        entry.installedState = installed
+                                   ? CDeviceEx::SUpdateListEntry::EInstalledState::kInstalled
+                                   : CDeviceEx::SUpdateListEntry::EInstalledState::kNotInstalled;
     }
     return err::kSuccess;
 }

@@ -4,8 +4,9 @@
 #include <thread>
 
 #include "comm/CommErrors.h"
+#include "device/DeviceCapabilities.h"
 #include "device/DeviceReports.h"
-#include "support/ProgramIds.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 constexpr SErrorText kUpdateErrors[] = {
@@ -17,22 +18,8 @@ constexpr SErrorText kUpdateErrors[] = {
     {upderr::kMissingSecondaryBootloader, "Missing secondary bootloader"},
 };
 
-// Part 1 below 2, but not an unversioned block (0.0).
-bool OldBootloader(const SVersionInfoBlock& block) {
-    return block.Part(1) < 2 && !(block.Part(1) == 0 && block.PackedVersion() == 0);
-}
-
 std::string PlainVersion(const std::array<uint16_t, 4>& v) {
     return FormatText("%d.%d.%d", v[0], v[1], v[2]);
-}
-
-// Main program 1.70.3 or later keeps update entries in the fixture's log.
-bool KeepsUpdateEntries(const std::array<uint16_t, 4>& v) {
-    if (v[0] == 0)
-        return false;
-    if (v[0] == 1)
-        return v[1] > 70 || (v[1] == 70 && v[2] >= 3);
-    return true;
 }
 }  // namespace
 
@@ -44,13 +31,7 @@ void CThreadUpdate::StartOn(CDeviceEx& device, SUpdateTimings timings) {
 }
 
 bool CThreadUpdate::GetErrorDescription(int code, std::string& text) const {
-    const char* found = nullptr;
-    if (LookupErrorText(kUpdateErrors, code, found)) {
-        text = found;
-        return true;
-    }
-    text = kNoErrorDescription;
-    return false;
+    return DescribeError(kUpdateErrors, code, text);
 }
 
 std::string CThreadUpdate::ErrorText(int code) const {
@@ -139,13 +120,18 @@ int CThreadUpdate::ReadRunningPgmId(bool cancellable) {
     return rc;
 }
 
-int CThreadUpdate::ToPrimaryBootloader() {
+// Jumps to the primary or the secondary bootloader unless it runs already, and writes the jump
+// and how it went to the log.
+int CThreadUpdate::ToBootloader(uint16_t pgmId) {
     if (CancelNow())
         return kCancelledStep;
-    int rc = err::kSuccess;
-    if (running_ != pgm::kPrimaryBootloader) {
+    if (running_ != pgmId) {
         uint16_t now = 0;
-        if (running_ == pgm::kMainProgram) {
+        int rc = err::kSuccess;
+        if (pgmId == pgm::kSecondaryBootloader) {
+            LogLine("Jump to Secondary Bootloader...");
+            rc = comm_->JumpToSecondaryBootloader(now, true);
+        } else if (running_ == pgm::kMainProgram) {
             LogLine("Jump from Main to Primary Bootloader...");
             rc = comm_->JumpFromMainToPrimaryBootloader(now, true);
         } else {
@@ -154,26 +140,7 @@ int CThreadUpdate::ToPrimaryBootloader() {
         }
         running_ = now;
         if (rc != err::kSuccess) {
-            LogLine(FormatText(" failed! Running PgmId: 0x%04x, error %d: %s\r\n", now, rc,
-                               ErrorText(rc).c_str()));
-            return rc;
-        }
-        LogLine(FormatText(" done!\r\nRunning PgmId: 0x%04x\r\n", now));
-    }
-    return SetBlockSize();
-}
-
-int CThreadUpdate::ToSecondaryBootloader() {
-    if (CancelNow())
-        return kCancelledStep;
-    if (running_ != pgm::kSecondaryBootloader) {
-        uint16_t now = 0;
-        LogLine("Jump to Secondary Bootloader...");
-        const int rc = comm_->JumpToSecondaryBootloader(now, true);
-        running_ = now;
-        if (rc != err::kSuccess) {
-            LogLine(FormatText(" failed! Running PgmId: 0x%04x, error %d: %s\r\n", now, rc,
-                               ErrorText(rc).c_str()));
+            LogFailure(now, rc);
             return rc;
         }
         LogLine(FormatText(" done!\r\nRunning PgmId: 0x%04x\r\n", now));
@@ -214,15 +181,9 @@ int CThreadUpdate::ReadBack(SUpdateListEntry& entry) {
                            block.PgmId()));
         return err::kInvalidPgmId;
     }
-    bool any = false;
-    for (int part = 1; part <= 4; ++part) {
-        entry.installedVersion[part - 1] = block.Part(part);
-        any = any || block.Part(part) != 0;
-    }
-    entry.installedDate = block.DateText();
-    entry.installedTime = block.TimeText();
-    any = any || !entry.installedDate.empty() || !entry.installedTime.empty();
-    entry.installedState = any ? SUpdateListEntry::kInstalled : SUpdateListEntry::kNotInstalled;
+    const bool any = CopyVersionBlock(block, entry, EVersionSide::kInstalled);
+    entry.installedState = any ? SUpdateListEntry::EInstalledState::kInstalled
+                               : SUpdateListEntry::EInstalledState::kNotInstalled;
     return rc;
 }
 
@@ -230,7 +191,7 @@ int CThreadUpdate::ProgramComponent(SUpdateListEntry& entry, const char* heading
     if (CancelNow())
         return kCancelledStep;
     LogLine(heading);
-    entry.installedState = SUpdateListEntry::kNotInstalled;
+    entry.installedState = SUpdateListEntry::EInstalledState::kNotInstalled;
     int rc = Transfer(entry);
     if (rc == err::kSuccess)
         rc = ReadBack(entry);
@@ -261,7 +222,7 @@ int CThreadUpdate::CheckPreconditions() {
         running_ == pgm::kMainProgram && device_.Capabilities().versionCheckOnConnect;
     if (!mainAnswers && running_ != pgm::kPrimaryBootloader &&
         running_ != pgm::kSecondaryBootloader) {
-        rc = ToPrimaryBootloader();
+        rc = ToBootloader(pgm::kPrimaryBootloader);
         if (rc != err::kSuccess)
             return rc == kCancelledStep ? rc : upderr::kUpdateNotPermitted;
     }
@@ -323,7 +284,8 @@ int CThreadUpdate::MainSequence() {
             return rc;
     }
     int rc = err::kSuccess;
-    if (running_ == pgm::kMainProgram && (rc = ToPrimaryBootloader()) != err::kSuccess)
+    if (running_ == pgm::kMainProgram &&
+        (rc = ToBootloader(pgm::kPrimaryBootloader)) != err::kSuccess)
         return rc;
 
     bool secondaryDone = false;
@@ -345,7 +307,7 @@ int CThreadUpdate::MainSequence() {
                 "possible! Cancel...\r\n");
             return upderr::kMissingSecondaryBootloader;
         }
-        if ((rc = ToSecondaryBootloader()) != err::kSuccess)
+        if ((rc = ToBootloader(pgm::kSecondaryBootloader)) != err::kSuccess)
             return rc;
         rc = ProgramComponent(*primary, "+++ Programming Primary Bootloader +++\r\n");
         if (rc != err::kSuccess)
@@ -353,7 +315,7 @@ int CThreadUpdate::MainSequence() {
     }
     if (SUpdateListEntry* secondary = Selected(pgm::kSecondaryBootloader);
         secondary && !secondaryDone) {
-        if ((rc = ToPrimaryBootloader()) != err::kSuccess)
+        if ((rc = ToBootloader(pgm::kPrimaryBootloader)) != err::kSuccess)
             return rc;
         rc = ProgramComponent(*secondary, "+++ Programming Secondary Bootloader +++\r\n");
         if (rc != err::kSuccess)
@@ -367,7 +329,7 @@ int CThreadUpdate::MainSequence() {
         LogLine("Secondary Bootloader not available! Cancel...\r\n");
         return upderr::kMissingSecondaryBootloader;
     }
-    if ((rc = ToSecondaryBootloader()) != err::kSuccess)
+    if ((rc = ToBootloader(pgm::kSecondaryBootloader)) != err::kSuccess)
         return rc;
 
     if (SUpdateListEntry* e = Selected(pgm::kMainProgram)) {
@@ -382,7 +344,7 @@ int CThreadUpdate::MainSequence() {
         if (CancelNow())
             return kCancelledStep;
         LogLine("+++ Programming Control Panel +++\r\n");
-        e->installedState = SUpdateListEntry::kNotInstalled;
+        e->installedState = SUpdateListEntry::EInstalledState::kNotInstalled;
         rc = Transfer(*e);
         if (rc == kCancelledStep) {
             RecordOutcome(*e, rc);
@@ -430,8 +392,7 @@ int CThreadUpdate::Restart(int result) {
         uint16_t now = 0;
         restartError = comm_->JumpToPrimaryBootloader(now, false);
         if (restartError != err::kSuccess) {
-            LogLine(FormatText(" failed! Running PgmId: 0x%04x, error %d: %s\r\n", now,
-                               restartError, ErrorText(restartError).c_str()));
+            LogFailure(now, restartError);
         } else {
             running_ = now;
             LogLine(FormatText("\r\nRunning PgmId: 0x%04x\r\n", now));
@@ -444,7 +405,10 @@ int CThreadUpdate::Restart(int result) {
     bool endEntry = device_.Capabilities().updateLogEntries;
     for (const auto& entry : device_.UpdateList())
         if (entry.pgmId == pgm::kMainProgram && entry.selected)
-            endEntry = KeepsUpdateEntries(entry.installedVersion);
+            endEntry = SDeviceCapabilities::ForMainProgram({entry.installedVersion[0],
+                                                            entry.installedVersion[1],
+                                                            entry.installedVersion[2]})
+                           .updateLogEntries;
     int logError = err::kSuccess;
     if (endEntry) {
         const int report = result != 0 ? result : restartError != 0 ? restartError : optionalError_;
@@ -479,12 +443,18 @@ int CThreadUpdate::StartMainProgram() {
         running_ = started;
     if (rc == err::kSuccess)
         LogLine(" done!\r\n");
-    else if (started != 0)
-        LogLine(FormatText(" failed! Running PgmId: 0x%04x, error %d: %s\r\n", started, rc,
+    else
+        LogFailure(started, rc);
+    return rc;
+}
+
+// running 0: no answer said what runs now, so no PgmId is claimed.
+void CThreadUpdate::LogFailure(uint16_t running, int rc) {
+    if (running != 0)
+        LogLine(FormatText(" failed! Running PgmId: 0x%04x, error %d: %s\r\n", running, rc,
                            ErrorText(rc).c_str()));
     else
         LogLine(FormatText(" failed! Error %d: %s\r\n", rc, ErrorText(rc).c_str()));
-    return rc;
 }
 
 int CThreadUpdate::Run() {

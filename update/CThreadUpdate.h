@@ -45,6 +45,8 @@ class CThreadUpdate : public CDeviceWorker {
 
     // Progress and log (CThreadUpdate.cpp).
     void LogLine(const std::string& text);
+    // " failed!" with the PgmId that runs now, when an answer said it (not 0), and the error.
+    void LogFailure(uint16_t running, int rc);
     void SetCancelAllowed(bool allowed);
     // Tells the front end which component is being erased or written (0: none).
     void SetWriting(uint16_t pgmId, bool erasing);
@@ -55,8 +57,7 @@ class CThreadUpdate : public CDeviceWorker {
 
     // Helpers (CThreadUpdate.cpp).
     int ReadRunningPgmId(bool cancellable = true);
-    int ToPrimaryBootloader();
-    int ToSecondaryBootloader();
+    int ToBootloader(uint16_t pgmId);  // the primary or the secondary bootloader
     int Available(uint16_t pgmId, bool& available);
     int ReadBlock(uint16_t pgmId, SVersionInfoBlock& block);
     int ReadBack(SUpdateListEntry& entry);

@@ -4,8 +4,8 @@
 #include "comm/CKVComm.h"
 #include "comm/CommErrors.h"
 #include "device/DeviceReports.h"
-#include "support/ProgramIds.h"
 #include "update/CThreadUpdate.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 // The fixture keeps 100 characters per entry; the text stays one below.

@@ -6,8 +6,8 @@
 
 #include "comm/CommErrors.h"
 #include "device/DeviceReports.h"
-#include "support/ProgramIds.h"
 #include "update/CThreadUpdate.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 bool Below(const SVersionInfoBlock& block, uint16_t major, uint16_t minor, uint16_t build) {

@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "support/CIniFile.h"
-#include "support/ProgramIds.h"
-#include "support/VersionInfoBlock.h"
+#include "settings/CIniFile.h"
+#include "wire/ProgramIds.h"
+#include "wire/VersionInfoBlock.h"
 
 namespace {
 struct SDescriptionKey {
@@ -150,10 +150,7 @@ int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile,
             continue;
         it->fileName = QFileInfo(QString::fromStdString(file)).fileName().toStdString();
         it->imageMissing = !hasImage;
-        for (int part = 1; part <= 4; ++part)
-            it->updateVersion[part - 1] = block.Part(part);
-        it->updateDate = block.DateText();
-        it->updateTime = block.TimeText();
+        CopyVersionBlock(block, *it, EVersionSide::kUpdate);
     }
 
     // Components that stay keep their installed fields and their tick.
@@ -223,6 +220,29 @@ std::string VersionText(const SUpdateListEntry& entry, EVersionSide side) {
     else
         std::snprintf(text, sizeof text, "%d.%02d", v[0], v[1]);
     return text;
+}
+
+bool Unversioned(const SVersionInfoBlock& block) {
+    return block.Part(1) == 0 && block.PackedVersion() == 0;
+}
+
+bool OldBootloader(const SVersionInfoBlock& block) {
+    return block.Part(1) < 2 && !Unversioned(block);
+}
+
+bool CopyVersionBlock(const SVersionInfoBlock& block, SUpdateListEntry& entry, EVersionSide side) {
+    const bool update = side == EVersionSide::kUpdate;
+    auto& version = update ? entry.updateVersion : entry.installedVersion;
+    std::string& date = update ? entry.updateDate : entry.installedDate;
+    std::string& time = update ? entry.updateTime : entry.installedTime;
+    bool any = false;
+    for (int part = 1; part <= 4; ++part) {
+        version[part - 1] = block.Part(part);
+        any = any || version[part - 1] != 0;
+    }
+    date = block.DateText();
+    time = block.TimeText();
+    return any || !date.empty() || !time.empty();
 }
 
 std::optional<QDateTime> BuildMoment(const std::string& date, const std::string& time) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device/CDeviceEx.h"
+#include "wire/VersionInfoBlock.h"
 
 using SUpdateListEntry = CDeviceEx::SUpdateListEntry;
 
@@ -41,7 +42,16 @@ void FindFiles(std::vector<std::string>& result, const std::string& folder,
                const std::string& wildcards, bool recursive, bool keepLast);
 
 enum class EVersionSide { kUpdate, kInstalled };
+// Copies block's version, date and time into entry's side; true when the block shows anything
+// (a version part, a date or a time).
+bool CopyVersionBlock(const SVersionInfoBlock& block, SUpdateListEntry& entry, EVersionSide side);
 std::string VersionText(const SUpdateListEntry& entry, EVersionSide side);
+// A bootloader's block without any version (major 0 and no packed version) says nothing.
+bool Unversioned(const SVersionInfoBlock& block);
+// A bootloader before 2.0: it cannot report the PWM processor's or the control panel's block,
+// and takes no update of major version 3 or later directly. A block without any version is no
+// old bootloader but one that reports nothing.
+bool OldBootloader(const SVersionInfoBlock& block);
 // 1 the update is newer, 0 equal, -1 older.
 int CompareVersions(const SUpdateListEntry& entry);
 // A build moment from a version block's date ("Mar 14 2025") and time ("10:22:31") texts.

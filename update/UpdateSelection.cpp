@@ -1,15 +1,15 @@
 #include "UpdateSelection.h"
 
 #include "device/DeviceReports.h"
-#include "support/ProgramIds.h"
+#include "wire/ProgramIds.h"
 
 std::string CurrentVersionText(const SUpdateListEntry& entry) {
     switch (entry.installedState) {
-        case SUpdateListEntry::kInstalled:
+        case SUpdateListEntry::EInstalledState::kInstalled:
             return VersionText(entry, EVersionSide::kInstalled);
-        case SUpdateListEntry::kNotInstalled:
+        case SUpdateListEntry::EInstalledState::kNotInstalled:
             return "not installed!";
-        case SUpdateListEntry::kNoInfo:
+        case SUpdateListEntry::EInstalledState::kNoInfo:
             return "not available!";
         default:
             return "???";
@@ -22,10 +22,10 @@ bool Preselected(const SUpdateListEntry& entry, bool preselectOptional) {
 
 bool PreselectedByVersion(const SUpdateListEntry& entry, bool preselectOptional) {
     switch (entry.installedState) {
-        case SUpdateListEntry::kInstalled:
+        case SUpdateListEntry::EInstalledState::kInstalled:
             return CompareVersions(entry) == 1;
-        case SUpdateListEntry::kNotInstalled:
-        case SUpdateListEntry::kNoInfo:
+        case SUpdateListEntry::EInstalledState::kNotInstalled:
+        case SUpdateListEntry::EInstalledState::kNoInfo:
             return !entry.optional || preselectOptional;
         default:
             return false;
@@ -68,7 +68,7 @@ std::vector<STickQuestion> TickQuestions(const SUpdateListEntry& e, const std::s
                         "%s anyways?",
                         name.c_str(), update.c_str())});
     switch (e.installedState) {
-        case SUpdateListEntry::kUnknown:
+        case SUpdateListEntry::EInstalledState::kUnknown:
             questions.push_back(
                 {STickQuestion::kUnknown,
                  FormatText("Installed version is unknwon!\n\nThe currently installed version of "
@@ -78,7 +78,7 @@ std::vector<STickQuestion> TickQuestions(const SUpdateListEntry& e, const std::s
                             "perform this check now?",
                             e.description.c_str(), update.c_str(), name.c_str())});
             return questions;
-        case SUpdateListEntry::kNoInfo:
+        case SUpdateListEntry::EInstalledState::kNoInfo:
             questions.push_back(
                 {STickQuestion::kNoInfo,
                  FormatText("Installed version is not available!\n\nThere is no information "
@@ -87,7 +87,7 @@ std::vector<STickQuestion> TickQuestions(const SUpdateListEntry& e, const std::s
                             "information.\n\nDo you want to install the update %s anyways?",
                             e.description.c_str(), name.c_str(), update.c_str())});
             return questions;
-        case SUpdateListEntry::kNotInstalled:
+        case SUpdateListEntry::EInstalledState::kNotInstalled:
             questions.push_back(
                 {STickQuestion::kNotInstalled,
                  FormatText("Currently not installed!!!\n\nThe %s firmware is currently not "
@@ -133,7 +133,7 @@ std::string UpdateStartWarning(const std::string& names) {
 
 std::string UpdateItemTip(const SUpdateListEntry& e, bool ticked) {
     std::string tip;
-    if (e.installedState == SUpdateListEntry::kInstalled)
+    if (e.installedState == SUpdateListEntry::EInstalledState::kInstalled)
         tip = FormatText("Current: %s (%s %s)\n", VersionText(e, EVersionSide::kInstalled).c_str(),
                          e.installedDate.c_str(), e.installedTime.c_str());
     tip += FormatText("Update: %s (%s %s)", VersionText(e, EVersionSide::kUpdate).c_str(),

@@ -16,7 +16,7 @@ TEST_F(WindowTest, UnpluggingAnIdentifyingFixtureKeepsTheWindowRunning) {
     TfrmMain& w = Open(options);
     ASSERT_NE(WaitForNode("QL-Wash (F-1001)"), nullptr);
     ASSERT_EQ(w.Devices().size(), 1u);
-    w.Devices()[0]->StartJob(CDeviceEx::kJobIdentify, CDeviceEx::kReplyIdentify);
+    w.Devices()[0]->StartJob(EJobKind::kIdentify, EReplyKind::kIdentify);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fixture->IdentifyOn(); }, 20000));
 
     // What the window has to do meanwhile: a timer and a posted call.

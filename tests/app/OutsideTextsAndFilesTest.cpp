@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QTextDocument>
 
-#include "support/CIniFile.h"
-#include "support/UserSettings.h"
+#include "settings/CIniFile.h"
+#include "settings/UserSettings.h"
 #include "tests/app/WindowFixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QDir>
 
-#include "support/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "tests/app/WindowFixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/BuildDate.h"
-#include "support/ProgramVersionBlock.h"
+#include "version/BuildDate.h"
+#include "version/ProgramVersionBlock.h"
 
 TEST(ProgramVersionBlock, VersionTextFromTheFileVersion) {
     const struct {

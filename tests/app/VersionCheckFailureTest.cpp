@@ -42,6 +42,6 @@ TEST_F(WindowTest, FailedVersionCheckOnConnectIsLoggedAndShownInAWarningBox) {
     const CDeviceEx& device = *window->Devices()[0];
     EXPECT_FALSE(device.IsBusy());
     ASSERT_EQ(device.UpdateList().size(), 1u);
-    EXPECT_EQ(device.UpdateList()[0].installedState, SUpdateListEntry::kUnknown);
+    EXPECT_EQ(device.UpdateList()[0].installedState, SUpdateListEntry::EInstalledState::kUnknown);
     EXPECT_EQ(device.UpdateList()[0].installedVersion, (std::array<uint16_t, 4>{}));
 }

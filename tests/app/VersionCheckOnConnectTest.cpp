@@ -34,7 +34,7 @@ TEST_F(WindowTest, ConnectingChecksTheInstalledVersionsWhenTheMainProgramCanTell
             continue;
         ASSERT_EQ(device->UpdateList().size(), 1u);
         const SUpdateListEntry& main = device->UpdateList()[0];
-        EXPECT_EQ(main.installedState, SUpdateListEntry::kInstalled);
+        EXPECT_EQ(main.installedState, SUpdateListEntry::EInstalledState::kInstalled);
         EXPECT_EQ(main.installedVersion, (std::array<uint16_t, 4>{1, 74, 2, 0}));
         EXPECT_EQ(main.installedDate, "Mar 14 2025");
     }

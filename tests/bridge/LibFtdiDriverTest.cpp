@@ -9,8 +9,8 @@
 #include "bridge/CLibFtdiBridgeDriver.h"
 #include "comm/CKVCommInterfaceFTDI.h"
 #include "comm/CommErrors.h"
-#include "support/Telegram.h"
 #include "tests/bridge/FakeLibUsb.h"
+#include "wire/Telegram.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -27,17 +27,17 @@ class LibFtdiDriver : public ::testing::Test {
         fakeusb::Reset();
         std::string pattern = (fs::temp_directory_path() / "quantar-usb-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_sysfs = pattern;
+        sysfs_ = pattern;
     }
     void TearDown() override {
         std::error_code ignored;
-        fs::remove_all(m_sysfs, ignored);
+        fs::remove_all(sysfs_, ignored);
     }
 
     // A sysfs entry for the device at that bus and port path.
     void SysfsStrings(const std::string& name, const std::string& serial,
                       const std::string& product) {
-        const fs::path dir = m_sysfs / "bus/usb/devices" / name;
+        const fs::path dir = sysfs_ / "bus/usb/devices" / name;
         fs::create_directories(dir);
         std::ofstream(dir / "serial") << serial << "\n";
         std::ofstream(dir / "product") << product << "\n";
@@ -45,9 +45,9 @@ class LibFtdiDriver : public ::testing::Test {
 
     std::shared_ptr<CLibFtdiBridgeDriver> Driver() {
         SLibFtdiOptions options;
-        options.sysfsRoot = m_sysfs.string();
-        options.devRoot = m_sysfs.string();  // no bus/usb nodes: this user may open none
-        options.log = [this](const std::string& line) { m_log.push_back(line); };
+        options.sysfsRoot = sysfs_.string();
+        options.devRoot = sysfs_.string();  // no bus/usb nodes: this user may open none
+        options.log = [this](const std::string& line) { log_.push_back(line); };
         std::string why;
         auto driver = CLibFtdiBridgeDriver::Create(options, why);
         EXPECT_TRUE(driver) << why;
@@ -69,8 +69,8 @@ class LibFtdiDriver : public ::testing::Test {
         return port;
     }
 
-    fs::path m_sysfs;
-    std::vector<std::string> m_log;
+    fs::path sysfs_;
+    std::vector<std::string> log_;
 };
 
 TEST_F(LibFtdiDriver, ListsEveryFtdiBridgeByVendorWithStringsFromSysfsOrTheDevice) {
@@ -128,8 +128,8 @@ TEST_F(LibFtdiDriver, BridgeWithoutRightsFailsToOpenAndSaysWhatToDo) {
     CKVCommInterfaceFTDI port(driver);
     port.SetPortName("QW25030001");
     EXPECT_EQ(port.Open(), err::kPortOpenFailed);
-    ASSERT_EQ(m_log.size(), 1u);
-    EXPECT_NE(m_log[0].find("udev rule"), std::string::npos) << m_log[0];
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_NE(log_[0].find("udev rule"), std::string::npos) << log_[0];
 }
 
 TEST_F(LibFtdiDriver, OpenConfiguresAfterLibftdiResetTheRateAndCloseGivesTheBridgeBack) {

@@ -4,9 +4,9 @@
 
 #include "bridge/CTtyBridgeDriver.h"
 #include "device/CThreadDeviceMonitor.h"
-#include "support/ProgramIds.h"
-#include "tests/bridge/CPtySimProcess.h"
+#include "tests/support/CPtySimProcess.h"
 #include "tests/support/CoreFixture.h"
+#include "wire/ProgramIds.h"
 
 TEST(TtyDevice, MonitorFindsTheFixtureAndTheDeviceReadsItWhole) {
     CPtySimProcess sim({"--scenario", "current"});
@@ -21,7 +21,7 @@ TEST(TtyDevice, MonitorFindsTheFixtureAndTheDeviceReadsItWhole) {
     std::unique_ptr<CDeviceEx> device;
     core.events.onConnected = [&](const SKnownFixture& entry) {
         device = std::make_unique<CDeviceEx>(entry, core.context);
-        device->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyConnect);
+        device->StartJob(EJobKind::kInit, EReplyKind::kConnect);
     };
     CThreadDeviceMonitor monitor(core.context, {"Quantar QL-Wash"}, {20, 20, 4000});
     monitor.Start();
@@ -33,7 +33,7 @@ TEST(TtyDevice, MonitorFindsTheFixtureAndTheDeviceReadsItWhole) {
     EXPECT_EQ(device->MainVersionText(), "1.74.05");
     EXPECT_EQ(device->RunningPgmId(), pgm::kMainProgram);
     EXPECT_TRUE(device->ControlPanelPresent());
-    EXPECT_EQ(device->SerialNumber(CDevice::kSerialFan), "FAN-24-310077");
+    EXPECT_EQ(device->SerialNumber(ESerial::kFan), "FAN-24-310077");
     EXPECT_EQ(device->DMXModes().size(), 4u);
     EXPECT_EQ(device->FanModes().size(), 3u);
 

@@ -10,10 +10,10 @@
 
 #include "comm/CommErrors.h"
 #include "sim/SSimScenario.h"
-#include "support/ProgramIds.h"
-#include "tests/bridge/CPtySimProcess.h"
+#include "tests/support/CPtySimProcess.h"
 #include "tests/bridge/TtyConnection.h"
 #include "tests/support/ProgrammingExchange.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -80,9 +80,10 @@ TEST(TtyEndToEnd, IdentityVersionsAndSerialsComeThroughTheKernel) {
     EXPECT_EQ(text, s.description);
     ASSERT_EQ(c.comm->ReadManufacturer(text), 0);
     EXPECT_EQ(text, s.manufacturer);
-    for (int item = CKVComm::kSerialFixture; item <= CKVComm::kSerialFan; ++item) {
-        ASSERT_EQ(c.comm->ReadSerialNumber(item, text), 0) << item;
-        EXPECT_EQ(text, s.serials[static_cast<std::size_t>(item)].value_or("")) << item;
+    for (ESerial item : kAllSerials) {
+        const auto index = static_cast<std::size_t>(item);
+        ASSERT_EQ(c.comm->ReadSerialNumber(item, text), 0) << index;
+        EXPECT_EQ(text, s.serials[index].value_or("")) << index;
     }
     SVersionAnswer versions;
     ASSERT_EQ(c.comm->ReadVersions(telegram::kNodeController, versions), 0);

@@ -15,21 +15,21 @@ class TtyPortList : public ::testing::Test {
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "quantar-sysfs-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        fs::create_directories(m_root / "class/tty");
-        fs::create_directories(m_root / "bus/usb-serial/drivers/ftdi_sio");
-        fs::create_directories(m_root / "bus/usb-serial/drivers/ch341");
+        root_ = pattern;
+        fs::create_directories(root_ / "class/tty");
+        fs::create_directories(root_ / "bus/usb-serial/drivers/ftdi_sio");
+        fs::create_directories(root_ / "bus/usb-serial/drivers/ch341");
     }
     void TearDown() override {
         std::error_code ignored;
-        fs::remove_all(m_root, ignored);
+        fs::remove_all(root_, ignored);
     }
 
     // A usb-serial port as the kernel lays it out: device/interface/port, class link to it.
     void AddPort(const std::string& tty, const std::string& usb, const std::string& vendor,
                  const std::string& serial, const std::string& product,
                  const std::string& driver = "ftdi_sio", int interfaces = 1, int number = 0) {
-        const fs::path device = m_root / "devices/usb1" / usb;
+        const fs::path device = root_ / "devices/usb1" / usb;
         const fs::path interface = device / (usb + ":1." + std::to_string(number));
         const fs::path port = interface / tty;
         fs::create_directories(port);
@@ -39,12 +39,12 @@ class TtyPortList : public ::testing::Test {
         std::ofstream(device / "product") << product << "\n";
         std::ofstream(device / "bNumInterfaces") << " " << interfaces << "\n";
         std::ofstream(interface / "bInterfaceNumber") << "0" << number << "\n";
-        fs::create_directory_symlink(m_root / "bus/usb-serial/drivers" / driver, port / "driver");
-        fs::create_directories(m_root / "class/tty" / tty);
-        fs::create_directory_symlink(port, m_root / "class/tty" / tty / "device");
+        fs::create_directory_symlink(root_ / "bus/usb-serial/drivers" / driver, port / "driver");
+        fs::create_directories(root_ / "class/tty" / tty);
+        fs::create_directory_symlink(port, root_ / "class/tty" / tty / "device");
     }
 
-    fs::path m_root;
+    fs::path root_;
 };
 
 TEST_F(TtyPortList, ListsFtdiSioPortsInNumberOrderWithCleanedStrings) {
@@ -52,7 +52,7 @@ TEST_F(TtyPortList, ListsFtdiSioPortsInNumberOrderWithCleanedStrings) {
     AddPort("ttyUSB2", "1-2", "0403", "../../etc\x07", "Quantar QL-Wash");
     AddPort("ttyUSB3", "1-4", "1a86", "CH", "USB Serial", "ch341");
     AddPort("ttyUSB4", "1-5", "0403", "DUAL", "Dual RS232", "ftdi_sio", 2, 1);
-    const auto ports = ListFtdiTtyPorts(m_root.string(), "/dev");
+    const auto ports = ListFtdiTtyPorts(root_.string(), "/dev");
     ASSERT_EQ(ports.size(), 3u);
     EXPECT_EQ(ports[0].path, "/dev/ttyUSB2");
     EXPECT_EQ(ports[0].serial, "../../etc") << "a device text is text, never a path";
@@ -61,11 +61,11 @@ TEST_F(TtyPortList, ListsFtdiSioPortsInNumberOrderWithCleanedStrings) {
     EXPECT_EQ(ports[1].path, "/dev/ttyUSB4");
     EXPECT_EQ(ports[1].serial, "DUALB") << "second port of a two-port chip";
     EXPECT_EQ(ports[2].path, "/dev/ttyUSB10");
-    EXPECT_EQ(ports[2].sysfsDevice, fs::canonical(m_root / "devices/usb1/1-3").string());
+    EXPECT_EQ(ports[2].sysfsDevice, fs::canonical(root_ / "devices/usb1/1-3").string());
 }
 
 TEST_F(TtyPortList, NoSysfsListsNothing) {
-    EXPECT_TRUE(ListFtdiTtyPorts((m_root / "absent").string(), "/dev").empty());
+    EXPECT_TRUE(ListFtdiTtyPorts((root_ / "absent").string(), "/dev").empty());
 }
 
 TEST(TtyPortSpec, PathSerialAndDescriptionWithDefaults) {

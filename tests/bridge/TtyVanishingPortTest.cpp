@@ -8,7 +8,7 @@
 
 #include "bridge/CTtyBridgeDriver.h"
 #include "device/CThreadDeviceMonitor.h"
-#include "tests/bridge/CPtySimProcess.h"
+#include "tests/support/CPtySimProcess.h"
 #include "tests/support/CoreFixture.h"
 
 namespace {
@@ -81,7 +81,7 @@ TEST(TtyVanishingPort, TheMonitorLosesAndFindsAFixtureWhosePortComesAndGoes) {
     core.events.onConnected = [&](const SKnownFixture& entry) {
         device = std::make_unique<CDeviceEx>(entry, core.context);
         device->SetTimings(SCoreFixture::kQuickTimings);
-        device->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyConnect);
+        device->StartJob(EJobKind::kInit, EReplyKind::kConnect);
     };
     core.events.onDisconnected = [&](const SKnownFixture&) { device.reset(); };
     CThreadDeviceMonitor monitor(core.context, {"Quantar QL-Wash"}, {20, 20, 200});

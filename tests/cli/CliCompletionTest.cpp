@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "cli/CliCompletion.h"
-#include "cli/CliExit.h"
+#include "options/ExitStatus.h"
 #include "tests/cli/QuantarProcess.h"
 
 namespace {

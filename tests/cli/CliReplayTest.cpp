@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "tests/bridge/CPtySimProcess.h"
+#include "tests/support/CPtySimProcess.h"
 #include "tests/cli/QuantarProcess.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "comm/AnswerDecoders.h"
 #include "comm/CommErrors.h"
-#include "support/CommandCodes.h"
 #include "tests/support/TelegramBuilder.h"
+#include "wire/CommandCodes.h"
 
 namespace {
 STelegram Answer(std::vector<uint8_t> data, uint8_t command = 0x41) {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "comm/CommErrors.h"
-#include "support/CommandCodes.h"
-#include "support/ProgramIds.h"
 #include "tests/comm/TestScenarios.h"
 #include "tests/support/SimConnection.h"
+#include "wire/CommandCodes.h"
+#include "wire/ProgramIds.h"
 
 TEST(Bootloader, JumpsBetweenProgramsAndRestoresPortSettings) {
     SSimConnection c(CurrentFixture());

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "comm/CommErrors.h"
-#include "support/CommandCodes.h"
-#include "support/ProgramIds.h"
 #include "tests/comm/TestScenarios.h"
 #include "tests/support/SimConnection.h"
+#include "wire/CommandCodes.h"
+#include "wire/ProgramIds.h"
 
 TEST(Identity, ReadsTextsVersionsAndRecords) {
     SSimConnection c(CurrentFixture());
@@ -58,13 +58,13 @@ TEST(Identity, SerialNumbersAndCalibrationValue) {
         "F-1001", "KKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKK", "P-3003", "S-4004", "L-5005", ""};
     for (int item = 0; item < 6; ++item) {
         std::string serial = "stale";
-        EXPECT_EQ(c.comm->ReadSerialNumber(item, serial), 0) << item;
+        EXPECT_EQ(c.comm->ReadSerialNumber(static_cast<ESerial>(item), serial), 0) << item;
         EXPECT_EQ(serial, expected[item]) << item;
     }
     const auto before = c.fixture->ReceivedTelegrams().size();
     std::string serial;
-    EXPECT_EQ(c.comm->ReadSerialNumber(6, serial), err::kCommon);
-    EXPECT_EQ(c.comm->ReadSerialNumber(-1, serial), err::kCommon);
+    EXPECT_EQ(c.comm->ReadSerialNumber(static_cast<ESerial>(6), serial), err::kCommon);
+    EXPECT_EQ(c.comm->ReadSerialNumber(static_cast<ESerial>(-1), serial), err::kCommon);
     EXPECT_EQ(c.fixture->ReceivedTelegrams().size(), before) << "no exchange for a bad item";
 
     const auto requests = c.fixture->ReceivedTelegrams();

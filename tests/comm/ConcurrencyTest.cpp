@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "comm/CommErrors.h"
-#include "support/ProgramIds.h"
 #include "tests/comm/TestScenarios.h"
 #include "tests/support/SimConnection.h"
+#include "wire/ProgramIds.h"
 
 // Several threads share one connection, as a device's job, version check and update threads
 // do; the lock hands the line over telegram by telegram.

@@ -39,3 +39,20 @@ TEST(ErrorText, AsksFtdiPortThenPortThenFixtureTable) {
     EXPECT_FALSE(comm.Interface().ErrorTextLookup(-30, text));
     EXPECT_EQ(text, "No error description available");
 }
+
+// A chain of lookups ends on the text its last table leaves: an unknown code must not keep a
+// text an earlier caller left in the string.
+TEST(ErrorText, UnknownCodeReplacesWhatTheTextHeld) {
+    constexpr SErrorText kTable[] = {{-7, "Seven"}};
+    std::string text = "stale";
+    EXPECT_TRUE(DescribeError(kTable, -7, text));
+    EXPECT_EQ(text, "Seven");
+    EXPECT_FALSE(DescribeError(kTable, -8, text));
+    EXPECT_EQ(text, "No error description available");
+
+    CKVCommKV1000 comm(
+        std::make_unique<CKVCommInterfaceFTDI>(std::make_shared<CFakeBridgeDriver>()));
+    text = "stale";
+    EXPECT_FALSE(comm.ErrorTextLookup(-12, text));
+    EXPECT_EQ(text, "No error description available");
+}

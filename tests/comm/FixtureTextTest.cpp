@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "support/FixtureText.h"
 #include "tests/comm/TestScenarios.h"
 #include "tests/support/SimConnection.h"
+#include "wire/FixtureText.h"
 
 TEST(FixtureText, Utf8StaysAnythingElseIsWindows1252) {
     struct Case {
@@ -41,7 +41,7 @@ TEST(FixtureText, TextsFromTheFixtureAndItsVersionBlocksAreDecodedOnce) {
     EXPECT_EQ(text, "Lumière €");
     ASSERT_EQ(c.comm->ReadDescription(text), 0);
     EXPECT_EQ(text, std::string(31, 'a'));
-    ASSERT_EQ(c.comm->ReadSerialNumber(CKVComm::kSerialFixture, text), 0);
+    ASSERT_EQ(c.comm->ReadSerialNumber(ESerial::kFixture, text), 0);
     EXPECT_EQ(text, "F-éè");
     SVersionInfoBlock block;
     ASSERT_EQ(c.comm->ReadVersionInfo(0x9083, block), 0);

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "comm/CommErrors.h"
-#include "support/ProgramIds.h"
 #include "tests/comm/TestScenarios.h"
 #include "tests/support/ProgrammingExchange.h"
 #include "tests/support/SimConnection.h"
+#include "wire/ProgramIds.h"
 
 TEST(ProgrammingExchange, MainProgramArrivesByteForByte) {
     SSimScenario s = CurrentFixture();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sim/SSimScenario.h"
-#include "support/ProgramIds.h"
+#include "wire/ProgramIds.h"
 
 // A current fixture with every value stated, so tests can check what comes back.
 inline SSimScenario CurrentFixture() {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/ProgramIds.h"
-#include "support/VersionInfoBlock.h"
+#include "wire/ProgramIds.h"
+#include "wire/VersionInfoBlock.h"
 
 TEST(VersionInfoBlock, NormalisesTheOlderForm) {
     struct Case {

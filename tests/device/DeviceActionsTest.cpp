@@ -2,10 +2,10 @@
 
 #include "comm/CommErrors.h"
 #include "device/DeviceReports.h"
-#include "support/CommandCodes.h"
-#include "support/ProgramIds.h"
 #include "tests/comm/TestScenarios.h"
 #include "tests/support/CoreFixture.h"
+#include "wire/CommandCodes.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 struct SReadDevice {
@@ -135,10 +135,10 @@ TEST(DeviceActions, FactoryResetRefusedForOtherGuardWordsPointsAtTheProgramSetti
 TEST(DeviceActions, LogsAndTheirFailureText) {
     SReadDevice d(CurrentFixture());
     std::string text;
-    ASSERT_EQ(d.device->CDevice::ReadLog(text, CDevice::kLogService), 0);
+    ASSERT_EQ(d.device->CDevice::ReadLog(text, ELogType::kService), 0);
     EXPECT_EQ(text, "boot ok\r\nlamp hours 12\r\n");
 
-    ASSERT_EQ(d.device->CDevice::ReadLog(text, CDevice::kLogError), 0);
+    ASSERT_EQ(d.device->CDevice::ReadLog(text, ELogType::kError), 0);
     const std::string rule(112, '-');
     EXPECT_TRUE(text.starts_with(rule + "\r\nError Log of Fixture QL-Wash (F-1001)\r\nDate/Time: "))
         << text;
@@ -148,7 +148,7 @@ TEST(DeviceActions, LogsAndTheirFailureText) {
     SSimFaults silent;
     silent.silent = true;
     d.fixture->SetFaults(silent);
-    EXPECT_EQ(d.device->CDevice::ReadLog(text, CDevice::kLogService), err::kPortTimeout);
+    EXPECT_EQ(d.device->CDevice::ReadLog(text, ELogType::kService), err::kPortTimeout);
     EXPECT_EQ(text,
               "Read Service Log of QL-Wash (F-1001) failed! Error -15: Timeout while read/write "
               "to interface port.\r\n\r\n");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
 #include "comm/CommErrors.h"
 #include "device/ThreadGuard.h"
@@ -8,15 +10,36 @@
 #include "tests/support/CFakeBridge.h"
 #include "tests/support/CoreFixture.h"
 
+// A job kind, a reply kind, a log type or a serial item can stand only where it belongs.
+template <class Job, class Reply>
+concept StartsJob = requires(CDeviceEx& d, Job job, Reply reply) {
+    d.StartJob(job, reply);
+};
+static_assert(StartsJob<EJobKind, EReplyKind>);
+static_assert(!StartsJob<EReplyKind, EJobKind>, "job and reply swapped");
+static_assert(!StartsJob<int, int>);
+template <class Type>
+concept ReadsLog = requires(CDevice& d, std::string& text, Type type) {
+    d.ReadLog(text, type);
+};
+static_assert(ReadsLog<ELogType> && !ReadsLog<int> && !ReadsLog<EJobKind>);
+template <class Item>
+concept NamesSerial = requires(CDevice& d, CKVComm& comm, std::string& text, Item item) {
+    d.SerialNumber(item);
+    comm.ReadSerialNumber(item, text);
+};
+static_assert(NamesSerial<ESerial> && !NamesSerial<int>);
+static_assert(!std::is_convertible_v<CDeviceEx::SUpdateListEntry::EInstalledState, int>);
+
 TEST(DeviceJobs, InitJobReportsItsEndAndTheBusyCount) {
     SCoreFixture core;
     const SSimScenario s = CurrentFixture();
     core.simDriver->Plug(s);
     auto device = core.MakeDevice(s);
-    device->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyConnect);
+    device->StartJob(EJobKind::kInit, EReplyKind::kConnect);
     ASSERT_TRUE(core.WaitForJobs(1));
     EXPECT_EQ(core.events.jobsDone[0].device, device.get());
-    EXPECT_EQ(core.events.jobsDone[0].replyKind, CDeviceEx::kReplyConnect);
+    EXPECT_EQ(core.events.jobsDone[0].replyKind, EReplyKind::kConnect);
     EXPECT_EQ(core.events.jobsDone[0].result, 0);
     core.queue.WaitUntil([&] { return device->BusyCount() == 0; }, std::chrono::seconds(5));
     EXPECT_EQ(device->DeviceName(), "QL-Wash (F-1001)");
@@ -35,13 +58,13 @@ TEST(DeviceJobs, InitOfAFixtureThatCannotBeOpenedGivesUpAfterTenAttempts) {
     fake->state->failing = {"Open"};
     core.context.driver = fake;
     auto device = core.MakeDevice(CurrentFixture());
-    device->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyRefresh);
+    device->StartJob(EJobKind::kInit, EReplyKind::kRefresh);
     ASSERT_TRUE(core.WaitForJobs(1));
     EXPECT_EQ(core.events.jobsDone[0].result, err::kPortOpenFailed);
-    EXPECT_EQ(core.events.jobsDone[0].replyKind, CDeviceEx::kReplyRefresh);
+    EXPECT_EQ(core.events.jobsDone[0].replyKind, EReplyKind::kRefresh);
     EXPECT_EQ(fake->state->openAttempts, 10);
     // Every report of the failure names the fixture by its bridge.
-    EXPECT_EQ(device->SerialNumber(CDevice::kSerialFixture), device->GetFTDISerial());
+    EXPECT_EQ(device->SerialNumber(ESerial::kFixture), device->GetFTDISerial());
     EXPECT_EQ(device->TypeText(), device->GetFTDIDescription());
     EXPECT_NE(device->DeviceName(), " ()");
 }
@@ -51,11 +74,11 @@ TEST(DeviceJobs, LogJobsAppendToTheDiagnosticsText) {
     const SSimScenario s = CurrentFixture();
     core.simDriver->Plug(s);
     auto device = core.MakeDevice(s);
-    device->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyConnect);
+    device->StartJob(EJobKind::kInit, EReplyKind::kConnect);
     ASSERT_TRUE(core.WaitForJobs(1));
-    device->StartJob(CDeviceEx::kJobServiceLog, CDeviceEx::kReplyServiceLog);
+    device->StartJob(EJobKind::kServiceLog, EReplyKind::kServiceLog);
     ASSERT_TRUE(core.WaitForJobs(2));
-    device->StartJob(CDeviceEx::kJobServiceLog, CDeviceEx::kReplyServiceLog);
+    device->StartJob(EJobKind::kServiceLog, EReplyKind::kServiceLog);
     ASSERT_TRUE(core.WaitForJobs(3));
     EXPECT_EQ(device->DiagnosticsText(),
               "boot ok\r\nlamp hours 12\r\nboot ok\r\nlamp hours 12\r\n");
@@ -71,9 +94,9 @@ TEST(DeviceJobs, DeletingADeviceWaitsForItsJob) {
     SDeviceTimings slow = SCoreFixture::kQuickTimings;
     slow.newIdentifyMs = 300;
     device->SetTimings(slow);
-    device->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyConnect);
+    device->StartJob(EJobKind::kInit, EReplyKind::kConnect);
     ASSERT_TRUE(core.WaitForJobs(1));
-    device->StartJob(CDeviceEx::kJobIdentify, CDeviceEx::kReplyIdentify);
+    device->StartJob(EJobKind::kIdentify, EReplyKind::kIdentify);
     core.PollUntil([&] { return fixture->IdentifyOn(); });
     ASSERT_TRUE(fixture->IdentifyOn());
     device.reset();

@@ -4,10 +4,10 @@
 
 #include "comm/CommErrors.h"
 #include "device/DeviceReports.h"
-#include "support/CommandCodes.h"
-#include "support/ProgramIds.h"
 #include "tests/comm/TestScenarios.h"
 #include "tests/support/CoreFixture.h"
+#include "wire/CommandCodes.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 bool AskedNode(const CSimFixture& fixture, uint8_t node) {
@@ -35,8 +35,8 @@ TEST(DeviceRead, CurrentFixtureIsReadWhole) {
     EXPECT_EQ(device->TypeText(), "QL-Wash Quantar wash light");
     EXPECT_EQ(device->Manufacturer(), "Quantar Lighting");
     const char* serials[] = {"F-1001", "C-2002", "P-3003", "S-4004", "L-5005", ""};
-    for (int i = 0; i < CDevice::kSerialCount; ++i)
-        EXPECT_EQ(device->SerialNumber(i), serials[i]);
+    for (std::size_t i = 0; i < kSerialCount; ++i)
+        EXPECT_EQ(device->SerialNumber(kAllSerials[i]), serials[i]);
     EXPECT_EQ(device->HardwareVersionText(), "3");
     EXPECT_EQ(device->MainVersionText(), "1.74.02");
     EXPECT_EQ(device->PrBLVersionText(), " 3.06");
@@ -152,7 +152,7 @@ TEST(DeviceRead, FailureStopsAndFallsBackToTheBridgeIdentity) {
     auto device = core.MakeDevice(s);
     const int rc = device->CDevice::ReadDeviceData();
     EXPECT_NE(rc, 0);
-    EXPECT_EQ(device->SerialNumber(0), "F-1001");
+    EXPECT_EQ(device->SerialNumber(ESerial::kFixture), "F-1001");
     EXPECT_EQ(device->TypeText(), "Quantar QL-Wash") << "falls back to the bridge description";
     EXPECT_EQ(fixture->ReceivedTelegrams().size(), 3u) << "nothing after the first failure";
 

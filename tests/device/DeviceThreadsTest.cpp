@@ -6,10 +6,10 @@
 #include <stdexcept>
 
 #include "comm/CommErrors.h"
-#include "support/CommandCodes.h"
 #include "tests/comm/TestScenarios.h"
 #include "tests/support/CFakeBridge.h"
 #include "tests/support/CoreFixture.h"
+#include "wire/CommandCodes.h"
 
 namespace {
 constexpr auto kGuard = std::chrono::seconds(20);  // far below any wait a cancel cuts short
@@ -39,14 +39,13 @@ TEST(DeviceThreads, TextsReadWhileTheInitJobRunsAreWhole) {
     std::set<std::string> types;
     for (int round = 0; round < 4; ++round) {
         const std::size_t before = core.events.jobsDone.size();
-        device->StartJob(CDeviceEx::kJobInit,
-                         round == 0 ? CDeviceEx::kReplyConnect : CDeviceEx::kReplyRefresh);
+        device->StartJob(EJobKind::kInit, round == 0 ? EReplyKind::kConnect : EReplyKind::kRefresh);
         // What the status bar and the pages read, over and over, while the job reads.
         while (core.events.jobsDone.size() == before) {
             names.insert(device->DeviceName());
             types.insert(device->TypeText());
-            for (int i = 0; i < CDevice::kSerialCount; ++i)
-                (void)device->SerialNumber(i);
+            for (ESerial item : kAllSerials)
+                (void)device->SerialNumber(item);
             (void)device->Manufacturer();
             (void)device->MainVersionText();
             (void)device->PrBLVersionText();
@@ -96,22 +95,22 @@ class CThrowingWorker : public CDeviceWorker {
 
 TEST(DeviceThreads, AJobEndedByAnExceptionFailsWithItsText) {
     const char* text = "Quantar Manager: std::runtime_error: USB context lost";
-    for (int kind : {CDeviceEx::kJobInit, CDeviceEx::kJobRestart, CDeviceEx::kJobErrorLog,
-                     CDeviceEx::kJobIdentify}) {
+    for (EJobKind kind :
+         {EJobKind::kInit, EJobKind::kRestart, EJobKind::kErrorLog, EJobKind::kIdentify}) {
         SCoreFixture core;
         core.context.driver = std::make_shared<CThrowingDriver>();
         auto device = core.MakeDevice(CurrentFixture());
-        device->StartJob(kind, CDeviceEx::kReplyRefresh);
-        ASSERT_TRUE(core.WaitForJobs(1)) << kind;
-        EXPECT_EQ(core.events.jobsDone[0].result, err::kCommon) << kind;
-        EXPECT_EQ(core.events.jobsDone[0].failure, text) << kind;
-        EXPECT_TRUE(core.events.Logged(text)) << kind;
-        ASSERT_EQ(core.events.questions.size(), 1u) << kind;
-        EXPECT_EQ(core.events.questions[0].text, text) << kind;
+        device->StartJob(kind, EReplyKind::kRefresh);
+        ASSERT_TRUE(core.WaitForJobs(1)) << static_cast<int>(kind);
+        EXPECT_EQ(core.events.jobsDone[0].result, err::kCommon) << static_cast<int>(kind);
+        EXPECT_EQ(core.events.jobsDone[0].failure, text) << static_cast<int>(kind);
+        EXPECT_TRUE(core.events.Logged(text)) << static_cast<int>(kind);
+        ASSERT_EQ(core.events.questions.size(), 1u) << static_cast<int>(kind);
+        EXPECT_EQ(core.events.questions[0].text, text) << static_cast<int>(kind);
         // The operation the exception left is not counted as running on.
         core.queue.WaitUntil([&] { return !device->IsBusy(); }, std::chrono::seconds(5));
-        EXPECT_EQ(device->BusyCount(), 0) << kind;
-        EXPECT_EQ(device->StatusText(), "") << kind;
+        EXPECT_EQ(device->BusyCount(), 0) << static_cast<int>(kind);
+        EXPECT_EQ(device->StatusText(), "") << static_cast<int>(kind);
     }
 }
 
@@ -152,31 +151,31 @@ TEST(DeviceThreads, ACancelledJobEndsWithoutWaitingOutItsWaitOrItsLog) {
     const struct {
         const char* name;
         SSimScenario scenario;
-        int jobKind;
-        int replyKind;
+        EJobKind jobKind;
+        EReplyKind replyKind;
         std::function<void(const CSimFixture&)> check;
     } cases[] = {
-        {"new identify", CurrentFixture(), CDeviceEx::kJobIdentify, CDeviceEx::kReplyIdentify,
+        {"new identify", CurrentFixture(), EJobKind::kIdentify, EReplyKind::kIdentify,
          [](const CSimFixture& f) {
              EXPECT_EQ(f.IdentifyOnCount(), 1);
              EXPECT_FALSE(f.IdentifyOn()) << "switched off again";
          }},
-        {"old identify", OldFixture(), CDeviceEx::kJobIdentify, CDeviceEx::kReplyIdentify,
+        {"old identify", OldFixture(), EJobKind::kIdentify, EReplyKind::kIdentify,
          [](const CSimFixture& f) {
              EXPECT_EQ(f.IdentifyOnCount(), 1) << "no second round";
              EXPECT_FALSE(f.IdentifyOn());
              EXPECT_EQ(Requests(f, cmd::kOldIdentifyEnd), 1) << "ended as always";
          }},
-        {"restart", CurrentFixture(), CDeviceEx::kJobRestart, CDeviceEx::kReplyRestart,
+        {"restart", CurrentFixture(), EJobKind::kRestart, EReplyKind::kRestart,
          [](const CSimFixture& f) {
              EXPECT_EQ(f.Restarts(), 1);
              EXPECT_EQ(Requests(f, cmd::kBootloader), 1) << "only the init's, no re-read";
          }},
-        {"service log", CurrentFixture(), CDeviceEx::kJobServiceLog, CDeviceEx::kReplyServiceLog,
+        {"service log", CurrentFixture(), EJobKind::kServiceLog, EReplyKind::kServiceLog,
          [](const CSimFixture& f) { EXPECT_EQ(Requests(f, cmd::kServiceLog), 0); }},
-        {"error log", CurrentFixture(), CDeviceEx::kJobErrorLog, CDeviceEx::kReplyErrorLog,
+        {"error log", CurrentFixture(), EJobKind::kErrorLog, EReplyKind::kErrorLog,
          [](const CSimFixture& f) { EXPECT_EQ(Requests(f, cmd::kErrorLog), 0); }},
-        {"old error log", OldFixture(), CDeviceEx::kJobErrorLog, CDeviceEx::kReplyErrorLog,
+        {"old error log", OldFixture(), EJobKind::kErrorLog, EReplyKind::kErrorLog,
          [](const CSimFixture& f) { EXPECT_EQ(Requests(f, cmd::kOldErrorLog), 0); }},
     };
     for (const auto& c : cases) {
@@ -184,7 +183,7 @@ TEST(DeviceThreads, ACancelledJobEndsWithoutWaitingOutItsWaitOrItsLog) {
         auto fixture = core.simDriver->Plug(c.scenario);
         auto device = core.MakeDevice(c.scenario);
         device->SetTimings({kLongWaitMs, kLongWaitMs, kLongWaitMs, 20});
-        device->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyConnect);
+        device->StartJob(EJobKind::kInit, EReplyKind::kConnect);
         ASSERT_TRUE(core.WaitForJobs(1)) << c.name;
         ASSERT_EQ(core.events.jobsDone[0].result, 0) << c.name;
 
@@ -198,7 +197,7 @@ TEST(DeviceThreads, ACancelledJobEndsWithoutWaitingOutItsWaitOrItsLog) {
         EXPECT_EQ(core.events.jobsDone[1].result, CDevice::kCancelled) << c.name;
         EXPECT_EQ(device->GetErrorText(CDevice::kCancelled), "Operation cancelled");
         c.check(*fixture);
-        if (c.jobKind == CDeviceEx::kJobServiceLog || c.jobKind == CDeviceEx::kJobErrorLog) {
+        if (c.jobKind == EJobKind::kServiceLog || c.jobKind == EJobKind::kErrorLog) {
             EXPECT_NE(device->DiagnosticsText().find("failed! Error -62: Operation cancelled."),
                       std::string::npos)
                 << c.name << ": " << device->DiagnosticsText();

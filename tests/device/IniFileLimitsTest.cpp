@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "support/CIniFile.h"
-#include "support/ProgramSettings.h"
+#include "settings/CIniFile.h"
+#include "settings/ProgramSettings.h"
 
 namespace {
 std::string WriteFile(const std::string& name, const std::string& text) {

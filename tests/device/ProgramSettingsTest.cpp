@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include "settings/CIniFile.h"
+#include "settings/ProgramSettings.h"
 #include "sim/SSimScenario.h"
-#include "support/CIniFile.h"
-#include "support/ProgramSettings.h"
 
 TEST(IniFile, NamesIgnoreCaseValuesStayRaw) {
     CIniFile ini;

@@ -4,8 +4,8 @@
 
 #include "SimTestHelpers.h"
 #include "bridge/CSimBridgeDriver.h"
-#include "support/CommandCodes.h"
-#include "support/ProgramIds.h"
+#include "wire/CommandCodes.h"
+#include "wire/ProgramIds.h"
 
 using simtest::Request;
 

@@ -3,9 +3,9 @@
 #include "SimTestHelpers.h"
 #include "sim/CSimFixture.h"
 #include "sim/SimVersionBlock.h"
-#include "support/ByteOrder.h"
-#include "support/CommandCodes.h"
-#include "support/ProgramIds.h"
+#include "wire/ByteOrder.h"
+#include "wire/CommandCodes.h"
+#include "wire/ProgramIds.h"
 
 using simtest::DataOf;
 using simtest::Request;

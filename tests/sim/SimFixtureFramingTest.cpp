@@ -2,7 +2,7 @@
 
 #include "SimTestHelpers.h"
 #include "sim/CSimFixture.h"
-#include "support/CommandCodes.h"
+#include "wire/CommandCodes.h"
 
 using simtest::Request;
 using simtest::Send;

@@ -6,7 +6,7 @@
 
 #include "sim/CSimFixture.h"
 #include "sim/SSimScenario.h"
-#include "support/ProgramIds.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 

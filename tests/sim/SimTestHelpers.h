@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "sim/CSimFixture.h"
-#include "support/Telegram.h"
+#include "wire/Telegram.h"
 
 namespace simtest {
 

@@ -2,9 +2,9 @@
 
 #include "SimTestHelpers.h"
 #include "sim/CSimFixture.h"
-#include "support/CommandCodes.h"
-#include "support/ProgramIds.h"
 #include "tests/comm/TestScenarios.h"
+#include "wire/CommandCodes.h"
+#include "wire/ProgramIds.h"
 
 using simtest::Request;
 using simtest::Send;

@@ -53,7 +53,7 @@ inline const bool kRegistered = Register();
 // Test fixtures hold one as their first member, so it ends last.
 class CSimProtocolCheck {
   public:
-    CSimProtocolCheck() : m_start(simprotocol::Count()) {}
+    CSimProtocolCheck() : start_(simprotocol::Count()) {}
     ~CSimProtocolCheck() { Verify(); }
     CSimProtocolCheck(const CSimProtocolCheck&) = delete;
     CSimProtocolCheck& operator=(const CSimProtocolCheck&) = delete;
@@ -76,14 +76,14 @@ class CSimProtocolCheck {
 
   private:
     std::vector<std::string> Take() {
-        if (m_start < simprotocolcheck::Reported())
-            m_start = simprotocolcheck::Reported();  // another check told them already
-        std::vector<std::string> errors = simprotocol::Since(m_start);
-        m_start += errors.size();
-        if (simprotocolcheck::Reported() < m_start)
-            simprotocolcheck::Reported() = m_start;
+        if (start_ < simprotocolcheck::Reported())
+            start_ = simprotocolcheck::Reported();  // another check told them already
+        std::vector<std::string> errors = simprotocol::Since(start_);
+        start_ += errors.size();
+        if (simprotocolcheck::Reported() < start_)
+            simprotocolcheck::Reported() = start_;
         return errors;
     }
 
-    std::size_t m_start;
+    std::size_t start_;
 };

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "support/Telegram.h"
+#include "wire/Telegram.h"
 
 // A sealed telegram from its fields, for tests.
 inline STelegram MakeTelegram(uint8_t start, uint8_t command, uint8_t address,

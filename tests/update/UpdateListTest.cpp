@@ -79,7 +79,7 @@ TEST_F(UpdateList, MergeKeepsInstalledFieldsAndTicksOfComponentsThatStay) {
     folder.Add("pwm.hey", {pgm::kPwmProcessor, {2, 6, 0, 1}});
     ASSERT_EQ(UpdateUpdateList(*device, ""), 0);
     for (auto& e : device->UpdateList()) {
-        e.installedState = SUpdateListEntry::kInstalled;
+        e.installedState = SUpdateListEntry::EInstalledState::kInstalled;
         e.installedVersion = {1, 2, 3, 4};
         e.selected = true;
     }
@@ -94,7 +94,7 @@ TEST_F(UpdateList, MergeKeepsInstalledFieldsAndTicksOfComponentsThatStay) {
     EXPECT_EQ(list[0].installedVersion, (std::array<uint16_t, 4>{1, 2, 3, 4}));
     EXPECT_TRUE(list[0].selected);
     EXPECT_EQ(list[1].pgmId, pgm::kControlPanel) << "the PWM processor is gone with its file";
-    EXPECT_EQ(list[1].installedState, SUpdateListEntry::kUnknown);
+    EXPECT_EQ(list[1].installedState, SUpdateListEntry::EInstalledState::kUnknown);
     EXPECT_FALSE(list[1].selected);
     EXPECT_TRUE(list[1].optional);
 }
@@ -149,7 +149,7 @@ TEST_F(UpdateList, AFileOfNoMoreThanItsBlockIsListedWithoutImageAndNeverPreselec
     auto& list = device->UpdateList();
     ASSERT_EQ(list.size(), 3u);
     for (auto& e : list) {
-        e.installedState = SUpdateListEntry::kInstalled;
+        e.installedState = SUpdateListEntry::EInstalledState::kInstalled;
         e.installedVersion = {1, 0, 0, 1};
         e.selected = true;  // as before a new file came
     }

@@ -57,6 +57,17 @@ std::vector<std::string> Headings(const std::string& log) {
         headings.push_back(log.substr(at + 16, log.find(" +++", at + 16) - at - 16));
     return headings;
 }
+
+// The jumps the update logged, each with how it went and the PgmId then running.
+std::vector<std::string> Jumps(const std::string& log) {
+    static const std::regex jump(
+        R"(Jump [^.]*\.\.\. (done!\r\n|failed! )Running PgmId: 0x[0-9a-f]{4})");
+    std::vector<std::string> jumps;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), jump); it != std::sregex_iterator();
+         ++it)
+        jumps.push_back(std::regex_replace(it->str(), std::regex("\r\n"), " "));
+    return jumps;
+}
 }  // namespace
 
 TEST(UpdateProcess, FullUpdateOfEveryComponent) {
@@ -75,7 +86,7 @@ TEST(UpdateProcess, FullUpdateOfEveryComponent) {
         EXPECT_EQ(b.fixture->ReceivedImage(spec->pgmId), MakeImage(*spec)) << spec->pgmId;
         const SUpdateListEntry* e = b.Entry(spec->pgmId);
         EXPECT_EQ(e->installedVersion, spec->version) << "read back";
-        EXPECT_EQ(e->installedState, SUpdateListEntry::kInstalled);
+        EXPECT_EQ(e->installedState, SUpdateListEntry::EInstalledState::kInstalled);
     }
     EXPECT_TRUE(Contains(log,
                          "+++ Initializing update process +++\r\nCheck update "
@@ -86,6 +97,13 @@ TEST(UpdateProcess, FullUpdateOfEveryComponent) {
                          "Running PgmId: 0x9081\r\nWait for restart...\r\n"));
     EXPECT_TRUE(log.ends_with("Update process finished successfully!\r\n")) << log;
     EXPECT_EQ(b.fixture->RunningProgram(), pgm::kMainProgram);
+    EXPECT_EQ(Jumps(log), (std::vector<std::string>{
+                              "Jump from Main to Primary Bootloader... done! Running PgmId: 0x9081",
+                              "Jump to Secondary Bootloader... done! Running PgmId: 0x9082",
+                              "Jump to Primary Bootloader... done! Running PgmId: 0x9081",
+                              "Jump to Secondary Bootloader... done! Running PgmId: 0x9082",
+                          }))
+        << log;
 
     const auto entries = b.fixture->FixtureLogEntries();
     ASSERT_EQ(entries.size(), 3u);
@@ -100,6 +118,81 @@ TEST(UpdateProcess, FullUpdateOfEveryComponent) {
     EXPECT_TRUE(progress.cancelAllowed);
     EXPECT_EQ(progress.totalProgress, 0) << "files begun cleared at the end";
     EXPECT_GT(b.events.progressNotices, 50);
+}
+
+// The end entry goes to the fixture's log only when the main program it now runs keeps one
+// (1.70.3 on); the fixture refuses the entry from an older one.
+TEST(UpdateProcess, EndEntryFollowsTheMainProgramWritten) {
+    struct Case {
+        std::array<uint16_t, 4> version;
+        bool endEntry;
+    } cases[] = {
+        {{1, 70, 2, 1}, false},
+        {{1, 70, 3, 1}, true},
+        {{2, 0, 0, 1}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.version[0] << "." << c.version[1] << "." << c.version[2]);
+        SUpdateBench b(CurrentFixture());
+        b.folder.Description();
+        b.folder.Add("main.hey", {pgm::kMainProgram, c.version});
+        ASSERT_EQ(UpdateUpdateList(*b.device, ""), 0);
+        ASSERT_EQ(b.Check(), 0);
+        b.Select({pgm::kMainProgram});
+        EXPECT_EQ(b.Update(), 0) << b.Log();
+        EXPECT_EQ(b.Entry(pgm::kMainProgram)->installedVersion, c.version);
+        const auto entries = b.fixture->FixtureLogEntries();
+        ASSERT_FALSE(entries.empty());
+        EXPECT_TRUE(entries.front().starts_with("start update ")) << entries.front();
+        EXPECT_EQ(entries.back() == "update done", c.endEntry) << entries.back();
+    }
+}
+
+// A main program that refuses the jump ends the update before anything is erased; the log
+// claims no program it did not hear of.
+TEST(UpdateProcess, RefusedJumpEndsTheUpdateAndClaimsNoProgram) {
+    SSimScenario s = CurrentFixture();
+    s.faults.unknownCommands = {cmd::kJumpToBootloader};
+    SUpdateBench b(s);
+    OfferAll(b);
+    b.Select({pgm::kMainProgram});
+    EXPECT_EQ(b.Update(), err::kUnknownCommand);
+    const std::string log = b.Log();
+    EXPECT_TRUE(Contains(log,
+                         "Jump from Main to Primary Bootloader... failed! Error -30: Unknown "
+                         "command (not supported by firmware submodule)\r\n"))
+        << log;
+    EXPECT_FALSE(Contains(log, "Running PgmId: 0x0000")) << log;
+    EXPECT_TRUE(b.Erased().empty());
+    EXPECT_EQ(b.fixture->RunningProgram(), pgm::kMainProgram);
+}
+
+// A fixture that vanishes just before the restart's jump: no answer says what runs, so the
+// log claims no program.
+TEST(UpdateProcess, LostRestartJumpClaimsNoProgram) {
+    SSimScenario s = CurrentFixture();
+    std::size_t restartJump = 0;  // telegrams the fixture receives before the restart's jump
+    {
+        SUpdateBench b(s);
+        OfferAll(b);
+        b.Select({pgm::kMainProgram});
+        ASSERT_EQ(b.Update(), 0) << b.Log();
+        const auto telegrams = b.fixture->ReceivedTelegrams();
+        for (std::size_t i = 0; i < telegrams.size(); ++i)
+            if (telegrams[i].Command() == cmd::kBootloader &&
+                telegrams[i].Data()[0] == bootcmd::kJumpPrimary)
+                restartJump = i;
+        ASSERT_GT(restartJump, 0u);
+    }
+    s.faults.unplugAfterTelegrams = static_cast<int>(restartJump);
+    SUpdateBench b(s);
+    OfferAll(b);
+    b.Select({pgm::kMainProgram});
+    EXPECT_NE(b.Update(), 0);
+    const std::string log = b.Log();
+    EXPECT_TRUE(Contains(log, "Try to restart from Primary Bootloader... failed! Error ")) << log;
+    EXPECT_FALSE(Contains(log, "Running PgmId: 0x0000")) << log;
 }
 
 TEST(UpdateProcess, BlockSizeFollowsTheWritingBootloader) {

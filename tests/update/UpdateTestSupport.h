@@ -9,12 +9,12 @@
 
 #include "comm/CommErrors.h"
 #include "device/DeviceReports.h"
-#include "support/CommandCodes.h"
 #include "tests/comm/TestScenarios.h"
 #include "tests/support/CoreFixture.h"
 #include "update/CThreadCheckFirmwareVersions.h"
 #include "update/CThreadUpdate.h"
 #include "update/UpdateList.h"
+#include "wire/CommandCodes.h"
 
 // One update file: its own version block, then the image the bootloader gets. A simulated
 // fixture takes the image's first 64 bytes as the installed block, so the image repeats it.
@@ -112,7 +112,7 @@ struct SUpdateBench {
         core.context.events = &events;
         fixture = core.simDriver->Plug(scenario);
         device = core.MakeDevice(scenario);
-        device->StartJob(CDeviceEx::kJobInit, CDeviceEx::kReplyConnect);
+        device->StartJob(EJobKind::kInit, EReplyKind::kConnect);
         EXPECT_TRUE(core.queue.WaitUntil([&] { return !events.jobsDone.empty(); },
                                          std::chrono::seconds(20)));
         device->SetUpdateFolder(folder.Path());

@@ -18,7 +18,7 @@ void OfferAll(SUpdateBench& b) {
 std::vector<std::string> States(SUpdateBench& b) {
     std::vector<std::string> states;
     for (const auto& e : b.device->UpdateList())
-        states.push_back(FormatText("%04x %d %s %s", e.pgmId, e.installedState,
+        states.push_back(FormatText("%04x %d %s %s", e.pgmId, static_cast<int>(e.installedState),
                                     VersionText(e, EVersionSide::kInstalled).c_str(),
                                     e.installedDate.c_str()));
     return states;
@@ -61,9 +61,9 @@ TEST(VersionCheck, OldBootloadersGiveNotAvailableWithoutAsking) {
     OfferAll(b);
     EXPECT_EQ(b.Check(), 0);
     const auto& list = b.device->UpdateList();
-    EXPECT_EQ(list[3].installedState, SUpdateListEntry::kNoInfo);
-    EXPECT_EQ(list[4].installedState, SUpdateListEntry::kNoInfo);
-    EXPECT_EQ(list[2].installedState, SUpdateListEntry::kInstalled);
+    EXPECT_EQ(list[3].installedState, SUpdateListEntry::EInstalledState::kNoInfo);
+    EXPECT_EQ(list[4].installedState, SUpdateListEntry::EInstalledState::kNoInfo);
+    EXPECT_EQ(list[2].installedState, SUpdateListEntry::EInstalledState::kInstalled);
     EXPECT_EQ(BootloaderAsked(*b.fixture),
               (std::vector<uint16_t>{pgm::kPrimaryBootloader, pgm::kPrimaryBootloader,
                                      pgm::kSecondaryBootloader, pgm::kMainProgram}));
@@ -79,8 +79,9 @@ TEST(VersionCheck, AllZeroPrimaryBlockIsInstalledAndTheSecondaryJudges) {
     OfferAll(b);
     EXPECT_EQ(b.Check(), 0);
     const auto& list = b.device->UpdateList();
-    EXPECT_EQ(list[0].installedState, SUpdateListEntry::kInstalled);
-    EXPECT_EQ(list[3].installedState, SUpdateListEntry::kNoInfo) << "judged by the secondary";
+    EXPECT_EQ(list[0].installedState, SUpdateListEntry::EInstalledState::kInstalled);
+    EXPECT_EQ(list[3].installedState, SUpdateListEntry::EInstalledState::kNoInfo)
+        << "judged by the secondary";
     EXPECT_EQ(b.fixture->RunningProgram(), pgm::kSecondaryBootloader) << "back where it was";
 }
 
@@ -93,5 +94,5 @@ TEST(VersionCheck, ErrorKeepsTheStatesSetSoFar) {
     b.fixture->SetFaults(faults);
     EXPECT_EQ(b.Check(), err::kPortTimeout);
     for (const auto& e : b.device->UpdateList())
-        EXPECT_EQ(e.installedState, SUpdateListEntry::kUnknown);
+        EXPECT_EQ(e.installedState, SUpdateListEntry::EInstalledState::kUnknown);
 }

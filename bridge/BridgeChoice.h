@@ -1,6 +1,5 @@
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,7 +7,7 @@
 #include "bridge/BridgeLog.h"
 #include "bridge/CBridgeDriver.h"
 
-// Which bridges the command line works on.
+// Which bridges a program works on, as its command line or settings choose them.
 struct SBridgeOptions {
     bool simulate = false;  // simulated fixtures instead of hardware
     std::vector<std::string>
@@ -19,8 +18,6 @@ struct SBridgeOptions {
     std::string portsOrigin = "--tty";  // where the ports come from, for the texts
     BridgeLog log;                      // what a driver says it could not do; empty: stderr
 };
-
-void AddBridgeOptions(CLI::App& app, SBridgeOptions& options);
 
 // A --replay value: the trace file and the bridge that stands for it.
 struct SReplayValue {
@@ -34,11 +31,15 @@ bool ParseReplayValue(const std::string& value, SReplayValue& replay);
 // append to. Empty when it may.
 std::string TraceOntoReplay(const SBridgeOptions& options, const std::string& traceFile);
 
+// Why the options give no driver: a choice that is wrong (an unknown scenario name, a malformed
+// port, options that exclude each other) or a file or bus that cannot be used.
+enum class EBridgeRefusal { kWrongChoice, kUnusable };
+
 // The driver the options choose; note says which one was taken, for the system messages.
-// Without a driver, error says why and exitStatus tells a wrong command line (an unknown
-// scenario name, a malformed port) from a file or bus that cannot be used.
+// Without a driver, error says why and refusal of which kind the reason is.
 std::shared_ptr<CBridgeDriver> MakeBridgeDriver(const SBridgeOptions& options, std::string& note,
-                                                std::string& error, int* exitStatus = nullptr);
+                                                std::string& error,
+                                                EBridgeRefusal* refusal = nullptr);
 
 // A line for each --tty port whose device file is missing or no character device: such a
 // port cannot stand for a fixture now. Empty when every port may be opened.

@@ -14,9 +14,9 @@ class CPtySimProcess {
     CPtySimProcess(const CPtySimProcess&) = delete;
     CPtySimProcess& operator=(const CPtySimProcess&) = delete;
 
-    bool Started() const { return !m_path.empty(); }
+    bool Started() const { return !path_.empty(); }
     // The pseudo-terminal's path from the first line.
-    const std::string& Path() const { return m_path; }
+    const std::string& Path() const { return path_; }
     // The next line the simulator prints, or empty after timeoutMs.
     std::string NextLine(int timeoutMs);
     // Stops it (SIGTERM) and waits; its exit code, or -1. Fails the test when the fixture
@@ -24,9 +24,9 @@ class CPtySimProcess {
     int Stop();
 
   private:
-    pid_t m_pid = -1;
-    int m_stdin = -1;
-    int m_stdout = -1;
-    std::string m_buffer;
-    std::string m_path;
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    int stdout_ = -1;
+    std::string buffer_;
+    std::string path_;
 };

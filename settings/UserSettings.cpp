@@ -7,8 +7,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "support/KnownFolders.h"
-#include "support/ProgramSettings.h"
+#include "settings/KnownFolders.h"
+#include "settings/ProgramSettings.h"
 
 using namespace userkey;
 

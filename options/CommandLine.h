@@ -2,14 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/CliHelpAll.h"
-
-// Exit statuses of the programs: a failure is 1, a command line that is wrong is 2.
-namespace cliexit {
-constexpr int kSuccess = 0;
-constexpr int kFailure = 1;
-constexpr int kUsage = 2;
-}  // namespace cliexit
+#include "options/ExitStatus.h"
+#include "options/HelpAllFormatter.h"
 
 #ifndef QUANTAR_VERSION
 #define QUANTAR_VERSION "0.0.0"

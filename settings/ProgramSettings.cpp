@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "support/CIniFile.h"
+#include "settings/CIniFile.h"
 
 namespace {
 constexpr const char* kSection = "Program Settings";

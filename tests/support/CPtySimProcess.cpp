@@ -1,4 +1,4 @@
-#include "tests/bridge/CPtySimProcess.h"
+#include "tests/support/CPtySimProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -36,56 +36,56 @@ CPtySimProcess::CPtySimProcess(std::vector<std::string> arguments) {
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&m_pid, QUANTAR_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0)
-        m_pid = -1;
+    if (posix_spawn(&pid_, QUANTAR_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0)
+        pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
-    m_stdin = in[1];
-    m_stdout = out[0];
-    if (m_pid > 0)
-        m_path = NextLine(kStartTimeoutMs);
+    stdin_ = in[1];
+    stdout_ = out[0];
+    if (pid_ > 0)
+        path_ = NextLine(kStartTimeoutMs);
 }
 
 CPtySimProcess::~CPtySimProcess() {
     Stop();
-    if (m_stdout >= 0)
-        ::close(m_stdout);
+    if (stdout_ >= 0)
+        ::close(stdout_);
 }
 
 std::string CPtySimProcess::NextLine(int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (const auto end = m_buffer.find('\n'); end != std::string::npos) {
-            std::string line = m_buffer.substr(0, end);
-            m_buffer.erase(0, end + 1);
+        if (const auto end = buffer_.find('\n'); end != std::string::npos) {
+            std::string line = buffer_.substr(0, end);
+            buffer_.erase(0, end + 1);
             return line;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               deadline - std::chrono::steady_clock::now())
                               .count();
-        pollfd p{m_stdout, POLLIN, 0};
+        pollfd p{stdout_, POLLIN, 0};
         if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0)
             return {};
         char chunk[256];
-        const ssize_t n = ::read(m_stdout, chunk, sizeof chunk);
+        const ssize_t n = ::read(stdout_, chunk, sizeof chunk);
         if (n <= 0)
             return {};
-        m_buffer.append(chunk, static_cast<std::size_t>(n));
+        buffer_.append(chunk, static_cast<std::size_t>(n));
     }
 }
 
 int CPtySimProcess::Stop() {
-    if (m_stdin >= 0) {
-        ::close(m_stdin);
-        m_stdin = -1;
+    if (stdin_ >= 0) {
+        ::close(stdin_);
+        stdin_ = -1;
     }
-    if (m_pid <= 0)
+    if (pid_ <= 0)
         return -1;
-    ::kill(m_pid, SIGTERM);
+    ::kill(pid_, SIGTERM);
     int status = 0;
-    const pid_t pid = m_pid;
-    m_pid = -1;
+    const pid_t pid = pid_;
+    pid_ = -1;
     if (::waitpid(pid, &status, 0) != pid)
         return -1;
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

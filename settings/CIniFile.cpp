@@ -4,9 +4,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <cerrno>
-#include <cstdlib>
 #include <sstream>
+
+#include "wire/NumberText.h"
 
 namespace {
 std::string Trim(const std::string& text) {
@@ -117,28 +117,7 @@ std::string CIniFile::ReadString(const std::string& section, const std::string& 
 }
 
 std::optional<long long> ParseIniInteger(const std::string& text) {
-    std::string digits = Trim(text);
-    bool negative = false;
-    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) {
-        negative = digits[0] == '-';
-        digits.erase(0, 1);
-    }
-    int base = 10;
-    if (!digits.empty() && digits[0] == '$') {
-        base = 16;
-        digits.erase(0, 1);
-    } else if (digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        base = 16;
-        digits.erase(0, 2);
-    }
-    if (digits.empty())
-        return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(digits.c_str(), &end, base);
-    if (errno != 0 || *end != '\0' || digits[0] == '-' || digits[0] == '+')
-        return std::nullopt;
-    return negative ? -value : value;
+    return ParseNumberText(QString::fromStdString(text), {.negative = true});
 }
 
 long long CIniFile::ReadInteger(const std::string& section, const std::string& key,

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "support/CIniFile.h"
+#include "settings/CIniFile.h"
 
 // What the user chose, kept in ZORuviziv.ini in the folder ZORuviziv of the user's
 // configuration folder. Every folder ends with "/".

@@ -1,4 +1,4 @@
-#include "CliBridges.h"
+#include "bridge/BridgeChoice.h"
 
 #include <sys/stat.h>
 
@@ -10,11 +10,10 @@
 #include "bridge/CLibFtdiBridgeDriver.h"
 #include "bridge/CSimBridgeDriver.h"
 #include "bridge/CTtyBridgeDriver.h"
-#include "cli/CliExit.h"
+#include "settings/ProgramSettings.h"
 #include "sim/CReplayFixture.h"
 #include "sim/SimFleet.h"
 #include "sim/SimScenarioSource.h"
-#include "support/ProgramSettings.h"
 
 namespace {
 // As the bridge list holds them: longer ones could never be opened by what the list shows.
@@ -25,14 +24,14 @@ constexpr std::size_t kMaxBridgeDescription = 63;
 // damaged recording is replayed.
 bool PlugReplays(CSimBridgeDriver& driver, const std::vector<std::string>& values,
                  std::vector<std::string>& serials, const BridgeLog& log, std::string& error,
-                 int& exitStatus) {
+                 EBridgeRefusal& refusal) {
     std::string model;
     for (const std::string& value : values) {
         SReplayValue replay;
         if (!ParseReplayValue(value, replay)) {
             error = "--replay '" + value + "': expected FILE[,SERIAL[,DESCRIPTION]], a serial of " +
                     "at most 15 and a description of at most 63 characters";
-            exitStatus = cliexit::kUsage;
+            refusal = EBridgeRefusal::kWrongChoice;
             return false;
         }
         if (replay.serial.empty())
@@ -49,13 +48,13 @@ bool PlugReplays(CSimBridgeDriver& driver, const std::vector<std::string>& value
         if (std::find(serials.begin(), serials.end(), replay.serial) != serials.end()) {
             error = "--replay '" + value + "': a fixture with the serial '" + replay.serial +
                     "' is there already; give this one its own: FILE,SERIAL,DESCRIPTION";
-            exitStatus = cliexit::kUsage;
+            refusal = EBridgeRefusal::kWrongChoice;
             return false;
         }
         auto fixture = CReplayFixture::Load(
             replay.file, [log](const std::string& line) { WriteBridgeLog(log, line); }, error);
         if (!fixture) {
-            exitStatus = cliexit::kFailure;
+            refusal = EBridgeRefusal::kUnusable;
             return false;
         }
         serials.push_back(replay.serial);
@@ -65,7 +64,7 @@ bool PlugReplays(CSimBridgeDriver& driver, const std::vector<std::string>& value
 }
 
 std::shared_ptr<CBridgeDriver> MakeSimulatedBridges(const SBridgeOptions& options,
-                                                    std::string& error, int& exitStatus) {
+                                                    std::string& error, EBridgeRefusal& refusal) {
     auto driver = std::make_shared<CSimBridgeDriver>();
     std::vector<QString> sources;
     for (const auto& name : options.scenarios)
@@ -78,14 +77,14 @@ std::shared_ptr<CBridgeDriver> MakeSimulatedBridges(const SBridgeOptions& option
         const ESimScenarioSource loaded = LoadSimScenarioSource(source, scenario, error);
         if (loaded != ESimScenarioSource::kLoaded) {
             error = "Scenario '" + source.toStdString() + "': " + error;
-            exitStatus =
-                loaded == ESimScenarioSource::kUnknownName ? cliexit::kUsage : cliexit::kFailure;
+            refusal = loaded == ESimScenarioSource::kUnknownName ? EBridgeRefusal::kWrongChoice
+                                                                 : EBridgeRefusal::kUnusable;
             return nullptr;
         }
         // The same scenario again is another fixture of its kind, with serials of its own.
         driver->Plug(DistinctSimFixture(scenario, serials));
     }
-    if (!PlugReplays(*driver, options.replays, serials, options.log, error, exitStatus))
+    if (!PlugReplays(*driver, options.replays, serials, options.log, error, refusal))
         return nullptr;
     return driver;
 }
@@ -107,42 +106,6 @@ std::shared_ptr<CBridgeDriver> MakeTtyBridges(const std::vector<std::string>& sp
 }
 }  // namespace
 
-void AddBridgeOptions(CLI::App& app, SBridgeOptions& options) {
-    app.add_option_function<std::vector<std::string>>(
-           "--simulate",
-           [&options](const std::vector<std::string>& values) {
-               options.simulate = true;
-               for (const auto& value : values)
-                   if (!value.empty())
-                       options.scenarios.push_back(value);
-           },
-           "Work on simulated fixtures: the built-in scenarios (current, old, bootloader), or "
-           "the named ones (those and interrupted: an update cut off) or JSON files; repeatable: a "
-           "scenario given again is one more fixture "
-           "of its kind, its FTDI and fixture serials ending in -2, -3, ...")
-        ->expected(0, 1)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-        ->allow_extra_args(false)
-        ->default_str("");
-    app.add_option("--driver", options.driver,
-                   "Bridge driver: libftdi (USB through libusb; restart pulse and port cycle "
-                   "work), tty (the kernel's ttyUSB ports and --tty ports), sim (as --simulate), "
-                   "or auto: libftdi where the USB bus can be opened, else tty")
-        ->check(CLI::IsMember({"auto", "libftdi", "tty", "sim"}))
-        ->capture_default_str();
-    app.add_option("--tty", options.ttyPorts,
-                   "A serial port that stands for a fixture, e.g. a pseudo-terminal of "
-                   "quantar-sim: PATH[,SERIAL[,DESCRIPTION]] (serial defaults to the path's base "
-                   "name, description to 'Serial port'); repeatable; implies the tty driver")
-        ->allow_extra_args(false);
-    app.add_option("--replay", options.replays,
-                   "A telegram trace written by --trace that stands for a fixture: each request "
-                   "is answered as recorded, in order: FILE[,SERIAL[,DESCRIPTION]] (serial "
-                   "defaults to the file's base name, description to the first supported "
-                   "model); repeatable; implies the sim driver")
-        ->allow_extra_args(false);
-}
-
 bool ParseReplayValue(const std::string& value, SReplayValue& replay) {
     const auto first = value.find(',');
     replay = {};
@@ -160,7 +123,7 @@ bool ParseReplayValue(const std::string& value, SReplayValue& replay) {
 
 namespace {
 std::shared_ptr<CBridgeDriver> MakeDriver(const SBridgeOptions& options, std::string& note,
-                                          std::string& error, int& exitStatus) {
+                                          std::string& error, EBridgeRefusal& refusal) {
     std::string driver = options.driver;
     if (options.simulate) {
         if (driver != "auto" && driver != "sim") {
@@ -195,7 +158,7 @@ std::shared_ptr<CBridgeDriver> MakeDriver(const SBridgeOptions& options, std::st
                                        : "Replayed traces";
         SBridgeOptions simulated = options;
         simulated.simulate = options.simulate || options.replays.empty();
-        return MakeSimulatedBridges(simulated, error, exitStatus);
+        return MakeSimulatedBridges(simulated, error, refusal);
     }
     if (driver == "tty") {
         note = options.ttyPorts.empty()
@@ -214,7 +177,7 @@ std::shared_ptr<CBridgeDriver> MakeDriver(const SBridgeOptions& options, std::st
     }
     if (driver == "libftdi") {
         error = "The libftdi driver cannot open the USB bus: " + why;
-        exitStatus = cliexit::kFailure;
+        refusal = EBridgeRefusal::kUnusable;
         return nullptr;
     }
     if (libftdi) {
@@ -230,11 +193,12 @@ std::shared_ptr<CBridgeDriver> MakeDriver(const SBridgeOptions& options, std::st
 }  // namespace
 
 std::shared_ptr<CBridgeDriver> MakeBridgeDriver(const SBridgeOptions& options, std::string& note,
-                                                std::string& error, int* exitStatus) {
-    int status = cliexit::kUsage;  // most refusals below are of the command line
-    auto driver = MakeDriver(options, note, error, status);
-    if (!driver && exitStatus)
-        *exitStatus = status;
+                                                std::string& error, EBridgeRefusal* refusal) {
+    // Most refusals below are of a wrong choice.
+    EBridgeRefusal why = EBridgeRefusal::kWrongChoice;
+    auto driver = MakeDriver(options, note, error, why);
+    if (!driver && refusal)
+        *refusal = why;
     return driver;
 }
 

@@ -5,7 +5,7 @@
 
 #include "ByteOrder.h"
 #include "ProgramIds.h"
-#include "support/FixtureText.h"
+#include "wire/FixtureText.h"
 
 uint16_t SVersionInfoBlock::Word(std::size_t offset) const {
     return ReadLe16(&bytes[offset]);
