@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "app/Beep.h"
@@ -240,7 +241,9 @@ void CSettingsPage::ShowFolders() {
 
 void CSettingsPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    Show();
+    // A window restored from the task bar shows its children again: that is no new visit.
+    if (!event->spontaneous())
+        Show();
 }
 
 void CSettingsPage::resizeEvent(QResizeEvent* event) {
