@@ -138,6 +138,8 @@ int RunSupportBundle(const SDoctorRoots& roots, const std::shared_ptr<CBridgeDri
     const std::string documents = KnownFolder(EKnownFolder::kDocuments, false, error);
     CUserSettingsFile userFile(UserSettingsFolder());
     const SUserSettings user = userFile.Load(documents);
+    if (!userFile.LoadError().empty())
+        messages << TerminalSafe(userFile.LoadError()) << std::endl;
     input.userSettingsFile = userFile.Path();
     input.programSettingsFile = request.programSettingsFile;
     input.updateLogFolder = user.updateLogPath;

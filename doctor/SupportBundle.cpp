@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <ftdi.h>
 #include <libusb.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 
 #include <QDateTime>
@@ -19,6 +20,7 @@
 
 #include "update/UpdateLogFile.h"
 #include "version/ProgramVersionBlock.h"
+#include "wire/RegularFile.h"
 
 namespace {
 // A name of our own log folders, safe as the last part of an archive name.
@@ -30,20 +32,37 @@ bool IsPlainFileName(const QString& name) {
     });
 }
 
+SBundleEntry Entry(std::string name, QByteArray bytes) {
+    SBundleEntry entry;
+    entry.name = std::move(name);
+    entry.bytes = std::move(bytes);
+    return entry;
+}
+
 void AddFile(std::vector<SBundleEntry>& entries, std::string& listing, const std::string& name,
              const std::string& path) {
     if (path.empty()) {
         listing += name + ": none\n";
         return;
     }
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        listing +=
-            name + ": " + path + " cannot be read: " + file.errorString().toStdString() + "\n";
+    auto file = std::make_shared<QFile>();
+    if (std::string error; !OpenRegularFile(*file, path, error)) {
+        listing += name + ": " + path + " cannot be read: " + error + "\n";
         return;
     }
-    entries.push_back({name, file.readAll()});
-    listing += name + ": " + path + "\n";
+    // The size now is the size in the archive: what is appended later stays out.
+    const qint64 size = file->size();
+    SBundleEntry entry;
+    entry.name = name;
+    entry.file = file;
+    entry.length = std::min(size, kBundleMaxFileBytes);
+    entry.offset = size - entry.length;
+    entries.push_back(std::move(entry));
+    listing += name + ": " + path;
+    if (size > kBundleMaxFileBytes)
+        listing += " (" + std::to_string(size) + " bytes; only the last " +
+                   std::to_string(kBundleMaxFileBytes >> 20) + " MiB are taken)";
+    listing += "\n";
 }
 
 void AddNewest(std::vector<SBundleEntry>& entries, std::string& listing, const std::string& prefix,
@@ -54,6 +73,27 @@ void AddNewest(std::vector<SBundleEntry>& entries, std::string& listing, const s
     for (const std::string& path : files)
         AddFile(entries, listing,
                 prefix + QFileInfo(QString::fromStdString(path)).fileName().toStdString(), path);
+}
+
+// A gathered file goes in chunks, so the bundle's memory stays small whatever the files
+// hold. A file cut shorter meanwhile leaves the rest of its entry zero (the tar format
+// pads it).
+bool WriteEntryData(archive* tar, const SBundleEntry& entry) {
+    if (!entry.file)
+        return archive_write_data(tar, entry.bytes.constData(),
+                                  static_cast<size_t>(entry.bytes.size())) == entry.bytes.size();
+    if (!entry.file->seek(entry.offset))
+        return true;
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    for (qint64 left = entry.length; left > 0;) {
+        const qint64 got = entry.file->read(chunk.data(), std::min<qint64>(left, chunk.size()));
+        if (got <= 0)
+            break;
+        if (archive_write_data(tar, chunk.constData(), static_cast<size_t>(got)) != got)
+            return false;
+        left -= got;
+    }
+    return true;
 }
 
 la_ssize_t WriteToFile(archive* tar, void* client, const void* buffer, size_t length) {
@@ -114,12 +154,12 @@ std::string SupportBundleVersions() {
 std::vector<SBundleEntry> SupportBundleEntries(const SSupportBundleInput& input) {
     std::vector<SBundleEntry> entries;
     std::string listing;
-    entries.push_back({"doctor.json", QJsonDocument(DoctorChecksJson(input.checks)).toJson()});
-    entries.push_back({"versions.txt", QByteArray::fromStdString(SupportBundleVersions())});
+    entries.push_back(Entry("doctor.json", QJsonDocument(DoctorChecksJson(input.checks)).toJson()));
+    entries.push_back(Entry("versions.txt", QByteArray::fromStdString(SupportBundleVersions())));
     std::set<std::string> used;
     for (const SSupportBundleFixture& fixture : input.fixtures) {
         const std::string part = BundleFixturePart(fixture.serial, used);
-        entries.push_back({"info-" + part + ".json", fixture.infoJson});
+        entries.push_back(Entry("info-" + part + ".json", fixture.infoJson));
         AddFile(entries, listing, "connect-" + part + ".trc", fixture.traceFile);
     }
     AddNewest(entries, listing, "update-logs/", input.updateLogFolder, "_Update.log");
@@ -128,12 +168,19 @@ std::vector<SBundleEntry> SupportBundleEntries(const SSupportBundleInput& input)
     AddFile(entries, listing, "settings/user-ZORuviziv.ini", input.userSettingsFile);
     for (const std::string& note : input.notes)
         listing += note + "\n";
-    entries.push_back({"files.txt", QByteArray::fromStdString(listing)});
+    entries.push_back(Entry("files.txt", QByteArray::fromStdString(listing)));
     return entries;
 }
 
 bool WriteSupportBundle(const std::vector<SBundleEntry>& entries, const std::string& path,
                         std::string& error) {
+    // QSaveFile would rename its file over a device or a FIFO (as root even over /dev/null);
+    // a link is followed, as QSaveFile follows it.
+    if (struct stat node{}; ::stat(path.c_str(), &node) == 0 && !S_ISREG(node.st_mode)) {
+        error = "Cannot write the support bundle " + path + ": it is " +
+                FileKindText(node.st_mode) + ", no regular file.";
+        return false;
+    }
     // Unbuffered, so a write that fails reaches libarchive at once: QSaveFile's commit does
     // not see a failure of the last flush of its own buffer, and would keep a cut-off file.
     QSaveFile file(QString::fromStdString(path));
@@ -163,11 +210,10 @@ bool WriteSupportBundle(const std::vector<SBundleEntry>& entries, const std::str
         archive_entry_set_pathname(header.get(), entry.name.c_str());
         archive_entry_set_filetype(header.get(), AE_IFREG);
         archive_entry_set_perm(header.get(), 0644);
-        archive_entry_set_size(header.get(), entry.bytes.size());
+        archive_entry_set_size(header.get(), entry.Size());
         archive_entry_set_mtime(header.get(), now, 0);
         if (archive_write_header(tar.get(), header.get()) != ARCHIVE_OK ||
-            archive_write_data(tar.get(), entry.bytes.constData(),
-                               static_cast<size_t>(entry.bytes.size())) != entry.bytes.size())
+            !WriteEntryData(tar.get(), entry))
             return failed(entry.name.c_str());
     }
     if (archive_write_close(tar.get()) != ARCHIVE_OK)

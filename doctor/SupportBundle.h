@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,20 +28,30 @@ struct SSupportBundleInput {
     std::vector<std::string> notes;    // lines for files.txt, e.g. what was left out and why
 };
 
+// A file of the archive: its bytes, or a part of a file gathered from the disk, which goes
+// into the archive in chunks as it is written.
 struct SBundleEntry {
     std::string name;  // inside the archive
     QByteArray bytes;
+    std::shared_ptr<QFile> file;  // when set, length bytes of it from offset
+    qint64 offset = 0;
+    qint64 length = 0;
+    qint64 Size() const { return file ? length : bytes.size(); }
 };
 
 constexpr std::size_t kBundleNewestLogs = 5;
+// A gathered file larger than this gives its last part of this size (its newest lines).
+constexpr qint64 kBundleMaxFileBytes = qint64{16} << 20;
 
 // The archive's files: doctor.json, versions.txt, info-<serial>.json and connect-<serial>.trc
 // per fixture, the newest update logs and system-messages files, both settings files, and
-// files.txt, which says which wanted file was missing.
+// files.txt, which says which wanted file was missing or cut to its last part. A file that is no
+// regular file is not read.
 std::vector<SBundleEntry> SupportBundleEntries(const SSupportBundleInput& input);
 
 // Writes the entries as a gzip-compressed tar file. The file appears whole or not at all:
-// it is written beside its place and renamed. False with a reason otherwise.
+// it is written beside its place and renamed. Something at path that is no regular file (a
+// device, a FIFO) is left alone. False with a reason otherwise.
 bool WriteSupportBundle(const std::vector<SBundleEntry>& entries, const std::string& path,
                         std::string& error);
 

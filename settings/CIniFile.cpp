@@ -1,12 +1,11 @@
 #include "CIniFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <sstream>
 
 #include "wire/NumberText.h"
+#include "wire/RegularFile.h"
 
 namespace {
 std::string Trim(const std::string& text) {
@@ -31,27 +30,20 @@ bool CIniFile::Load(const std::string& path) {
     sections_.clear();
     sectionIndex_.clear();
     loadError_.clear();
-    QFile file(QString::fromStdString(path));
-    if (!file.exists())
-        return false;
-    // Checked before reading, and the read is bounded too: the file may grow meanwhile.
-    const qint64 limit = static_cast<qint64>(kMaxFileBytes);
-    const qint64 size = QFileInfo(file).size();
-    if (size > limit) {
-        loadError_ = "larger than 1 MB";
-        return false;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        loadError_ = file.errorString().toStdString();
-        return false;
-    }
-    // A read allocates what it may take: ask for the size seen, and more only if it grew.
-    QByteArray bytes = file.read(size + 1);
-    if (bytes.size() > size)
-        bytes += file.read(limit + 1 - bytes.size());
-    if (bytes.size() > static_cast<qsizetype>(kMaxFileBytes)) {
-        loadError_ = "larger than 1 MB";
-        return false;
+    QByteArray bytes;
+    std::string error;
+    switch (ReadRegularFile(path, kMaxFileBytes, bytes, error)) {
+        case EFileRead::kRead:
+            break;
+        case EFileRead::kMissing:
+            return false;
+        case EFileRead::kTooLarge:
+            loadError_ = "larger than 1 MB";
+            return false;
+        case EFileRead::kNotRegular:
+        case EFileRead::kFailed:
+            loadError_ = error;
+            return false;
     }
     Parse(bytes.toStdString());
     return true;

@@ -1,14 +1,10 @@
 #include "sim/CReplayFixture.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
+
+#include "wire/RegularFile.h"
 
 namespace {
 constexpr std::size_t kDescribedDataBytes = 16;
@@ -32,33 +28,26 @@ std::string Describe(const STelegram& telegram) {
 }
 
 // A trace of one run is a few megabytes at most.
-constexpr off_t kMaxTraceBytes = off_t{256} << 20;
+constexpr std::size_t kMaxTraceBytes = std::size_t{256} << 20;
 
 bool ReadWhole(const std::string& path, std::string& text, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
+    QByteArray bytes;
+    switch (ReadRegularFile(path, kMaxTraceBytes, bytes, error)) {
+        case EFileRead::kRead:
+            text = bytes.toStdString();
+            return true;
+        case EFileRead::kTooLarge:
+            error = "larger than any trace of one run (256 MiB)";
+            return false;
+        case EFileRead::kNotRegular:
+            if (error.rfind("a folder", 0) == 0)
+                error = "a folder, no trace file";
+            return false;
+        case EFileRead::kMissing:
+        case EFileRead::kFailed:
+            return false;
     }
-    struct stat node {};
-    if (::fstat(fd, &node) != 0 || !S_ISREG(node.st_mode) || node.st_size > kMaxTraceBytes) {
-        error = S_ISDIR(node.st_mode)    ? "a folder, no trace file"
-                : !S_ISREG(node.st_mode) ? "no regular file"
-                                         : "larger than any trace of one run (256 MiB)";
-        ::close(fd);
-        return false;
-    }
-    char buffer[65536];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    const int readError = errno;
-    ::close(fd);
-    if (n < 0) {
-        error = std::strerror(readError);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 bool SameTelegram(const STelegram& a, const STelegram& b) {

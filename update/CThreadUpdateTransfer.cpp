@@ -8,6 +8,7 @@
 #include "device/DeviceReports.h"
 #include "update/CThreadUpdate.h"
 #include "wire/ProgramIds.h"
+#include "wire/RegularFile.h"
 
 namespace {
 bool Below(const SVersionInfoBlock& block, uint16_t major, uint16_t minor, uint16_t build) {
@@ -66,8 +67,8 @@ int CThreadUpdate::Transfer(const SUpdateListEntry& entry) {
     const bool allowed = entry.pgmId != pgm::kPrimaryBootloader;
     SetCancelAllowed(allowed);
     LogLine(FormatText("Open file %s\r\n", entry.fileName.c_str()));
-    QFile file(QString::fromStdString(device_.UpdateFolder() + entry.fileName));
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (std::string error; !OpenRegularFile(file, device_.UpdateFolder() + entry.fileName, error)) {
         SetCancelAllowed(true);
         LogLine(FormatText("Error opening file %s\r\n", entry.fileName.c_str()));
         return upderr::kFileOpenFailed;

@@ -13,6 +13,7 @@
 
 #include "settings/CIniFile.h"
 #include "wire/ProgramIds.h"
+#include "wire/RegularFile.h"
 #include "wire/VersionInfoBlock.h"
 
 namespace {
@@ -25,8 +26,9 @@ constexpr SDescriptionKey kKeys[] = {
 // Others may go on reading and writing the file: QFile opens without locks. hasImage: the
 // file holds more than its version block.
 bool ReadBlock(const std::string& path, SVersionInfoBlock& block, bool& hasImage) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    std::string error;
+    if (!OpenRegularFile(file, path, error))
         return false;
     block.Clear();
     const qint64 got =
@@ -190,10 +192,9 @@ std::string UpdateSourceProblem(const CDeviceEx& device, const std::string& prog
     const std::string path = DescriptionFile(device, programSettingsFile);
     if (path.empty())
         return {};  // -200 tells it
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return "Cannot read the update description file " + path + ": " +
-               file.errorString().toStdString() + ".";
+    QFile file;
+    if (std::string error; !OpenRegularFile(file, path, error))
+        return "Cannot read the update description file " + path + ": " + error + ".";
     file.close();
     CIniFile ini;
     if (!ini.Load(path))
