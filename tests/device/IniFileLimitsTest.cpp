@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 
 #include "settings/CIniFile.h"
 #include "settings/ProgramSettings.h"
+#include "tests/support/FifoUnblocker.h"
 
 namespace {
 std::string WriteFile(const std::string& name, const std::string& text) {
@@ -56,6 +60,46 @@ TEST(IniFileLimits, AFileOverOneMegabyteIsRefusedWithAReason) {
     EXPECT_TRUE(ini.LoadError().empty()) << "a missing file is no error";
     std::remove(sane.c_str());
     std::remove(huge.c_str());
+}
+
+// Only a regular file is read: a FIFO held the start for ever, a link to /dev/zero gave bytes
+// without end. Each is refused at once, with what it is.
+TEST(IniFileLimits, OnlyARegularFileIsRead) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string fifo = dir.filePath("fifo.ini").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir.filePath("folder.ini").toStdString();
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string zero = dir.filePath("zero.ini").toStdString();
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    const std::string linkToFifo = dir.filePath("link.ini").toStdString();
+    ASSERT_EQ(::symlink(fifo.c_str(), linkToFifo.c_str()), 0);
+    const struct {
+        std::string path;
+        const char* said;
+    } cases[] = {
+        {fifo, "a FIFO, no regular file"},
+        {linkToFifo, "a FIFO, no regular file"},
+        {zero, "a character device, no regular file"},
+        {folder, "a folder, no regular file"},
+    };
+    const CFifoUnblocker unblocker(fifo);
+    for (const auto& c : cases) {
+        CIniFile ini;
+        EXPECT_FALSE(ini.Load(c.path)) << c.path;
+        EXPECT_EQ(ini.LoadError(), c.said) << c.path;
+    }
+    EXPECT_FALSE(unblocker.Unblocked()) << "an open waited for a writer";
+
+    // The bound is the limit itself: a file of exactly 1 MB is read.
+    std::string full = "[A]\nKey=1\n";
+    full.resize(CIniFile::kMaxFileBytes, '\n');
+    const std::string limit = WriteFile("ini-limit-exact.ini", full);
+    CIniFile ini;
+    EXPECT_TRUE(ini.Load(limit)) << ini.LoadError();
+    EXPECT_EQ(ini.ReadInteger("A", "Key", 7), 1);
+    std::remove(limit.c_str());
 }
 
 TEST(IniFileLimits, ProgramSettingsBoundTheModelCountAndTellARefusedFile) {
