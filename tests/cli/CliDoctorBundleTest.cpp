@@ -1,4 +1,6 @@
 // quantar doctor and quantar support-bundle, run as a user runs them.
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -190,21 +192,32 @@ TEST_F(SupportBundle, AFixtureThatDoesNotAnswerIsSaidSoInItsInfo) {
     EXPECT_TRUE(DoctorStatuses(files.at("doctor.json")).contains("failure"));
 }
 
+// A FIFO (or a link to one) as the output is left as it is: the bundle used to be renamed over
+// it, and run as root over a device such as /dev/null.
 TEST_F(SupportBundle, OutputThatCannotBeWrittenLeavesNothing) {
     ASSERT_TRUE(QDir(home.path()).mkpath("out/existing-folder.tar.gz"));
-    const QStringList before =
-        QDir(home.filePath("out")).entryList(QDir::AllEntries | QDir::Hidden);
+    const QByteArray fifo = QFile::encodeName(home.filePath("out/fifo.tar.gz"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    ASSERT_EQ(::symlink(fifo.constData(),
+                        QFile::encodeName(home.filePath("out/link.tar.gz")).constData()),
+              0);
+    const auto listing = QDir::AllEntries | QDir::Hidden | QDir::System;
+    const QStringList before = QDir(home.filePath("out")).entryList(listing);
     for (const QString& output :
-         {home.filePath("out/missing/b.tar.gz"), home.filePath("out/existing-folder.tar.gz")}) {
+         {home.filePath("out/missing/b.tar.gz"), home.filePath("out/existing-folder.tar.gz"),
+          home.filePath("out/fifo.tar.gz"), home.filePath("out/link.tar.gz")}) {
         const SRun run =
             Quantar({"--simulate", "current", "support-bundle", "--output", output}, environment);
         EXPECT_EQ(run.exitCode, 1) << output.toStdString();
         EXPECT_TRUE(run.err.contains("Cannot write the support bundle " + output))
             << run.err.toStdString();
         EXPECT_FALSE(run.out.contains("written")) << run.out.toStdString();
-        EXPECT_EQ(QDir(home.filePath("out")).entryList(QDir::AllEntries | QDir::Hidden), before)
-            << "no partial file";
+        EXPECT_EQ(QDir(home.filePath("out")).entryList(listing), before) << "no partial file";
     }
+    struct stat node {};
+    ASSERT_EQ(::stat(fifo.constData(), &node), 0);
+    EXPECT_TRUE(S_ISFIFO(node.st_mode)) << "the FIFO is left as it is";
+    EXPECT_TRUE(QFileInfo(home.filePath("out/link.tar.gz")).isSymLink());
 }
 // A write that fails halfway (here the file size limit) leaves neither a partial archive nor
 // a temporary file behind.
