@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCheckBox>
@@ -5,6 +6,7 @@
 
 #include "settings/UserSettings.h"
 #include "tests/app/WindowFixture.h"
+#include "tests/support/FifoUnblocker.h"
 
 namespace {
 QByteArray ReadAll(const QString& path) {
@@ -60,6 +62,30 @@ TEST_F(SettingsFileFailuresTest, AnUnreadableFileIsToldOnceAndLeftAsItIs) {
     EXPECT_EQ(ReadAll(UserFile()), big) << "the file is never written";
     EXPECT_EQ(BoxesStartingWith("The settings file"), 1);
     EXPECT_EQ(BoxesStartingWith("Could not write"), 0) << "said once, at the start";
+}
+
+// A FIFO in place of the file held the window's start for ever; now it is a file that cannot
+// be read, told once, and the FIFO is never replaced.
+TEST_F(SettingsFileFailuresTest, AFifoInPlaceOfTheFileIsToldAndLeftAsItIs) {
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("settings")));
+    const QByteArray fifo = QFile::encodeName(UserFile());
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    {
+        const CFifoUnblocker unblocker(fifo.toStdString());
+        Open();
+        EXPECT_FALSE(unblocker.Unblocked()) << "the start waited for a writer";
+    }
+    const QString told = "The settings file " + UserFile() +
+                         " was not read (a FIFO, no regular file): the defaults are used. The "
+                         "file is left as it is.";
+    EXPECT_EQ(LogText().count(told), 1) << LogText().toStdString();
+    EXPECT_EQ(BoxesStartingWith(told), 1);
+    ChangeThreeTimesAndClose();
+    EXPECT_EQ(BoxesStartingWith("The settings file"), 1);
+    EXPECT_EQ(BoxesStartingWith("Could not write"), 0);
+    struct stat node {};
+    ASSERT_EQ(::lstat(fifo.constData(), &node), 0);
+    EXPECT_TRUE(S_ISFIFO(node.st_mode)) << "the file is never written";
 }
 
 // A file that cannot be written fails every change alike: one box and one line for the run,

@@ -1,6 +1,8 @@
 // "Save support bundle..." on the fixed node: the archive the window writes from its own
 // fixtures, and a failed save.
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QDir>
 #include <QJsonArray>
@@ -132,17 +134,30 @@ TEST_F(SupportBundleSaveTest, TwoFixturesGiveTheirInfoAsTheCommandLinePrintsIt) 
         << listing.toStdString();
 }
 
+// A FIFO chosen as the file is left as it is (the archive used to be renamed over it).
 TEST_F(SupportBundleSaveTest, AnUnwritableFileGivesTheReasonAndLeavesNothing) {
     OpenWith({"current"});
-    const QString path = folder.filePath("missing/b.tar.gz");
-    Save(path);
-    const QString reason = "Cannot write the support bundle " + path + ": ";
-    EXPECT_TRUE(LogText().contains(reason)) << LogText().toStdString();
-    EXPECT_FALSE(LogText().contains("Support bundle saved")) << LogText().toStdString();
-    ASSERT_EQ(CMessageBox::Answered().size(), 1u);
-    EXPECT_TRUE(QString::fromStdString(CMessageBox::Answered()[0].text).startsWith(reason));
-    EXPECT_EQ(CMessageBox::Answered()[0].icon, SQuestion::kWarning);
+    const QString fifo = folder.filePath("fifo.tar.gz");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {{folder.filePath("missing/b.tar.gz"), ""},
+                 {fifo, "it is a FIFO, no regular file."}};
+    for (const auto& c : cases) {
+        CMessageBox::ClearAnswered();
+        Save(c.path);
+        const QString reason = "Cannot write the support bundle " + c.path + ": " + c.reason;
+        EXPECT_TRUE(LogText().contains(reason)) << LogText().toStdString();
+        EXPECT_FALSE(LogText().contains("Support bundle saved")) << LogText().toStdString();
+        ASSERT_EQ(CMessageBox::Answered().size(), 1u);
+        EXPECT_TRUE(QString::fromStdString(CMessageBox::Answered()[0].text).startsWith(reason));
+        EXPECT_EQ(CMessageBox::Answered()[0].icon, SQuestion::kWarning);
+    }
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("missing")));
+    struct stat node {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &node), 0);
+    EXPECT_TRUE(S_ISFIFO(node.st_mode));
 
     // Cancelling the dialog saves nothing and says nothing.
     const QString before = LogText();
