@@ -15,8 +15,8 @@ class CIniFile {
     static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 
     // False when the file cannot be read; the content is then empty. A missing file leaves
-    // LoadError() empty; a file that is there but refused (too big, no regular
-    // file, unreadable) tells why.
+    // LoadError() empty; a file that is there but refused (too big, no regular file such as
+    // a FIFO, unreadable) tells why.
     bool Load(const std::string& path);
     const std::string& LoadError() const { return loadError_; }
     void Parse(const std::string& text);

@@ -39,10 +39,7 @@ bool ReadWhole(const std::string& path, std::string& text, std::string& error) {
         case EFileRead::kTooLarge:
             error = "larger than any trace of one run (256 MiB)";
             return false;
-        case EFileRead::kNotRegular:
-            if (error.rfind("a folder", 0) == 0)
-                error = "a folder, no trace file";
-            return false;
+        case EFileRead::kNotRegular:  // a folder, a FIFO, a device: said as what it is
         case EFileRead::kMissing:
         case EFileRead::kFailed:
             return false;
