@@ -3,7 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "comm/AnswerMatch.h"
 #include "comm/CommErrors.h"
+#include "comm/TickCount.h"
 
 namespace {
 constexpr SErrorText kPortErrors[] = {
@@ -45,10 +47,32 @@ int CKVCommInterface::Transaction(STelegram& request, STelegram& answer) {
     TraceTelegram(request);
     if (sent != err::kSuccess)
         return sent;
-    const int received = ReceiveRawTelegram(answer);
+    const int received = ReceiveAnswerTo(request, answer);
+    SleepPause();
+    return received;
+}
+
+int CKVCommInterface::ReceiveAnswerTo(const STelegram& request, STelegram& answer) {
+    const uint32_t timeout = Timeout();
+    const uint64_t deadline = SystemTickCountMs() + timeout;
+    int received = err::kSuccess;
+    for (;;) {
+        received = ReceiveRawTelegram(answer);
+        if (received != err::kSuccess || IsAnswerTo(request, answer))
+            break;
+        (void)trace_.TraceUnasked(answer.bytes.data(), answer.Size());
+        const uint64_t now = SystemTickCountMs();
+        if (now >= deadline) {
+            received = err::kPortTimeout;
+            break;
+        }
+        // The rest of the time-out, for the true answer.
+        SetTimeout(static_cast<uint32_t>(deadline - now));
+    }
+    if (Timeout() != timeout)
+        SetTimeout(timeout);
     if (received != err::kPortTimeout)
         TraceTelegram(answer);
-    SleepPause();
     return received;
 }
 

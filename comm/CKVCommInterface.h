@@ -24,7 +24,9 @@ class CKVCommInterface {
 
     // Send the request, then receive its answer; sleeps the pause afterwards. Before every send
     // what came in unasked (an answer after its time-out) is dropped and traced, so it is never
-    // taken for the answer to this request.
+    // taken for the answer to this request. An answer that is not this request's (another
+    // node's, or one to an earlier request) is dropped and traced too, and the wait for the
+    // request's own answer goes on until the time-out.
     virtual int Transaction(STelegram& request, STelegram& answer);
     virtual int SendOnly(STelegram& request);
     virtual int ReceiveOnly(STelegram& answer);
@@ -51,6 +53,7 @@ class CKVCommInterface {
 
   private:
     void DropUnasked();
+    int ReceiveAnswerTo(const STelegram& request, STelegram& answer);
 
     uint32_t timeoutMs_ = kDefaultTimeoutMs;
     uint32_t pauseMs_ = kDefaultPauseMs;

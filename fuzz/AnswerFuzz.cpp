@@ -1,5 +1,6 @@
 // Feeds random bytes to the port's receive path, to every command's answer handling, and to
-// every answer decoder directly.
+// every answer decoder directly. Each exchange gets one answer of the input (AnswerChunks.h).
+//   fuzz_answers --check-corpus FOLDER   fails unless the inputs there reach every command
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,8 +9,7 @@
 #include "comm/AnswerDecoders.h"
 #include "comm/CKVCommInterfaceFTDI.h"
 #include "comm/CKVCommKV1000.h"
-#include "fuzz/FuzzInput.h"
-#include "tests/support/CFakeBridge.h"
+#include "fuzz/AnswerChunks.h"
 #include "wire/ProgramIds.h"
 
 namespace {
@@ -49,47 +49,134 @@ void DecodeAll(const STelegram& t) {
     (void)DecodeStatus(t, t.Command(), t.bytes[3] % 4);
 }
 
-// Runs commands whose answers come from the fuzz input, as if a fixture had sent it.
-void RunCommands(const uint8_t* data, std::size_t size) {
-    auto driver = std::make_shared<CFakeBridgeDriver>();
+// The commands the input's answers go to, in this order; each exchange takes the next answer.
+struct SStep {
+    const char* name;
+    int (*run)(CKVComm& comm, answerchunks::SLine& line);
+};
+
+const SStep kSteps[] = {
+    {"manufacturer",
+     [](CKVComm& c, answerchunks::SLine&) {
+         std::string text;
+         return c.ReadManufacturer(text);
+     }},
+    {"versions",
+     [](CKVComm& c, answerchunks::SLine&) {
+         SVersionAnswer versions;
+         return c.ReadVersions(telegram::kNodeController, versions);
+     }},
+    {"version record",
+     [](CKVComm& c, answerchunks::SLine&) {
+         std::array<uint8_t, 32> record{};
+         return c.ReadVersionRecord(telegram::kNodeController, record);
+     }},
+    {"version block",
+     [](CKVComm& c, answerchunks::SLine&) {
+         SVersionInfoBlock block;
+         return c.ReadVersionInfo(pgm::kMainProgram, block);
+     }},
+    {"serial number",
+     [](CKVComm& c, answerchunks::SLine&) {
+         std::string text;
+         return c.ReadSerialNumber(ESerial::kFixture, text);
+     }},
+    {"DMX mode info",
+     [](CKVComm& c, answerchunks::SLine&) {
+         std::string text;
+         int footprint = 0;
+         return c.ReadDMXModeInfo(1, text, footprint);
+     }},
+    {"DMX mode",
+     [](CKVComm& c, answerchunks::SLine&) {
+         std::string text;
+         int footprint = 0;
+         uint8_t value = 0;
+         return c.ReadDMXMode(value, text, footprint);
+     }},
+    {"DMX modes version",
+     [](CKVComm& c, answerchunks::SLine&) {
+         uint16_t word = 0;
+         return c.ReadDMXModesVersion(word);
+     }},
+    {"fan mode name",
+     [](CKVComm& c, answerchunks::SLine&) {
+         std::string text;
+         return c.ReadFanModeName(0, text);
+     }},
+    {"service log",
+     [](CKVComm& c, answerchunks::SLine&) {
+         std::string text;
+         return c.ReadServiceLog(0, text);
+     }},
+    {"error log",
+     [](CKVComm& c, answerchunks::SLine&) {
+         std::string text;
+         return c.ReadErrorLog(text);
+     }},
+    {"old error log",
+     [](CKVComm& c, answerchunks::SLine&) {
+         std::string text;
+         return c.ReadOldErrorLog(text);
+     }},
+    {"running program",
+     [](CKVComm& c, answerchunks::SLine&) {
+         uint16_t word = 0;
+         return c.ReadRunningPgmId(telegram::kNodeController, word);
+     }},
+    {"version block through the bootloader",
+     [](CKVComm& c, answerchunks::SLine&) {
+         SVersionInfoBlock block;
+         const int rc = c.ReadVersionInfoFromBootloader(pgm::kMainProgram, block);
+         (void)block.DateText();
+         (void)block.TimeText();
+         return rc;
+     }},
+    {"programming status",
+     [](CKVComm& c, answerchunks::SLine& line) {
+         line.GiveNext();  // no request: the answer the bootloader sends by itself
+         EProgrammingStep step;
+         uint8_t value = 0;
+         return c.PollProgrammingStatus(step, value);
+     }},
+    {"value array",
+     [](CKVComm& c, answerchunks::SLine&) {
+         std::vector<double> values;
+         return c.ReadValueArray(values);
+     }},
+};
+
+// Runs the commands with the input's answers, as if a fixture had sent them.
+void RunCommands(const uint8_t* data, std::size_t size, answerchunks::Reached* reached) {
+    auto driver = std::make_shared<answerchunks::CChunkBridgeDriver>();
     auto port = std::make_unique<CKVCommInterfaceFTDI>(driver);
     port->SetPause(0);
     CKVCommKV1000 comm(std::move(port));
     if (comm.Open() != 0)
         return;
-    const std::vector<uint8_t> line = fuzzinput::LineFrom(data, size);
-    driver->state->rx.assign(line.begin(), line.end());
+    driver->line->answers = answerchunks::ChunksFrom(data, size);
+    for (const SStep& step : kSteps) {
+        const int rc = step.run(comm, *driver->line);
+        if (reached && rc == 0)
+            (*reached)[step.name] = true;
+    }
+}
 
-    std::string text;
-    int footprint = 0;
-    uint8_t value = 0;
-    uint16_t word = 0;
-    SVersionAnswer versions;
-    SVersionInfoBlock block;
-    std::array<uint8_t, 32> record{};
-    EProgrammingStep step;
-    std::vector<double> values;
-    (void)comm.ReadManufacturer(text);
-    (void)comm.ReadVersions(telegram::kNodeController, versions);
-    (void)comm.ReadVersionRecord(telegram::kNodeController, record);
-    (void)comm.ReadVersionInfo(pgm::kMainProgram, block);
-    (void)comm.ReadSerialNumber(ESerial::kFixture, text);
-    (void)comm.ReadDMXModeInfo(1, text, footprint);
-    (void)comm.ReadDMXMode(value, text, footprint);
-    (void)comm.ReadDMXModesVersion(word);
-    (void)comm.ReadFanModeName(0, text);
-    (void)comm.ReadServiceLog(0, text);
-    (void)comm.ReadErrorLog(text);
-    (void)comm.ReadOldErrorLog(text);
-    (void)comm.ReadRunningPgmId(telegram::kNodeController, word);
-    (void)comm.ReadVersionInfoFromBootloader(pgm::kMainProgram, block);
-    (void)comm.PollProgrammingStatus(step, value);
-    (void)comm.ReadValueArray(values);
+void RunInput(const uint8_t* data, std::size_t size, answerchunks::Reached* reached) {
+    DecodeAll(TelegramFrom(data, size));
+    RunCommands(data, size, reached);
 }
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    std::vector<std::string> names;
+    for (const SStep& step : kSteps)
+        names.push_back(step.name);
+    answerchunks::CheckCorpusIfAsked(argc, argv, names, RunInput);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    DecodeAll(TelegramFrom(data, size));
-    RunCommands(data, size);
+    RunInput(data, size, nullptr);
     return 0;
 }

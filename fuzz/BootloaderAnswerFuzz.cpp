@@ -1,6 +1,9 @@
 // Feeds random answers to the bootloader level: the jumps between the programs, the start of
 // the main program ('t'), the version block read in chunks, and the programming of a
-// component with its status answers.
+// component with its status answers. Each exchange gets one answer of the input
+// (AnswerChunks.h).
+//   fuzz_bootloader_answers --check-corpus FOLDER   fails unless the inputs there reach every
+//                                                   command
 #include <time.h>
 
 #include <cstddef>
@@ -10,8 +13,7 @@
 
 #include "comm/CKVCommInterfaceFTDI.h"
 #include "comm/CKVCommKV1000.h"
-#include "fuzz/FuzzInput.h"
-#include "tests/support/CFakeBridge.h"
+#include "fuzz/AnswerChunks.h"
 #include "wire/ProgramIds.h"
 
 // The start of the main program waits 600 ms for its answer; here no wait does anything but
@@ -21,38 +23,95 @@ extern "C" int nanosleep(const struct timespec*, struct timespec*) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    auto driver = std::make_shared<CFakeBridgeDriver>();
+namespace {
+struct SStep {
+    const char* name;
+    int (*run)(CKVComm& comm, answerchunks::SLine& line);
+};
+
+// Programming as the transfer drives it: prepare, then blocks while the bootloader's answers
+// say it goes on, with the token it asks for in each next block, then the empty last block.
+// Good when the bootloader ended the step with success.
+int Program(CKVComm& comm, answerchunks::SLine&) {
+    int rc = comm.PrepareProgramming(0x0100);
+    if (rc != 0)
+        return rc;
+    const uint8_t code[] = {0x12, 0x34, 0x56, 0x78};
+    for (int polls = 0; polls < 64; ++polls) {
+        EProgrammingStep step = EProgrammingStep::kEnded;
+        uint8_t value = 0;
+        rc = comm.PollProgrammingStatus(step, value);
+        if (rc != 0 || step == EProgrammingStep::kEnded)
+            break;
+        (void)comm.SendProgramBlock(value, code, sizeof code);
+    }
+    (void)comm.SendProgramBlock(0, nullptr, 0);
+    return rc;
+}
+
+// In the order an update takes them; each exchange takes the next answer of the input.
+const SStep kSteps[] = {
+    {"jump from the main program",
+     [](CKVComm& c, answerchunks::SLine&) {
+         uint16_t pgmId = 0;
+         return c.JumpFromMainToPrimaryBootloader(pgmId, true);
+     }},
+    {"jump to the secondary bootloader",
+     [](CKVComm& c, answerchunks::SLine&) {
+         uint16_t pgmId = 0;
+         return c.JumpToSecondaryBootloader(pgmId, true);
+     }},
+    {"jump to the primary bootloader",
+     [](CKVComm& c, answerchunks::SLine&) {
+         uint16_t pgmId = 0;
+         return c.JumpToPrimaryBootloader(pgmId, false);
+     }},
+    {"start of the main program",
+     [](CKVComm& c, answerchunks::SLine&) {
+         uint16_t pgmId = 0;
+         return c.StartMainProgram(pgmId);
+     }},
+    {"running program",
+     [](CKVComm& c, answerchunks::SLine&) {
+         uint16_t pgmId = 0;
+         return c.ReadRunningPgmId(telegram::kNodeController, pgmId);
+     }},
+    {"version block through the bootloader",
+     [](CKVComm& c, answerchunks::SLine&) {
+         SVersionInfoBlock block;
+         const int rc = c.ReadVersionInfoFromBootloader(pgm::kMainProgram, block);
+         (void)block.DateText();
+         (void)block.TimeText();
+         return rc;
+     }},
+    {"programming", Program},
+};
+
+void RunInput(const uint8_t* data, std::size_t size, answerchunks::Reached* reached) {
+    auto driver = std::make_shared<answerchunks::CChunkBridgeDriver>();
     auto port = std::make_unique<CKVCommInterfaceFTDI>(driver);
     port->SetPause(0);
     CKVCommKV1000 comm(std::move(port));
     if (comm.Open() != 0)
-        return 0;
-    const std::vector<uint8_t> line = fuzzinput::LineFrom(data, size);
-    driver->state->rx.assign(line.begin(), line.end());
-    const bool reRead = size > 1 && (data[1] & 1) != 0;
-
-    uint16_t pgmId = 0;
-    (void)comm.JumpFromMainToPrimaryBootloader(pgmId, reRead);
-    (void)comm.JumpToSecondaryBootloader(pgmId, reRead);
-    (void)comm.JumpToPrimaryBootloader(pgmId, !reRead);
-    (void)comm.StartMainProgram(pgmId);
-    (void)comm.ReadRunningPgmId(telegram::kNodeControlPanel, pgmId);
-    SVersionInfoBlock block;
-    (void)comm.ReadVersionInfoFromBootloader(pgm::kMainProgram, block);
-    (void)block.DateText();
-    (void)block.TimeText();
-
-    // Programming as the transfer drives it: prepare, then blocks while the bootloader's
-    // answers say it goes on, the token it asks for in each next block.
-    (void)comm.PrepareProgramming(0x0100);
-    const uint8_t code[] = {0x12, 0x34, 0x56, 0x78};
-    for (int polls = 0; polls < 64 && !driver->state->rx.empty(); ++polls) {
-        EProgrammingStep step = EProgrammingStep::kEnded;
-        uint8_t value = 0;
-        if (comm.PollProgrammingStatus(step, value) == 0 && step == EProgrammingStep::kGoesOn)
-            (void)comm.SendProgramBlock(value, code, sizeof code);
+        return;
+    driver->line->answers = answerchunks::ChunksFrom(data, size);
+    for (const SStep& step : kSteps) {
+        const int rc = step.run(comm, *driver->line);
+        if (reached && rc == 0)
+            (*reached)[step.name] = true;
     }
-    (void)comm.SendProgramBlock(0, nullptr, 0);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    std::vector<std::string> names;
+    for (const SStep& step : kSteps)
+        names.push_back(step.name);
+    answerchunks::CheckCorpusIfAsked(argc, argv, names, RunInput);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    RunInput(data, size, nullptr);
     return 0;
 }

@@ -107,6 +107,7 @@ void CSimFixture::Frame(std::vector<SSimAnswer>& out) {
         }
         pending_.clear();
         Dispatch(request);
+        ApplyAnswerFaults(request);
         ApplyFaults(out);
     }
     input_.erase(input_.begin(), input_.begin() + std::min(pos, input_.size()));

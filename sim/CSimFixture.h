@@ -66,6 +66,8 @@ class CSimFixture : public CSimWireEnd {
     void Frame(std::vector<SSimAnswer>& out);
     void Dispatch(const STelegram& request);
     void ApplyFaults(std::vector<SSimAnswer>& out);
+    // SimAnswerFaults.cpp
+    void ApplyAnswerFaults(const STelegram& request);
 
     // Queues one answer telegram; delayMs counts from the end of the request.
     void Answer(uint8_t start, uint8_t command, uint8_t address, const std::vector<uint8_t>& data,

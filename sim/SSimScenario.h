@@ -10,6 +10,18 @@
 #include <string>
 #include <vector>
 
+// A fault on the answers to one kind of request, told by its node, command and data bytes.
+struct SSimAnswerFault {
+    uint8_t node = 0xFE;
+    std::vector<uint8_t> request;  // the command byte, then every data byte of the request
+    int times = -1;                // matching requests it applies to (-1: every one)
+    int holdMs = 0;                // the answer comes this much later, and what follows it too
+    // Another node answers first: a telegram with the true answer's start and command, the
+    // address byte strayFrom and the data strayData.
+    std::optional<uint8_t> strayFrom;
+    std::vector<uint8_t> strayData;
+};
+
 // Faults the simulated fixture shows on demand.
 struct SSimFaults {
     int noiseBytes = 0;        // junk bytes (never an answer start) sent before each answer
@@ -24,6 +36,7 @@ struct SSimFaults {
     // Commands the main program answers as unknown ('v'), as a firmware without them would,
     // e.g. 0x85 to fail only the version check of a fixture whose init read passes.
     std::set<uint8_t> unknownCommands;
+    std::vector<SSimAnswerFault> answerFaults;  // the first that matches a request applies
 };
 
 // Version of one installed program. Not installed: the fixture reports an all-zero block.

@@ -354,6 +354,76 @@ class CScenarioReader {
         return true;
     }
 
+    // A list of bytes; a text of one character stands for its code ("u" for 0x75).
+    bool ByteList(const QJsonValue& v, const QString& where, std::size_t minCount,
+                  std::size_t maxCount, std::vector<uint8_t>& out) {
+        if (!v.isArray())
+            return Fail(where, "must be a list of bytes");
+        const QJsonArray list = v.toArray();
+        if (static_cast<std::size_t>(list.size()) < minCount ||
+            static_cast<std::size_t>(list.size()) > maxCount)
+            return Fail(where, "must hold " + std::to_string(minCount) + " to " +
+                                   std::to_string(maxCount) + " bytes");
+        std::vector<uint8_t> result;
+        for (int i = 0; i < list.size(); ++i) {
+            const QJsonValue item = list.at(i);
+            const QString at = where + "[" + QString::number(i) + "]";
+            uint64_t byte = 0;
+            if (item.isString() && item.toString().size() == 1 &&
+                item.toString()[0].unicode() < 0x80)
+                byte = item.toString()[0].unicode();
+            else if (!UInt(item, at, 0xFF, byte))
+                return false;
+            result.push_back(static_cast<uint8_t>(byte));
+        }
+        out = std::move(result);
+        return true;
+    }
+
+    bool AnswerFault(const QJsonValue& v, const QString& where, SSimAnswerFault& fault) {
+        if (!v.isObject())
+            return Fail(where, "must be an object");
+        const QJsonObject obj = v.toObject();
+        if (!obj.contains("request"))
+            return Fail(where, "needs 'request', the command byte and the data bytes");
+        if (!OnlyKeys(obj, where,
+                      {"node", "request", "times", "holdMs", "strayFrom", "strayData"}) ||
+            !Field(obj, "node", where, fault.node, 0xFF) ||
+            !ByteList(obj.value("request"), where + ".request", 1, 256, fault.request) ||
+            !SignedCount(obj, "times", where, fault.times) ||
+            !IntField(obj, "holdMs", where, fault.holdMs, 600000))
+            return false;
+        if (obj.contains("strayFrom")) {
+            uint8_t from = 0;
+            if (!Field(obj, "strayFrom", where, from, 0xFF))
+                return false;
+            if (from == fault.node)
+                return Fail(where + ".strayFrom", "must be another node than the request's");
+            fault.strayFrom = from;
+        }
+        if (obj.contains("strayData") &&
+            !ByteList(obj.value("strayData"), where + ".strayData", 0, 255, fault.strayData))
+            return false;
+        if (!fault.strayFrom && obj.contains("strayData"))
+            return Fail(where + ".strayData", "needs 'strayFrom', the node it comes from");
+        return true;
+    }
+
+    bool AnswerFaults(const QJsonObject& faults, SSimFaults& f) {
+        if (!faults.contains("answerFaults"))
+            return true;
+        if (!faults.value("answerFaults").isArray())
+            return Fail("faults.answerFaults", "must be a list of answer faults");
+        const QJsonArray list = faults.value("answerFaults").toArray();
+        std::vector<SSimAnswerFault> result(static_cast<std::size_t>(list.size()));
+        for (int i = 0; i < list.size(); ++i)
+            if (!AnswerFault(list.at(i), QString("faults.answerFaults[%1]").arg(i),
+                             result[static_cast<std::size_t>(i)]))
+                return false;
+        f.answerFaults = std::move(result);
+        return true;
+    }
+
     bool Faults(const QJsonObject& root, SSimScenario& s) {
         QJsonObject obj;
         bool present = false;
@@ -364,7 +434,7 @@ class CScenarioReader {
         return OnlyKeys(obj, "faults",
                         {"noiseBytes", "noiseIntervalMs", "silent", "badChecksum", "answerDelayMs",
                          "unplugAfterTelegrams", "faultCount", "programmingStatus",
-                         "unknownCommands", "controlPanelDelayMs"}) &&
+                         "unknownCommands", "controlPanelDelayMs", "answerFaults"}) &&
                IntField(obj, "noiseBytes", "faults", f.noiseBytes, 100000) &&
                IntField(obj, "noiseIntervalMs", "faults", f.noiseIntervalMs, kMaxMs) &&
                BoolField(obj, "silent", "faults", f.silent) &&
@@ -373,7 +443,7 @@ class CScenarioReader {
                IntField(obj, "controlPanelDelayMs", "faults", f.controlPanelDelayMs, kMaxMs) &&
                SignedCount(obj, "unplugAfterTelegrams", "faults", f.unplugAfterTelegrams) &&
                SignedCount(obj, "faultCount", "faults", f.faultCount) &&
-               ProgrammingStatus(obj, f) && UnknownCommands(obj, f);
+               ProgrammingStatus(obj, f) && UnknownCommands(obj, f) && AnswerFaults(obj, f);
     }
 
     // The two words the firmware wants in a factory reset request.

@@ -42,31 +42,35 @@ SRead ReadWith(const SSimScenario& s, uint32_t pauseMs) {
 }
 }  // namespace
 
-// The panel's answer at 400 ms used to be read as the answer to the calibration date.
+// The panel's answer at 400 ms used to be read as the answer to the calibration date. With a
+// pause of 200 ms it comes 100 ms after the probe gave up and 100 ms before the next request;
+// with 30 ms it comes while the calibration date's request waits, just before its answer.
 TEST(LateAnswer, AControlPanelAnswerAfterItsTimeOutIsDroppedAndTraced) {
     const SSimScenario onTime = CurrentFixture();
     SSimScenario late = onTime;
     late.faults.controlPanelDelayMs = 400;  // the probe waits 300 ms
 
     const SRead expected = ReadWith(onTime, 0);
-    // The late answer comes 100 ms after the probe gave up and 100 ms before the next request.
-    const SRead read = ReadWith(late, 200);
     ASSERT_EQ(expected.rc, err::kSuccess);
     ASSERT_TRUE(expected.panelPresent);
-    EXPECT_EQ(read.rc, err::kSuccess);
-    EXPECT_EQ(read.calibrationDate, expected.calibrationDate);
-    EXPECT_FALSE(read.panelPresent) << "it did not answer in time";
+    for (const uint32_t pauseMs : {200u, 30u}) {
+        SCOPED_TRACE("pause " + std::to_string(pauseMs) + " ms");
+        const SRead read = ReadWith(late, pauseMs);
+        EXPECT_EQ(read.rc, err::kSuccess);
+        EXPECT_EQ(read.calibrationDate, expected.calibrationDate);
+        EXPECT_FALSE(read.panelPresent) << "it did not answer in time";
 
-    // Not a byte more or less on the wire.
-    ASSERT_EQ(read.wire.size(), expected.wire.size());
-    for (std::size_t i = 0; i < read.wire.size(); ++i)
-        EXPECT_EQ(read.wire[i].bytes, expected.wire[i].bytes) << i;
+        // Not a byte more or less on the wire.
+        ASSERT_EQ(read.wire.size(), expected.wire.size());
+        for (std::size_t i = 0; i < read.wire.size(); ++i)
+            EXPECT_EQ(read.wire[i].bytes, expected.wire[i].bytes) << i;
 
-    // The dropped answer is the panel's versions answer (0x42 on node 0xFC), traced once.
-    EXPECT_EQ(expected.trace.find("Drp:"), std::string::npos);
-    const auto drop = read.trace.find("  Drp: ");
-    ASSERT_NE(drop, std::string::npos) << read.trace;
-    EXPECT_EQ(drop, read.trace.rfind("  Drp: "));
-    const std::string line = read.trace.substr(drop, read.trace.find('\n', drop) - drop);
-    EXPECT_NE(line.find("unasked bytes    D: 21 42 09 FC"), std::string::npos) << line;
+        // The dropped answer is the panel's versions answer (0x42 on node 0xFC), traced once.
+        EXPECT_EQ(expected.trace.find("Drp:"), std::string::npos);
+        const auto drop = read.trace.find("  Drp: ");
+        ASSERT_NE(drop, std::string::npos) << read.trace;
+        EXPECT_EQ(drop, read.trace.rfind("  Drp: "));
+        const std::string line = read.trace.substr(drop, read.trace.find('\n', drop) - drop);
+        EXPECT_NE(line.find("unasked bytes    D: 21 42 09 FC"), std::string::npos) << line;
+    }
 }

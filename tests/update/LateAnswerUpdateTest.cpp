@@ -1,0 +1,47 @@
+// Answers that come after their time-out, in an update: the fixture answers in turn, so a
+// held answer arrives while the next request waits, and must not be taken for its answer.
+#include <gtest/gtest.h>
+
+#include "tests/update/UpdateTestSupport.h"
+
+namespace {
+const SUpdateFileSpec kMain{pgm::kMainProgram, {1, 75, 4, 1}, "Jun  3 2026", "12:00:00", 1000};
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+SSimAnswerFault Held(std::vector<uint8_t> request, int ms) {
+    SSimAnswerFault fault;
+    fault.request = std::move(request);
+    fault.times = 1;
+    fault.holdMs = ms;
+    return fault;
+}
+}  // namespace
+
+// The version block of the primary bootloader comes after the read gave up on it, while the
+// restart asks what runs: that is still the main program, which needs no jump.
+TEST(LateAnswerUpdate, APreconditionAnswerHeldIsNotTheRunningProgram) {
+    SUpdateBench b(CurrentFixture());
+    b.folder.Description();
+    b.folder.Add("main.hey", kMain);
+    ASSERT_EQ(UpdateUpdateList(*b.device, ""), 0);
+    ASSERT_EQ(b.Check(), 0);
+    b.Select({pgm::kMainProgram});
+    SSimFaults faults;
+    faults.answerFaults.push_back(Held({cmd::kVersionInfo, 0x81, 0x90}, 800));
+    b.fixture->SetFaults(faults);
+
+    EXPECT_EQ(b.Update(), upderr::kUpdateNotPermitted);
+    const std::string log = b.Log();
+    EXPECT_TRUE(Contains(log,
+                         "Unable to receive Version Info Block of Primary Bootloader. "
+                         "Error -15: "))
+        << log;
+    EXPECT_TRUE(Contains(log, "Main program is running, no restart needed.\r\n")) << log;
+    EXPECT_FALSE(Contains(log, "Try to restart")) << log;
+    EXPECT_EQ(b.fixture->ProtocolErrorCount(), 0u) << "no bootloader command to the main program";
+    EXPECT_EQ(b.fixture->RunningProgram(), pgm::kMainProgram);
+    EXPECT_TRUE(b.fixture->ReceivedImage(pgm::kMainProgram).empty());
+}
