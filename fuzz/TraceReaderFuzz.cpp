@@ -37,7 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         for (const STracedTelegram& answer : exchange.answers) {
             Check(answer.line > line);
             line = answer.line;
-            if (!answer.unreadable)
+            if (answer.dropped)
+                expected.insert(expected.end(), answer.droppedBytes.begin(),
+                                answer.droppedBytes.end());
+            else if (!answer.unreadable)
                 expected.insert(expected.end(), answer.telegram.bytes.begin(),
                                 answer.telegram.bytes.begin() +
                                     static_cast<std::ptrdiff_t>(answer.telegram.Size()));

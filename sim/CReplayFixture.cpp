@@ -132,7 +132,9 @@ void CReplayFixture::Answer(const STelegram& request, std::vector<SSimAnswer>& o
     }
     ++next_;
     for (const STracedTelegram& answer : next.answers)
-        if (!answer.unreadable)
+        if (answer.dropped)
+            out.push_back({answer.droppedBytes, 0});  // the host drops them again
+        else if (!answer.unreadable)
             out.push_back(
                 {std::vector<uint8_t>(answer.telegram.bytes.begin(),
                                       answer.telegram.bytes.begin() +

@@ -1,10 +1,14 @@
 #include "sim/TelegramTraceReader.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
 enum class EDirection { kSent, kReceived, kUnreadable };
+
+// A receive buffer holds no more than this; a line that claims more is no trace line.
+constexpr std::size_t kMostDroppedBytes = 65536;
 
 // The fields of one line, read left to right.
 class CLineReader {
@@ -46,6 +50,14 @@ class CLineReader {
             return false;
         value = static_cast<uint8_t>(line_[at_++]);
         return true;
+    }
+    // A decimal count of at most nine digits.
+    bool Count(std::size_t& value) {
+        const std::size_t first = at_;
+        value = 0;
+        while (at_ < line_.size() && IsDecimal(line_[at_]) && at_ - first < 9)
+            value = value * 10 + static_cast<std::size_t>(line_[at_++] - '0');
+        return at_ != first && (at_ >= line_.size() || !IsDecimal(line_[at_]));
     }
     bool AtEnd() const { return at_ == line_.size(); }
 
@@ -92,6 +104,26 @@ bool ParseLine(std::string_view text, EDirection& direction, STelegram& telegram
     return line.Literal("    C: ") && line.Hex(telegram.Checksum()) && line.AtEnd();
 }
 
+// "%7.3f    Drp: N unasked bytes    D: XX XX ...", as the trace writes bytes it dropped.
+// nullopt when the line is none; false inside when it is one but damaged.
+std::optional<bool> ParseDroppedLine(std::string_view text, std::vector<uint8_t>& bytes) {
+    CLineReader line(text);
+    if (!line.Seconds() || !line.Literal("    ") || !line.Literal("Drp: "))
+        return std::nullopt;
+    std::size_t count = 0;
+    if (!line.Count(count) || !line.Literal(" unasked bytes"))
+        return false;
+    if (count > kMostDroppedBytes)
+        return false;
+    if (count > 0 && !line.Literal("    D:"))
+        return false;
+    bytes.resize(count);
+    for (uint8_t& byte : bytes)
+        if (!line.Literal(" ") || !line.Hex(byte))
+            return false;
+    return line.AtEnd();
+}
+
 bool StartFits(EDirection direction, uint8_t start) {
     switch (direction) {
         case EDirection::kSent:
@@ -127,7 +159,8 @@ bool ReadTelegramTrace(std::string_view text, std::vector<STraceExchange>& excha
         return false;
     };
     constexpr const char* kNoLine =
-        "not a telegram line (expected the time, Snd, Rcv or ???, then the start character, C:, "
+        "not a telegram line (expected the time, Snd, Rcv, ??? or Drp, then the start character, "
+        "C:, "
         "L:, T:, L data bytes after D: and the checksum)";
     std::size_t at = 0;
     int lineNumber = 0;
@@ -153,6 +186,16 @@ bool ReadTelegramTrace(std::string_view text, std::vector<STraceExchange>& excha
         EDirection direction{};
         STracedTelegram traced;
         traced.line = first;
+        if (const auto dropped = ParseDroppedLine(line, traced.droppedBytes); dropped) {
+            if (!*dropped)
+                return fail(first, kNoLine);
+            // Bytes dropped before the first request came before anything was asked.
+            if (!exchanges.empty()) {
+                traced.dropped = true;
+                exchanges.back().answers.push_back(std::move(traced));
+            }
+            continue;
+        }
         if (!ParseLine(line, direction, traced.telegram))
             return fail(first, kNoLine);
         const uint8_t start = traced.telegram.Start();

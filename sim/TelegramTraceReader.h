@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,10 @@ struct STracedTelegram {
     // A "???" line: the receive gave up on bytes that started no answer, so the host read
     // nothing it could use.
     bool unreadable = false;
+    // A "Drp:" line: bytes the host received and threw away as no answer of its request (an
+    // answer of another node, or one that came too late); they were on the line all the same.
+    bool dropped = false;
+    std::vector<uint8_t> droppedBytes;
 };
 
 // A request of the trace and what was received after it, up to the next request.

@@ -2,11 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "tests/support/CPtySimProcess.h"
 #include "tests/cli/QuantarProcess.h"
+#include "tests/support/CPtySimProcess.h"
 
 namespace {
 // The bridge of the built-in scenario "current"; a trace does not hold it.
@@ -175,4 +178,31 @@ TEST(CommandLineReplay, ATraceIsNeverWrittenIntoTheReplayedOne) {
         EXPECT_TRUE(run.err.contains("is a trace that --replay replays")) << run.err.toStdString();
     }
     EXPECT_EQ(Read(trace), recorded);
+}
+
+// A stray answer that the host dropped is in the trace as a Drp line; the replay sends it
+// again where it came, and the run shows what it showed when recorded.
+TEST(CommandLineReplay, ATraceWithDroppedAnswersReplaysToTheSameResults) {
+    QTemporaryDir dir;
+    QFile source(QString(QUANTAR_SCENARIOS) + "/current.json");
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QJsonObject scenario = QJsonDocument::fromJson(source.readAll()).object();
+    const QJsonObject stray{
+        {"request", QJsonArray{"0x38"}}, {"strayFrom", "0xFC"}, {"strayData", QJsonArray{200, 0}}};
+    scenario["faults"] = QJsonObject{{"answerFaults", QJsonArray{stray}}};
+    const QString scenarioFile = dir.filePath("stray.json");
+    QFile file(scenarioFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(scenario).toJson());
+    file.close();
+
+    const QString trace = dir.filePath("run.trc");
+    const SRun recorded = Quantar({"--simulate", scenarioFile, "--trace", trace, "--json", "dmx"});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.err.toStdString();
+    ASSERT_TRUE(Read(trace).contains("Drp: ")) << Read(trace).toStdString();
+
+    const SRun replayed = Quantar({"--replay", trace + kBridge, "--json", "dmx"});
+    EXPECT_EQ(replayed.exitCode, 0) << replayed.err.toStdString();
+    EXPECT_EQ(replayed.out, recorded.out);
+    EXPECT_EQ(replayed.err, recorded.err);
 }
