@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
@@ -22,18 +24,35 @@ struct SDescriptionKey {
 constexpr SDescriptionKey kKeys[] = {
     {"pixPrBo"}, {"pixSeBo"}, {"pixMain"}, {"pixData"}, {"pixData2"}};
 
+// Bytes up to and with the PgmId of the version block.
+constexpr qsizetype kPgmIdEnd = SVersionInfoBlock::kPgmIdOffset + 2;
+
+// A pattern that gives no valid expression would match nothing, with a warning per file.
+bool ValidWildcards(const std::string& wildcards) {
+    for (const QString& p : QString::fromStdString(wildcards).split(';', Qt::SkipEmptyParts))
+        if (!QRegularExpression(QRegularExpression::wildcardToRegularExpression(
+                                    p.trimmed(), QRegularExpression::UnanchoredWildcardConversion))
+                 .isValid())
+            return false;
+    return true;
+}
+
 // Others may go on reading and writing the file: QFile opens without locks. hasImage: the
-// file holds more than its version block.
-bool ReadBlock(const std::string& path, SVersionInfoBlock& block, bool& hasImage) {
+// file holds more than its version block. The block and the hash come from one read.
+bool ReadBlock(const std::string& path, SVersionInfoBlock& block, bool& hasImage,
+               std::string& sha256, qsizetype& size) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     block.Clear();
-    const qint64 got =
-        file.read(reinterpret_cast<char*>(block.bytes.data()), SVersionInfoBlock::kSize);
-    if (got < 0)
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
         return false;
-    hasImage = file.size() > static_cast<qint64>(SVersionInfoBlock::kSize);
+    std::memcpy(block.bytes.data(), content.constData(),
+                std::min<std::size_t>(content.size(), SVersionInfoBlock::kSize));
+    size = content.size();
+    hasImage = content.size() > static_cast<qsizetype>(SVersionInfoBlock::kSize);
+    sha256 = UpdateFileSha256(content);
     block.Normalise();
     return true;
 }
@@ -48,6 +67,10 @@ std::vector<std::string> SplitPatterns(const std::string& wildcards) {
     return patterns;
 }
 }  // namespace
+
+std::string UpdateFileSha256(const QByteArray& content) {
+    return QCryptographicHash::hash(content, QCryptographicHash::Sha256).toStdString();
+}
 
 std::string UpdateModelName(const std::string& ftdiDescription) {
     return ftdiDescription.substr(0, ftdiDescription.find('-'));
@@ -134,6 +157,10 @@ int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile,
         fresh.push_back(entry);
     }
     const std::string wildcards = ini.ReadString(section, "FileWildcards", "*.hey");
+    if (!ValidWildcards(wildcards)) {
+        notes->failedKey = "FileWildcards";
+        return upderr::kInvalidFileWildcards;
+    }
     device.SetFileWildcards(wildcards);
 
     std::vector<std::string> files;
@@ -142,14 +169,22 @@ int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile,
     for (const std::string& file : files) {
         SVersionInfoBlock block;
         bool hasImage = false;
-        if (!ReadBlock(file, block, hasImage))
+        std::string sha256;
+        qsizetype size = 0;
+        if (!ReadBlock(file, block, hasImage, sha256, size))
             continue;
+        const std::string name = QFileInfo(QString::fromStdString(file)).fileName().toStdString();
+        if (size < kPgmIdEnd) {
+            notes->tooShortFiles.emplace_back(name, size);
+            continue;
+        }
         auto it = std::find_if(fresh.begin(), fresh.end(),
                                [&](const auto& e) { return e.pgmId == block.PgmId(); });
         if (it == fresh.end())
             continue;
-        it->fileName = QFileInfo(QString::fromStdString(file)).fileName().toStdString();
+        it->fileName = name;
         it->imageMissing = !hasImage;
+        it->fileSha256 = sha256;
         CopyVersionBlock(block, *it, EVersionSide::kUpdate);
     }
 
@@ -165,6 +200,7 @@ int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile,
         kept.description = it->description;
         kept.fileName = it->fileName;
         kept.imageMissing = it->imageMissing;
+        kept.fileSha256 = it->fileSha256;
         if (kept.imageMissing)
             kept.selected = false;  // nothing there to write
         kept.updateVersion = it->updateVersion;
