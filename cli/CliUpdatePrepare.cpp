@@ -166,7 +166,10 @@ std::string ChooseUpdateFolder(CCliSession& session, const SUpdateRequest& reque
             session.Message(
                 "The settings file " + settingsFile + " was not read (" + ini.LoadError() + ").",
                 logcolour::kRed);
-        folder = ini.Value(userkey::kSection, userkey::kUpdatePath).value_or("");
+        if (const std::string chosen =
+                ini.Value(userkey::kSection, userkey::kUpdatePath).value_or("");
+            !chosen.empty())
+            folder = WithTrailingSlash(chosen);
     }
     if (folder.empty()) {
         session.Message(
