@@ -22,13 +22,39 @@ const SUpdateFileSpec kPwmNewer{pgm::kPwmProcessor, {2, 6, 0, 1}, "Jun  4 2026",
 const SUpdateFileSpec kPanelNewer{pgm::kControlPanel, {1, 13, 0, 1}, "Jun  5 2026", "12:00:00", 70};
 
 const char* kName = "QL-Wash (F-1001)";
+
+// The simulated fixtures behind a driver that is no simulator's, as a bridge on a wire is.
+class CWireDriver : public CBridgeDriver {
+  public:
+    explicit CWireDriver(std::shared_ptr<CBridgeDriver> fixtures)
+        : fixtures_(std::move(fixtures)) {}
+    int CreateDeviceInfoList(uint32_t& count) override {
+        return fixtures_->CreateDeviceInfoList(count);
+    }
+    int GetDeviceInfoList(std::vector<SBridgeDeviceInfo>& nodes) override {
+        return fixtures_->GetDeviceInfoList(nodes);
+    }
+    int OpenByIndex(uint32_t index, std::unique_ptr<CBridgeChannel>& channel) override {
+        return fixtures_->OpenByIndex(index, channel);
+    }
+    int OpenBySerial(const std::string& serial, std::unique_ptr<CBridgeChannel>& channel) override {
+        return fixtures_->OpenBySerial(serial, channel);
+    }
+
+  private:
+    std::shared_ptr<CBridgeDriver> fixtures_;
+};
 }  // namespace
 
 class UpdatePageTest : public WindowTest {
   protected:
     // The window with the update folder (its default one) holding the description and files.
     void OpenWith(const std::vector<std::pair<QString, SUpdateFileSpec>>& files) {
-        Open();
+        OpenWith(files, Options());
+    }
+    void OpenWith(const std::vector<std::pair<QString, SUpdateFileSpec>>& files,
+                  const SWindowOptions& options) {
+        Open(options);
         updates = QString::fromStdString(window->Settings().updatePath);
         ASSERT_TRUE(QDir().mkpath(updates));
         WriteText(updates + "Update_Quantar QL.ini", kFullDescription);
@@ -491,6 +517,39 @@ TEST_F(UpdatePageTest, BrowseTakesTheFolderForTheDeviceAndTheGlobalOneWhenAsked)
     CBrowseFolderDlg::SetNextChoice("");
     Find<QPushButton>("cmdBrowseUpdatePath")->click();
     EXPECT_EQ(device->UpdateFolder(), folder.filePath("other-on").toStdString() + "/");
+}
+
+TEST_F(UpdatePageTest, TheExampleFolderIsNotTakenForARealFixture) {
+    SWindowOptions options = Options();
+    options.driver = std::make_shared<CWireDriver>(sim);
+    OpenWith({{"main.hey", kMainNewer}}, options);
+    const QString examples = folder.filePath("examples");
+    ASSERT_TRUE(QDir().mkpath(examples));
+    WriteText(examples + "/Update_Quantar QL.ini", kFullDescription);
+    WriteBytes(examples + "/pwm.hey", UpdateFileBytes(kPwmNewer));
+    WriteText(examples + "/SIMULATED-FIXTURES-ONLY.txt", "examples\n");
+    CDeviceEx* device = PlugAndShow(CurrentFixture());
+    ASSERT_NE(device, nullptr);
+    const std::string before = device->UpdateFolder();
+    window->MutableSettings().changeGlobalUpdateFilesPath = true;
+    CMessageBox::ClearAnswered();
+    CBrowseFolderDlg::SetNextChoice(examples);
+    Find<QPushButton>("cmdBrowseUpdatePath")->click();
+    const QString refusal = "The update files folder " + examples +
+                            "/ holds the example updates for simulated fixtures (it carries "
+                            "SIMULATED-FIXTURES-ONLY.txt): their images are filler bytes, not "
+                            "firmware, and are never written to a real fixture. Choose the "
+                            "folder of the real update files.";
+    ASSERT_EQ(CMessageBox::Answered().size(), 1u);
+    EXPECT_EQ(QString::fromStdString(CMessageBox::Answered()[0].text), refusal);
+    EXPECT_EQ(CMessageBox::Answered()[0].icon, SQuestion::kError);
+    EXPECT_TRUE(Logged(refusal)) << LogText().toStdString();
+    EXPECT_EQ(device->UpdateFolder(), before);
+    EXPECT_EQ(Find<QLineEdit>("edtUpdatePath")->text().toStdString(), before);
+    EXPECT_EQ(window->Settings().updatePath, before);
+    EXPECT_FALSE(SettingsFileText().contains(examples)) << SettingsFileText().toStdString();
+    ASSERT_EQ(List()->topLevelItemCount(), 1);
+    EXPECT_EQ(Row("Main program")->text(3), "main.hey") << "the list of the folder kept";
 }
 
 TEST_F(UpdatePageTest, AListWithoutAnyDescriptionFileIsReported) {
