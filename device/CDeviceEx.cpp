@@ -12,6 +12,7 @@ constexpr int kFileNotFound = -200;
 constexpr int kIniNotAccessible = -201;
 constexpr int kInvalidPgmIdKey = -204;
 constexpr int kInvalidFileWildcardsKey = -205;
+constexpr int kExampleUpdatesRefused = -206;
 
 constexpr SErrorText kDeviceExErrors[] = {
     {err::kSuccess, "Success"},
@@ -20,6 +21,7 @@ constexpr SErrorText kDeviceExErrors[] = {
     {kIniNotAccessible, "Unable to access ini file"},
     {kInvalidPgmIdKey, "Invalid PgmId in update description file"},
     {kInvalidFileWildcardsKey, "Invalid file wildcards in update description file"},
+    {kExampleUpdatesRefused, "Example updates are for simulated fixtures only"},
 };
 
 constexpr SErrorText kWorkerErrors[] = {

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "settings/CIniFile.h"
+#include "update/ExampleUpdates.h"
 #include "wire/ProgramIds.h"
 #include "wire/VersionInfoBlock.h"
 
@@ -128,6 +129,9 @@ int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile,
     if (!notes)
         notes = &ignored;
     *notes = {};
+    notes->refusal = ExampleUpdatesRefusal(device.UpdateFolder(), device.Context().driver.get());
+    if (!notes->refusal.empty())
+        return upderr::kExampleUpdatesRefused;
     const std::string model = UpdateModelName(device.GetFTDIDescription());
     const std::string path = DescriptionFile(device, programSettingsFile);
     if (path.empty())

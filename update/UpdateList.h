@@ -15,7 +15,8 @@ namespace upderr {
 constexpr int kDescriptionNotFound = -200;
 constexpr int kDescriptionNotReadable = -201;
 constexpr int kInvalidPgmId = -204;  // a PgmId key of the description file is no 16-bit number
-constexpr int kInvalidFileWildcards = -205;  // FileWildcards holds a pattern that is none
+constexpr int kInvalidFileWildcards = -205;   // FileWildcards holds a pattern that is none
+constexpr int kExampleUpdatesRefused = -206;  // the shipped examples, for a real fixture
 }  // namespace upderr
 
 class QByteArray;
@@ -29,6 +30,7 @@ std::string UpdateModelName(const std::string& ftdiDescription);
 struct SUpdateListNotes {
     std::string descriptionFile;  // the description file read (with its folder)
     std::string failedKey;        // -204, -205: the key whose value cannot be used
+    std::string refusal;          // -206: why the folder is not listed
     // Files the wildcards name that are too short to name their component (less than the
     // PgmId's 4 bytes): no entry can take them. Names without folder, with their sizes.
     std::vector<std::pair<std::string, long long>> tooShortFiles;
@@ -36,7 +38,8 @@ struct SUpdateListNotes {
 
 // Reads the update description file of the device's model (or the program settings file
 // when the update folder has none) and the update files of its folder, and merges them into
-// the device's update list. 0, -200, -201, -204 or -205; the list is unchanged on an error.
+// the device's update list. 0, -200, -201, -204, -205 or -206 (a folder of the shipped
+// examples, for a fixture that is no simulated one); the list is unchanged on an error.
 // A file of no more than its version block is listed with imageMissing set.
 int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile,
                      SUpdateListNotes* notes = nullptr);

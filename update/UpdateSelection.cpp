@@ -36,6 +36,8 @@ std::string UpdateListErrorText(int result, const SUpdateListNotes& notes) {
     if (result == upderr::kInvalidPgmId)
         return FormatText("Fatal error %d: Invalid PgmId in update description file %s (key %s)!",
                           result, notes.descriptionFile.c_str(), notes.failedKey.c_str());
+    if (result == upderr::kExampleUpdatesRefused)
+        return FormatText("Fatal error %d: %s", result, notes.refusal.c_str());
     if (result == upderr::kInvalidFileWildcards)
         return FormatText(
             "Fatal error %d: Invalid file wildcards in update description file %s (key %s)!",

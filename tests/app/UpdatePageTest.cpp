@@ -519,15 +519,27 @@ TEST_F(UpdatePageTest, BrowseTakesTheFolderForTheDeviceAndTheGlobalOneWhenAsked)
     EXPECT_EQ(device->UpdateFolder(), folder.filePath("other-on").toStdString() + "/");
 }
 
+// A folder of update files that carries the examples' marker.
+QString MakeExamples(const QString& folder) {
+    EXPECT_TRUE(QDir().mkpath(folder));
+    WriteText(folder + "/Update_Quantar QL.ini", kFullDescription);
+    WriteBytes(folder + "/pwm.hey", UpdateFileBytes(kPwmNewer));
+    WriteText(folder + "/SIMULATED-FIXTURES-ONLY.txt", "examples\n");
+    return folder;
+}
+
+QString ExamplesRefusal(const QString& folder) {
+    return "The update files folder " + folder +
+           "/ holds the example updates for simulated fixtures (it carries "
+           "SIMULATED-FIXTURES-ONLY.txt): their images are filler bytes, not firmware, and are "
+           "never written to a real fixture. Choose the folder of the real update files.";
+}
+
 TEST_F(UpdatePageTest, TheExampleFolderIsNotTakenForARealFixture) {
     SWindowOptions options = Options();
     options.driver = std::make_shared<CWireDriver>(sim);
     OpenWith({{"main.hey", kMainNewer}}, options);
-    const QString examples = folder.filePath("examples");
-    ASSERT_TRUE(QDir().mkpath(examples));
-    WriteText(examples + "/Update_Quantar QL.ini", kFullDescription);
-    WriteBytes(examples + "/pwm.hey", UpdateFileBytes(kPwmNewer));
-    WriteText(examples + "/SIMULATED-FIXTURES-ONLY.txt", "examples\n");
+    const QString examples = MakeExamples(folder.filePath("examples"));
     CDeviceEx* device = PlugAndShow(CurrentFixture());
     ASSERT_NE(device, nullptr);
     const std::string before = device->UpdateFolder();
@@ -535,11 +547,7 @@ TEST_F(UpdatePageTest, TheExampleFolderIsNotTakenForARealFixture) {
     CMessageBox::ClearAnswered();
     CBrowseFolderDlg::SetNextChoice(examples);
     Find<QPushButton>("cmdBrowseUpdatePath")->click();
-    const QString refusal = "The update files folder " + examples +
-                            "/ holds the example updates for simulated fixtures (it carries "
-                            "SIMULATED-FIXTURES-ONLY.txt): their images are filler bytes, not "
-                            "firmware, and are never written to a real fixture. Choose the "
-                            "folder of the real update files.";
+    const QString refusal = ExamplesRefusal(examples);
     ASSERT_EQ(CMessageBox::Answered().size(), 1u);
     EXPECT_EQ(QString::fromStdString(CMessageBox::Answered()[0].text), refusal);
     EXPECT_EQ(CMessageBox::Answered()[0].icon, SQuestion::kError);
@@ -550,6 +558,26 @@ TEST_F(UpdatePageTest, TheExampleFolderIsNotTakenForARealFixture) {
     EXPECT_FALSE(SettingsFileText().contains(examples)) << SettingsFileText().toStdString();
     ASSERT_EQ(List()->topLevelItemCount(), 1);
     EXPECT_EQ(Row("Main program")->text(3), "main.hey") << "the list of the folder kept";
+}
+
+// Chosen while the fixtures were simulated, the examples stay the global folder: a real
+// fixture's page lists nothing of them and says why.
+TEST_F(UpdatePageTest, TheExamplesAsTheGlobalFolderListNothingForARealFixture) {
+    const QString examples = MakeExamples(folder.filePath("examples"));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("settings")));
+    WriteText(folder.filePath("settings/ZORuviziv.ini"),
+              "[Settings]\nUpdatePath=" + examples.toStdString() + "\n");
+    SWindowOptions options = Options();
+    options.driver = std::make_shared<CWireDriver>(sim);
+    Open(options);
+    CDeviceEx* device = PlugAndShow(CurrentFixture());
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->UpdateFolder(), examples.toStdString() + "/");
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    const std::string said = "Fatal error -206: " + ExamplesRefusal(examples).toStdString();
+    ASSERT_FALSE(CMessageBox::Answered().empty());
+    EXPECT_EQ(CMessageBox::Answered().back().text, said);
+    EXPECT_TRUE(Logged(QString::fromStdString(said))) << LogText().toStdString();
 }
 
 TEST_F(UpdatePageTest, AListWithoutAnyDescriptionFileIsReported) {
