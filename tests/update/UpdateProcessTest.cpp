@@ -151,6 +151,22 @@ TEST(UpdateProcess, EndEntryFollowsTheMainProgramWritten) {
     }
 }
 
+// A main program before 1.70.3 keeps no update entries: the new one gets the one entry that
+// names what was written.
+TEST(UpdateProcess, AMainProgramThatNowKeepsEntriesGetsWhatWasWritten) {
+    SSimScenario s = CurrentFixture();
+    s.mainProgram = {true, 1, 70, 2, 1, "Jan 10 2023", "10:00:00"};
+    SUpdateBench b(s);
+    OfferAll(b);
+    ASSERT_EQ(b.Check(), 0);
+    b.Select({pgm::kMainProgram});
+    EXPECT_EQ(b.Update(), 0) << b.Log();
+    const auto entries = b.fixture->FixtureLogEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].starts_with("update done ")) << entries[0];
+    EXPECT_TRUE(entries[0].ends_with(" $9083 1.70.2->1.75.4")) << entries[0];
+}
+
 // A main program that refuses the jump ends the update before anything is erased; the log
 // claims no program it did not hear of.
 TEST(UpdateProcess, RefusedJumpEndsTheUpdateAndClaimsNoProgram) {
