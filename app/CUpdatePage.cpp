@@ -23,6 +23,7 @@
 #include "settings/ProgramSettings.h"
 #include "settings/UserSettings.h"
 #include "update/CThreadCheckFirmwareVersions.h"
+#include "update/ExampleUpdates.h"
 #include "update/UpdateList.h"
 #include "update/UpdateSelection.h"
 
@@ -283,6 +284,13 @@ void CUpdatePage::cmdBrowseUpdatePathClick() {
     if (!window_.DeviceValid(device, false) || WorkerHoldsUpdateList(*device))
         return;
     const std::string folder = WithTrailingSlash(dialog.ChosenFolder().toStdString());
+    // The shipped examples hold filler bytes: a real fixture is never offered them.
+    if (const std::string refusal = ExampleUpdatesRefusal(folder, device->Context().driver.get());
+        !refusal.empty()) {
+        window_.Log().Add(refusal, logstyle::kBold, logcolour::kRed);
+        CMessageBox::Show(window(), refusal, SQuestion::kError);
+        return;
+    }
     edtUpdatePath_->setText(QString::fromStdString(folder));
     // The global folder, in the settings file too, only when the user wants it to follow.
     if (window_.Settings().changeGlobalUpdateFilesPath) {

@@ -8,6 +8,7 @@
 #include "cli/CliOutput.h"
 #include "cli/CliUpdateRun.h"
 #include "comm/CommErrors.h"
+#include "options/ExitStatus.h"
 #include "update/UpdateSelection.h"
 
 namespace {
@@ -80,21 +81,23 @@ int Conclude(CCliSession& session, const std::vector<SDeviceRun>& runs,
 }  // namespace
 
 int RunCheck(CCliSession& session, const SUpdateRequest& request, std::ostream& out) {
+    const std::string folder = ChooseUpdateFolder(session, request);
+    if (folder.empty())
+        return cliexit::kUsage;  // before any fixture is read
     std::vector<SDeviceRun> runs = ReadyRuns(session, false);
     if (runs.empty() || runs[0].stage != SDeviceRun::EStage::kStarted)
         return kExitFailure;
     session.SetUpdateHandlers(
         [&](CDeviceEx&, int rc) { runs[0].checkResult = rc, runs[0].checked = true; }, nullptr,
         nullptr);
-    const std::string folder = request.folder.empty() ? DefaultUpdateFolder() : request.folder;
     FillLists(session, runs, folder);
     if (runs[0].stage != SDeviceRun::EStage::kStarted)
         return kExitFailure;
     CheckVersions(session, runs);
     if (session.Options().json)
-        PrintJson(ListJson(*runs[0].device), out);
+        PrintJson(ListJson(runs[0]), out);
     else
-        PrintList(*runs[0].device, out);
+        PrintList(runs[0], out);
     return runs[0].stage == SDeviceRun::EStage::kStarted ? 0 : kExitFailure;
 }
 
@@ -103,6 +106,9 @@ int RunUpdate(CCliSession& session, const SUpdateRequest& request, std::ostream&
     std::vector<uint16_t> wanted;
     if (!ParseSelection(session, request.select, wanted))
         return kExitFailure;
+    const std::string folder = ChooseUpdateFolder(session, request);
+    if (folder.empty())
+        return cliexit::kUsage;  // before any fixture is read
     std::vector<SDeviceRun> runs = ReadyRuns(session, request.all);
     if (runs.empty())
         return kExitFailure;
@@ -122,7 +128,6 @@ int RunUpdate(CCliSession& session, const SUpdateRequest& request, std::ostream&
                 UpdateEnded(session, *view, *run, rc);
         });
 
-    const std::string folder = request.folder.empty() ? DefaultUpdateFolder() : request.folder;
     FillLists(session, runs, folder);
     CheckVersions(session, runs);
     SelectComponents(session, runs, request, wanted);

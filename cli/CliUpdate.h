@@ -6,7 +6,7 @@
 #include "cli/CCliSession.h"
 
 struct SUpdateRequest {
-    std::string folder;              // empty: the example folder beside the program settings
+    std::string folder;  // empty: the examples on simulated fixtures, else the window's folder
     std::string select = "newer";    // "newer" or PgmIds, e.g. "9083,$9090"
     bool preselectOptional = false;  // pre-select optional components not installed
     bool all = false;                // every fixture found, in parallel

@@ -12,6 +12,7 @@
 #include "settings/KnownFolders.h"
 #include "settings/UserSettings.h"
 #include "update/CThreadCheckFirmwareVersions.h"
+#include "update/ExampleUpdates.h"
 #include "update/UpdateList.h"
 #include "update/UpdateSelection.h"
 #include "wire/NumberText.h"
@@ -151,6 +152,42 @@ std::string DefaultUpdateFolder() {
     return data + "/updates/";
 }
 
+std::string ChooseUpdateFolder(CCliSession& session, const SUpdateRequest& request) {
+    const CBridgeDriver* driver = session.Context().driver.get();
+    std::string folder = request.folder;
+    if (folder.empty() && SimulatedBridges(driver))
+        folder = DefaultUpdateFolder();
+    std::string settingsFile;
+    if (folder.empty() && !UserSettingsFolder().empty()) {
+        // A real fixture: the folder the user chose in the window, if any.
+        settingsFile = CUserSettingsFile(UserSettingsFolder()).Path();
+        CIniFile ini;
+        if (!ini.Load(settingsFile) && !ini.LoadError().empty())
+            session.Message(
+                "The settings file " + settingsFile + " was not read (" + ini.LoadError() + ").",
+                logcolour::kRed);
+        if (const std::string chosen =
+                ini.Value(userkey::kSection, userkey::kUpdatePath).value_or("");
+            !chosen.empty())
+            folder = WithTrailingSlash(chosen);
+    }
+    if (folder.empty()) {
+        session.Message(
+            "No update files folder: on a real fixture name it with --folder, or choose it on "
+            "the window's update page (UpdatePath in " +
+                (settingsFile.empty() ? std::string("the user settings") : settingsFile) +
+                "). The example updates shipped with the program are for simulated fixtures "
+                "only. Nothing was sent to the fixture.",
+            logcolour::kRed);
+        return {};
+    }
+    if (const std::string refusal = ExampleUpdatesRefusal(folder, driver); !refusal.empty()) {
+        session.Message(refusal + " Nothing was sent to the fixture.", logcolour::kRed);
+        return {};
+    }
+    return folder;
+}
+
 // The window's update log folder, so both front ends keep their logs in one place.
 std::string DefaultLogFolder(CCliSession& session) {
     int error = 0;
@@ -212,6 +249,7 @@ void FillLists(CCliSession& session, std::vector<SDeviceRun>& runs, const std::s
         const int rc = UpdateUpdateList(device, FindProgramSettingsFile(), &notes);
         if (rc != err::kSuccess)
             LeaveOut(session, run, rc, UpdateListErrorText(rc, notes));
+        run.tooShortFiles = notes.tooShortFiles;
     }
 }
 
@@ -269,11 +307,18 @@ void SelectComponents(CCliSession& session, std::vector<SDeviceRun>& runs,
                                        "was cut off. This update completes it.",
                                        run.name.c_str()),
                             logcolour::kRed, run.serial);
-        const bool ok = Select(session, device, request, wanted);
+        bool ok = Select(session, device, request, wanted);
+        // Such a file may be meant for any component: nothing is written beside it.
+        for (const auto& [name, size] : run.tooShortFiles) {
+            session.Message(TooShortFileText(name, size), logcolour::kRed, run.serial);
+            ok = false;
+        }
         TakeComponents(run);
         if (!ok) {
             run.stage = SDeviceRun::EStage::kNotStarted;
-            run.whyNot = "not started: a component asked for cannot be written from its file";
+            run.whyNot = run.tooShortFiles.empty()
+                             ? "not started: a component asked for cannot be written from its file"
+                             : "not started: an update file is too short to name its component";
             continue;
         }
         const auto& list = device.UpdateList();
@@ -303,7 +348,7 @@ void SelectComponents(CCliSession& session, std::vector<SDeviceRun>& runs,
             continue;
         }
         if (!several)
-            PrintList(device, std::cerr);
+            PrintList(run, std::cerr);
         for (const auto& e : list)
             if (e.selected)
                 session.Message(FormatText("  selected: %s %s -> %s", e.description.c_str(),
@@ -313,7 +358,8 @@ void SelectComponents(CCliSession& session, std::vector<SDeviceRun>& runs,
     }
 }
 
-void PrintList(const CDeviceEx& device, std::ostream& out) {
+void PrintList(const SDeviceRun& run, std::ostream& out) {
+    const CDeviceEx& device = *run.device;
     out << TerminalSafe(device.DeviceName()) << "\n";
     char line[256];
     std::snprintf(line, sizeof line, "  %-22s %-16s %-16s %s\n", "Component", "Current version",
@@ -330,9 +376,15 @@ void PrintList(const CDeviceEx& device, std::ostream& out) {
                       file.c_str());
         out << TerminalSafeLines(line);  // names of files and components are outside texts
     }
+    for (const auto& [name, size] : run.tooShortFiles) {
+        std::snprintf(line, sizeof line, "  %-22s %-16s %-16s %s (too short!)\n", "?", "", "",
+                      name.c_str());
+        out << TerminalSafeLines(line);
+    }
 }
 
-QJsonArray ListJson(const CDeviceEx& device) {
+QJsonArray ListJson(const SDeviceRun& run) {
+    const CDeviceEx& device = *run.device;
     QJsonArray array;
     for (const auto& e : device.UpdateList()) {
         QJsonObject o;
@@ -347,5 +399,8 @@ QJsonArray ListJson(const CDeviceEx& device) {
         o["newer"] = Newer(e);
         array.append(o);
     }
+    for (const auto& [name, size] : run.tooShortFiles)
+        array.append(QJsonObject{{"file", QString::fromStdString(name)},
+                                 {"fault", QString::fromStdString(TooShortFileText(name, size))}});
     return array;
 }

@@ -35,6 +35,8 @@ struct SDeviceRun {
     int error = 0;             // why it was left out (the init's, the list's or the check's)
     std::string whyNot;        // the text of a fixture left out or not started
     bool interrupted = false;  // came up in a bootloader without its main program
+    // Files of the update folder too short to name their component, with their sizes.
+    std::vector<std::pair<std::string, long long>> tooShortFiles;
 
     bool checked = false;
     int checkResult = 0;
@@ -69,6 +71,10 @@ std::string InstalledText(uint16_t pgmId,
 
 // Preparing (CliUpdatePrepare.cpp).
 std::string DefaultUpdateFolder();
+// The update folder of check and update: --folder; else on simulated fixtures the shipped
+// examples, on real ones the window's UpdatePath. Empty after saying why there is none, or why
+// the folder cannot be used (the examples on a real fixture).
+std::string ChooseUpdateFolder(CCliSession& session, const SUpdateRequest& request);
 std::string DefaultLogFolder(CCliSession& session);
 // The fixtures the command acts on, read or left out; empty after telling why none.
 std::vector<SDeviceRun> ReadyRuns(CCliSession& session, bool all);
@@ -81,8 +87,9 @@ bool ParseSelection(CCliSession& session, const std::string& select, std::vector
 // Ticks each run's entries; a run without any is "nothing to update" or not started.
 void SelectComponents(CCliSession& session, std::vector<SDeviceRun>& runs,
                       const SUpdateRequest& request, const std::vector<uint16_t>& wanted);
-void PrintList(const CDeviceEx& device, std::ostream& out);
-QJsonArray ListJson(const CDeviceEx& device);
+// The run's update list, and the files that gave no entry with their fault.
+void PrintList(const SDeviceRun& run, std::ostream& out);
+QJsonArray ListJson(const SDeviceRun& run);
 
 // Running and showing the updates (CliUpdateProgress.cpp).
 class CUpdateView;

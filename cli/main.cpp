@@ -97,8 +97,9 @@ int main(int argc, char** argv) {
     auto* update = cli.add_subcommand("update", "Update the fixture's firmware components");
     for (auto* command : {check, update})
         command->add_option("--folder", updateRequest.folder,
-                            "Folder of the update files (default: the example updates "
-                            "shipped with the program)");
+                            "Folder of the update files (default: on simulated fixtures the "
+                            "example updates shipped with the program; on real ones the "
+                            "window's update files folder, UpdatePath of its user settings)");
     update->add_option("--select", updateRequest.select,
                        "newer (default: the newer updates of installed components, and those "
                        "not installed or not available) or PgmIds such as 9083,9090");

@@ -11,6 +11,8 @@ namespace {
 constexpr int kFileNotFound = -200;
 constexpr int kIniNotAccessible = -201;
 constexpr int kInvalidPgmIdKey = -204;
+constexpr int kInvalidFileWildcardsKey = -205;
+constexpr int kExampleUpdatesRefused = -206;
 
 constexpr SErrorText kDeviceExErrors[] = {
     {err::kSuccess, "Success"},
@@ -18,6 +20,8 @@ constexpr SErrorText kDeviceExErrors[] = {
     {kFileNotFound, "File not found"},
     {kIniNotAccessible, "Unable to access ini file"},
     {kInvalidPgmIdKey, "Invalid PgmId in update description file"},
+    {kInvalidFileWildcardsKey, "Invalid file wildcards in update description file"},
+    {kExampleUpdatesRefused, "Example updates are for simulated fixtures only"},
 };
 
 constexpr SErrorText kWorkerErrors[] = {

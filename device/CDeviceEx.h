@@ -78,6 +78,8 @@ class CDeviceEx : public CDevice {
         std::string fileName;  // without the folder; empty when no file was found
         // The file holds its version block and nothing to write.
         bool imageMissing = false;
+        // SHA-256 of the whole file when it was listed: the update writes that file or none.
+        std::string fileSha256;
         std::array<uint16_t, 4> updateVersion{};
         std::string updateDate;
         std::string updateTime;

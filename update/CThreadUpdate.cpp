@@ -6,6 +6,7 @@
 #include "comm/CommErrors.h"
 #include "device/DeviceCapabilities.h"
 #include "device/DeviceReports.h"
+#include "update/ExampleUpdates.h"
 #include "wire/ProgramIds.h"
 
 namespace {
@@ -252,6 +253,7 @@ int CThreadUpdate::CheckPreconditions() {
                        rc));
         return upderr::kUpdateNotPermitted;
     }
+    secondaryAvailable_ = secondary.PgmId() == pgm::kSecondaryBootloader;
     const SUpdateListEntry* secondaryEntry = Selected(pgm::kSecondaryBootloader);
     if (secondaryEntry && OldBootloader(secondary) && secondaryEntry->updateVersion[0] >= 3) {
         LogLine(FormatText("Not possible to update Secondary Bootloader directly to %s!\r\n",
@@ -277,8 +279,23 @@ int CThreadUpdate::CheckPreconditions() {
     return CancelNow() ? kCancelledStep : err::kSuccess;
 }
 
+bool CThreadUpdate::WillWrite() {
+    auto writable = [this](uint16_t pgmId) {
+        const SUpdateListEntry* e = Selected(pgmId);
+        return e && !e->imageMissing;
+    };
+    bool any = false;
+    for (uint16_t pgmId : {pgm::kPrimaryBootloader, pgm::kSecondaryBootloader, pgm::kMainProgram,
+                           pgm::kPwmProcessor, pgm::kControlPanel})
+        any = any || writable(pgmId);
+    // Without a secondary bootloader, and none to write, the sequence stops before any write.
+    return any && (secondaryAvailable_ || writable(pgm::kSecondaryBootloader));
+}
+
 int CThreadUpdate::MainSequence() {
-    if (device_.Capabilities().updateLogEntries) {
+    if (CancelNow())
+        return kCancelledStep;
+    if (device_.Capabilities().updateLogEntries && WillWrite()) {
         const int rc = WriteFixtureLog(EFixtureLog::kStart, 0);
         if (rc != err::kSuccess)
             return rc;
@@ -410,11 +427,15 @@ int CThreadUpdate::Restart(int result) {
                                                             entry.installedVersion[2]})
                            .updateLogEntries;
     int logError = err::kSuccess;
-    if (endEntry) {
-        const int report = result != 0 ? result : restartError != 0 ? restartError : optionalError_;
-        logError = WriteFixtureLog(
-            startEntryWritten_ ? EFixtureLog::kEndOnly : EFixtureLog::kEndWithEntries, report);
-    }
+    const int report = result != 0 ? result : restartError != 0 ? restartError : optionalError_;
+    // Nothing written: no versions are claimed, only why the update did not go through.
+    if (!startEntryWritten_ && !flashErased_ && report == 0 && !Cancelled())
+        endEntry = false;
+    if (endEntry)
+        logError =
+            WriteFixtureLog(startEntryWritten_ || !flashErased_ ? EFixtureLog::kEndOnly
+                                                                : EFixtureLog::kEndWithEntries,
+                            report);
     // A bootloader stays where it is; the fixture is only usable again in its main program.
     int mainError = err::kSuccess;
     if (restartError == err::kSuccess && readError == err::kSuccess &&
@@ -470,10 +491,15 @@ int CThreadUpdate::Run() {
     SetCancelAllowed(true);
     LogLine("+++ Initializing update process +++\r\n");
 
-    bool wasOpen = false;
-    int result = device_.Open(wasOpen);
-    comm_ = device_.Protocol();
-    if (result != err::kSuccess) {
+    // Filler bytes must never reach a real fixture, whichever front end chose the folder.
+    const std::string examples =
+        ExampleUpdatesRefusal(device_.UpdateFolder(), device_.Context().driver.get());
+    bool wasOpen = !examples.empty();  // refused: nothing is opened, nothing to close
+    int result = examples.empty() ? device_.Open(wasOpen) : upderr::kUpdateNotPermitted;
+    comm_ = examples.empty() ? device_.Protocol() : nullptr;
+    if (!examples.empty()) {
+        LogLine(examples + "\r\n");
+    } else if (result != err::kSuccess) {
         LogLine(FormatText("Failed to connect to device (error %d: %s)!\r\n", result,
                            ErrorText(result).c_str()));
     } else {

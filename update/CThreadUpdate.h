@@ -65,6 +65,9 @@ class CThreadUpdate : public CDeviceWorker {
     SUpdateListEntry* Selected(uint16_t pgmId);  // selected with a file
     bool IsSelected(uint16_t pgmId) const;       // ticked, file or not
     int CheckPreconditions();
+    // Whether the main sequence goes on to write a component, as far as can be told before
+    // it leaves the main program: only then does the fixture's log get a start entry.
+    bool WillWrite();
     int MainSequence();
     int Restart(int result);
     int StartMainProgram();
@@ -86,6 +89,8 @@ class CThreadUpdate : public CDeviceWorker {
     int64_t filePosition_ = 0;
     bool cancelAllowed_ = true;
     bool startEntryWritten_ = false;
+    bool secondaryAvailable_ = false;  // as the preconditions read it
+    bool flashErased_ = false;         // an erase was sent: something was written
     int optionalError_ = 0;
     bool onlyOptionalFailed_ = false;  // told to the front end with the progress record
     bool cancelledEnd_ = false;        // likewise

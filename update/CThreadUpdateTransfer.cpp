@@ -82,6 +82,14 @@ int CThreadUpdate::Transfer(const SUpdateListEntry& entry) {
         return rc == err::kSuccess && brokenOff ? kCancelledStep : rc;
     };
 
+    // Only the file that was chosen is written: one replaced since (an older version of the
+    // same length, say) ends the component before its erase.
+    if (std::string now; !UpdateFileSha256(file, now) || now != entry.fileSha256) {
+        LogLine(FormatText("The update file %s has changed since it was chosen!\r\n",
+                           entry.fileName.c_str()));
+        return finish(upderr::kUnexpectedEndOfFile);
+    }
+
     // A file of no more than its version block has nothing to write: the component would be
     // erased for an empty image.
     if (file.size() <= static_cast<qint64>(SVersionInfoBlock::kSize)) {
@@ -97,6 +105,7 @@ int CThreadUpdate::Transfer(const SUpdateListEntry& entry) {
     LogLine("Erasing Flash...");
     EProgrammingStep step = EProgrammingStep::kEnded;
     uint8_t token = 0;
+    flashErased_ = true;
     int rc = comm_->PrepareProgramming(entry.pgmId);
     if (rc == err::kSuccess)
         rc = WaitForAnswer(step, token);

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include <cstring>
 
 #include "settings/CIniFile.h"
+#include "update/ExampleUpdates.h"
 #include "wire/ProgramIds.h"
 #include "wire/RegularFile.h"
 #include "wire/VersionInfoBlock.h"
@@ -23,9 +26,24 @@ struct SDescriptionKey {
 constexpr SDescriptionKey kKeys[] = {
     {"pixPrBo"}, {"pixSeBo"}, {"pixMain"}, {"pixData"}, {"pixData2"}};
 
+// Bytes up to and with the PgmId of the version block.
+constexpr qsizetype kPgmIdEnd = SVersionInfoBlock::kPgmIdOffset + 2;
+
+// A pattern that gives no valid expression would match nothing, with a warning per file.
+bool ValidWildcards(const std::string& wildcards) {
+    for (const QString& p : QString::fromStdString(wildcards).split(';', Qt::SkipEmptyParts))
+        if (!QRegularExpression(QRegularExpression::wildcardToRegularExpression(
+                                    p.trimmed(), QRegularExpression::UnanchoredWildcardConversion))
+                 .isValid())
+            return false;
+    return true;
+}
+
 // Others may go on reading and writing the file: QFile opens without locks. hasImage: the
-// file holds more than its version block.
-bool ReadBlock(const std::string& path, SVersionInfoBlock& block, bool& hasImage) {
+// file holds more than its version block. The hash covers the very bytes the block came
+// from, and the rest is streamed into it: an update file may be large.
+bool ReadBlock(const std::string& path, SVersionInfoBlock& block, bool& hasImage,
+               std::string& sha256, qsizetype& size) {
     QFile file;
     std::string error;
     if (!OpenRegularFile(file, path, error))
@@ -35,7 +53,13 @@ bool ReadBlock(const std::string& path, SVersionInfoBlock& block, bool& hasImage
         file.read(reinterpret_cast<char*>(block.bytes.data()), SVersionInfoBlock::kSize);
     if (got < 0)
         return false;
-    hasImage = file.size() > static_cast<qint64>(SVersionInfoBlock::kSize);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(block.bytes.data()), got));
+    if (!hash.addData(&file))
+        return false;
+    sha256 = hash.result().toStdString();
+    size = file.size();
+    hasImage = size > static_cast<qsizetype>(SVersionInfoBlock::kSize);
     block.Normalise();
     return true;
 }
@@ -50,6 +74,14 @@ std::vector<std::string> SplitPatterns(const std::string& wildcards) {
     return patterns;
 }
 }  // namespace
+
+bool UpdateFileSha256(QFile& file, std::string& sha256) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.seek(0) || !hash.addData(&file) || !file.seek(0))
+        return false;
+    sha256 = hash.result().toStdString();
+    return true;
+}
 
 std::string UpdateModelName(const std::string& ftdiDescription) {
     return ftdiDescription.substr(0, ftdiDescription.find('-'));
@@ -107,6 +139,9 @@ int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile,
     if (!notes)
         notes = &ignored;
     *notes = {};
+    notes->refusal = ExampleUpdatesRefusal(device.UpdateFolder(), device.Context().driver.get());
+    if (!notes->refusal.empty())
+        return upderr::kExampleUpdatesRefused;
     const std::string model = UpdateModelName(device.GetFTDIDescription());
     const std::string path = DescriptionFile(device, programSettingsFile);
     if (path.empty())
@@ -136,6 +171,10 @@ int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile,
         fresh.push_back(entry);
     }
     const std::string wildcards = ini.ReadString(section, "FileWildcards", "*.hey");
+    if (!ValidWildcards(wildcards)) {
+        notes->failedKey = "FileWildcards";
+        return upderr::kInvalidFileWildcards;
+    }
     device.SetFileWildcards(wildcards);
 
     std::vector<std::string> files;
@@ -144,14 +183,22 @@ int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile,
     for (const std::string& file : files) {
         SVersionInfoBlock block;
         bool hasImage = false;
-        if (!ReadBlock(file, block, hasImage))
+        std::string sha256;
+        qsizetype size = 0;
+        if (!ReadBlock(file, block, hasImage, sha256, size))
             continue;
+        const std::string name = QFileInfo(QString::fromStdString(file)).fileName().toStdString();
+        if (size < kPgmIdEnd) {
+            notes->tooShortFiles.emplace_back(name, size);
+            continue;
+        }
         auto it = std::find_if(fresh.begin(), fresh.end(),
                                [&](const auto& e) { return e.pgmId == block.PgmId(); });
         if (it == fresh.end())
             continue;
-        it->fileName = QFileInfo(QString::fromStdString(file)).fileName().toStdString();
+        it->fileName = name;
         it->imageMissing = !hasImage;
+        it->fileSha256 = sha256;
         CopyVersionBlock(block, *it, EVersionSide::kUpdate);
     }
 
@@ -167,6 +214,7 @@ int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile,
         kept.description = it->description;
         kept.fileName = it->fileName;
         kept.imageMissing = it->imageMissing;
+        kept.fileSha256 = it->fileSha256;
         if (kept.imageMissing)
             kept.selected = false;  // nothing there to write
         kept.updateVersion = it->updateVersion;

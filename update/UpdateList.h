@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/CDeviceEx.h"
@@ -14,7 +15,14 @@ namespace upderr {
 constexpr int kDescriptionNotFound = -200;
 constexpr int kDescriptionNotReadable = -201;
 constexpr int kInvalidPgmId = -204;  // a PgmId key of the description file is no 16-bit number
+constexpr int kInvalidFileWildcards = -205;   // FileWildcards holds a pattern that is none
+constexpr int kExampleUpdatesRefused = -206;  // the shipped examples, for a real fixture
 }  // namespace upderr
+
+class QFile;
+// The SHA-256 an update list entry keeps of its file's content, streamed from the start; the
+// file is left at its start. False when it cannot be read.
+bool UpdateFileSha256(QFile& file, std::string& sha256);
 
 // The model name of a bridge description: the text up to its first "-".
 std::string UpdateModelName(const std::string& ftdiDescription);
@@ -22,12 +30,17 @@ std::string UpdateModelName(const std::string& ftdiDescription);
 // What an update of the list tells besides its result, for its error report.
 struct SUpdateListNotes {
     std::string descriptionFile;  // the description file read (with its folder)
-    std::string failedKey;        // -204: the key whose value is no PgmId
+    std::string failedKey;        // -204, -205: the key whose value cannot be used
+    std::string refusal;          // -206: why the folder is not listed
+    // Files the wildcards name that are too short to name their component (less than the
+    // PgmId's 4 bytes): no entry can take them. Names without folder, with their sizes.
+    std::vector<std::pair<std::string, long long>> tooShortFiles;
 };
 
 // Reads the update description file of the device's model (or the program settings file
 // when the update folder has none) and the update files of its folder, and merges them into
-// the device's update list. 0, -200, -201 or -204; the list is unchanged on an error.
+// the device's update list. 0, -200, -201, -204, -205 or -206 (a folder of the shipped
+// examples, for a fixture that is no simulated one); the list is unchanged on an error.
 // A file of no more than its version block is listed with imageMissing set.
 int UpdateUpdateList(CDeviceEx& device, const std::string& programSettingsFile,
                      SUpdateListNotes* notes = nullptr);

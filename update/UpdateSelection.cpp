@@ -36,6 +36,12 @@ std::string UpdateListErrorText(int result, const SUpdateListNotes& notes) {
     if (result == upderr::kInvalidPgmId)
         return FormatText("Fatal error %d: Invalid PgmId in update description file %s (key %s)!",
                           result, notes.descriptionFile.c_str(), notes.failedKey.c_str());
+    if (result == upderr::kExampleUpdatesRefused)
+        return FormatText("Fatal error %d: %s", result, notes.refusal.c_str());
+    if (result == upderr::kInvalidFileWildcards)
+        return FormatText(
+            "Fatal error %d: Invalid file wildcards in update description file %s (key %s)!",
+            result, notes.descriptionFile.c_str(), notes.failedKey.c_str());
     if (result == upderr::kDescriptionNotReadable)
         return FormatText("Fatal error %d: Could not open %s settings file!", result,
                           "Quantar Manager");
@@ -50,6 +56,13 @@ std::string NoImageText(const SUpdateListEntry& e) {
         "so the %s cannot be updated from it. Put the complete update file into the update "
         "files folder.",
         e.fileName.c_str(), e.description.c_str());
+}
+
+std::string TooShortFileText(const std::string& fileName, long long size) {
+    return FormatText(
+        "The update file %s is too short to name its component (%lld bytes)! Put the complete "
+        "update file into the update files folder.",
+        fileName.c_str(), size);
 }
 
 std::string FileColumnText(const SUpdateListEntry& e) {

@@ -23,6 +23,8 @@ std::string UpdateListErrorText(int result, const SUpdateListNotes& notes = {});
 
 // Why an entry whose file holds no image cannot be ticked; names the file.
 std::string NoImageText(const SUpdateListEntry& entry);
+// Why a file of fewer bytes than a PgmId needs is listed under no component; names the file.
+std::string TooShortFileText(const std::string& fileName, long long size);
 // The file column of an entry: its name, marked when it holds no image.
 std::string FileColumnText(const SUpdateListEntry& entry);
 

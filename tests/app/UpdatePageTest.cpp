@@ -22,13 +22,39 @@ const SUpdateFileSpec kPwmNewer{pgm::kPwmProcessor, {2, 6, 0, 1}, "Jun  4 2026",
 const SUpdateFileSpec kPanelNewer{pgm::kControlPanel, {1, 13, 0, 1}, "Jun  5 2026", "12:00:00", 70};
 
 const char* kName = "QL-Wash (F-1001)";
+
+// The simulated fixtures behind a driver that is no simulator's, as a bridge on a wire is.
+class CWireDriver : public CBridgeDriver {
+  public:
+    explicit CWireDriver(std::shared_ptr<CBridgeDriver> fixtures)
+        : fixtures_(std::move(fixtures)) {}
+    int CreateDeviceInfoList(uint32_t& count) override {
+        return fixtures_->CreateDeviceInfoList(count);
+    }
+    int GetDeviceInfoList(std::vector<SBridgeDeviceInfo>& nodes) override {
+        return fixtures_->GetDeviceInfoList(nodes);
+    }
+    int OpenByIndex(uint32_t index, std::unique_ptr<CBridgeChannel>& channel) override {
+        return fixtures_->OpenByIndex(index, channel);
+    }
+    int OpenBySerial(const std::string& serial, std::unique_ptr<CBridgeChannel>& channel) override {
+        return fixtures_->OpenBySerial(serial, channel);
+    }
+
+  private:
+    std::shared_ptr<CBridgeDriver> fixtures_;
+};
 }  // namespace
 
 class UpdatePageTest : public WindowTest {
   protected:
     // The window with the update folder (its default one) holding the description and files.
     void OpenWith(const std::vector<std::pair<QString, SUpdateFileSpec>>& files) {
-        Open();
+        OpenWith(files, Options());
+    }
+    void OpenWith(const std::vector<std::pair<QString, SUpdateFileSpec>>& files,
+                  const SWindowOptions& options) {
+        Open(options);
         updates = QString::fromStdString(window->Settings().updatePath);
         ASSERT_TRUE(QDir().mkpath(updates));
         WriteText(updates + "Update_Quantar QL.ini", kFullDescription);
@@ -491,6 +517,67 @@ TEST_F(UpdatePageTest, BrowseTakesTheFolderForTheDeviceAndTheGlobalOneWhenAsked)
     CBrowseFolderDlg::SetNextChoice("");
     Find<QPushButton>("cmdBrowseUpdatePath")->click();
     EXPECT_EQ(device->UpdateFolder(), folder.filePath("other-on").toStdString() + "/");
+}
+
+// A folder of update files that carries the examples' marker.
+QString MakeExamples(const QString& folder) {
+    EXPECT_TRUE(QDir().mkpath(folder));
+    WriteText(folder + "/Update_Quantar QL.ini", kFullDescription);
+    WriteBytes(folder + "/pwm.hey", UpdateFileBytes(kPwmNewer));
+    WriteText(folder + "/SIMULATED-FIXTURES-ONLY.txt", "examples\n");
+    return folder;
+}
+
+QString ExamplesRefusal(const QString& folder) {
+    return "The update files folder " + folder +
+           "/ holds the example updates for simulated fixtures (it carries "
+           "SIMULATED-FIXTURES-ONLY.txt): their images are filler bytes, not firmware, and are "
+           "never written to a real fixture. Choose the folder of the real update files.";
+}
+
+TEST_F(UpdatePageTest, TheExampleFolderIsNotTakenForARealFixture) {
+    SWindowOptions options = Options();
+    options.driver = std::make_shared<CWireDriver>(sim);
+    OpenWith({{"main.hey", kMainNewer}}, options);
+    const QString examples = MakeExamples(folder.filePath("examples"));
+    CDeviceEx* device = PlugAndShow(CurrentFixture());
+    ASSERT_NE(device, nullptr);
+    const std::string before = device->UpdateFolder();
+    window->MutableSettings().changeGlobalUpdateFilesPath = true;
+    CMessageBox::ClearAnswered();
+    CBrowseFolderDlg::SetNextChoice(examples);
+    Find<QPushButton>("cmdBrowseUpdatePath")->click();
+    const QString refusal = ExamplesRefusal(examples);
+    ASSERT_EQ(CMessageBox::Answered().size(), 1u);
+    EXPECT_EQ(QString::fromStdString(CMessageBox::Answered()[0].text), refusal);
+    EXPECT_EQ(CMessageBox::Answered()[0].icon, SQuestion::kError);
+    EXPECT_TRUE(Logged(refusal)) << LogText().toStdString();
+    EXPECT_EQ(device->UpdateFolder(), before);
+    EXPECT_EQ(Find<QLineEdit>("edtUpdatePath")->text().toStdString(), before);
+    EXPECT_EQ(window->Settings().updatePath, before);
+    EXPECT_FALSE(SettingsFileText().contains(examples)) << SettingsFileText().toStdString();
+    ASSERT_EQ(List()->topLevelItemCount(), 1);
+    EXPECT_EQ(Row("Main program")->text(3), "main.hey") << "the list of the folder kept";
+}
+
+// Chosen while the fixtures were simulated, the examples stay the global folder: a real
+// fixture's page lists nothing of them and says why.
+TEST_F(UpdatePageTest, TheExamplesAsTheGlobalFolderListNothingForARealFixture) {
+    const QString examples = MakeExamples(folder.filePath("examples"));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("settings")));
+    WriteText(folder.filePath("settings/ZORuviziv.ini"),
+              "[Settings]\nUpdatePath=" + examples.toStdString() + "\n");
+    SWindowOptions options = Options();
+    options.driver = std::make_shared<CWireDriver>(sim);
+    Open(options);
+    CDeviceEx* device = PlugAndShow(CurrentFixture());
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->UpdateFolder(), examples.toStdString() + "/");
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    const std::string said = "Fatal error -206: " + ExamplesRefusal(examples).toStdString();
+    ASSERT_FALSE(CMessageBox::Answered().empty());
+    EXPECT_EQ(CMessageBox::Answered().back().text, said);
+    EXPECT_TRUE(Logged(QString::fromStdString(said))) << LogText().toStdString();
 }
 
 TEST_F(UpdatePageTest, AListWithoutAnyDescriptionFileIsReported) {

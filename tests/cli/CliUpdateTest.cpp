@@ -333,14 +333,48 @@ TEST(CommandLineUpdate, ARefusedUpdateOfARunningMainProgramSendsNoBootloaderJump
 }
 
 TEST(CommandLineUpdate, AnInvalidPgmIdNamesTheFileAndTheKey) {
+    const struct {
+        const char* description;
+        const char* said;
+    } cases[] = {
+        {"[Update_Quantar QL]\npixPrBo=$9081\npixMain=$90G3\n",
+         "Fatal error -204: Invalid PgmId in update description file %1 (key pixMain)!"},
+        {"[Update_Quantar QL]\nFileWildcards=*.hey;[QL\npixMain=$9083\n",
+         "Fatal error -205: Invalid file wildcards in update description file %1 (key "
+         "FileWildcards)!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        QTemporaryDir dir;
+        CopyExamples(dir.path());
+        QFile ini(dir.filePath("Update_Quantar QL.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(c.description);
+        ini.close();
+        const SRun run = Quantar({"--simulate", "current", "check", "--folder", dir.path()});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err.count(QString(c.said).arg(ini.fileName())), 1) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("QRegularExpression")) << "one message, no Qt warnings";
+    }
+}
+
+TEST(CommandLineUpdate, AFileTooShortToNameItsComponentIsListedAndNothingStarts) {
     QTemporaryDir dir;
-    QFile ini(dir.filePath("Update_Quantar QL.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Update_Quantar QL]\npixPrBo=$9081\npixMain=$90G3\n");
-    ini.close();
-    const SRun run = Quantar({"--simulate", "current", "check", "--folder", dir.path()});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains("Fatal error -204: Invalid PgmId in update description file " +
-                                 dir.path() + "/Update_Quantar QL.ini (key pixMain)!"))
+    CopyExamples(dir.path());
+    QFile main(dir.filePath("QL_Main_1.75.00.hey"));
+    ASSERT_TRUE(main.resize(2));
+    const SRun check = Quantar({"--simulate", "current", "check", "--folder", dir.path()});
+    EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+    EXPECT_TRUE(
+        check.out.contains(QRegularExpression("\\? +QL_Main_1\\.75\\.00\\.hey \\(too short!\\)")))
+        << check.out.toStdString();
+    const SRun run =
+        Quantar({"--simulate", "current", "--yes", "update", "--folder", dir.path(), "--no-log"});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(
+        run.err.contains("The update file QL_Main_1.75.00.hey is too short to name its "
+                         "component (2 bytes)!"))
         << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("Initializing update process"));
+    EXPECT_FALSE(run.out.contains("finished")) << run.out.toStdString();
 }

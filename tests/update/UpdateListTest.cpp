@@ -243,3 +243,51 @@ TEST_F(UpdateList, BridgeDescriptionNeverLeadsOutOfTheUpdateFolder) {
     EXPECT_EQ(UpdateUpdateList(*device, ""), upderr::kDescriptionNotFound);
     EXPECT_TRUE(device->UpdateList().empty());
 }
+
+// Every file the wildcards name shows up: one too short to say its PgmId as a file of no
+// component, one with a PgmId but no image under its component.
+TEST_F(UpdateList, EveryFileTheWildcardsNameIsListedWithItsFault) {
+    folder.Description();
+    const auto cut = [](const SUpdateFileSpec& spec, std::size_t size) {
+        std::vector<uint8_t> bytes = UpdateFileBytes(spec);
+        bytes.resize(size);
+        return bytes;
+    };
+    const SUpdateFileSpec secondary{pgm::kSecondaryBootloader, {3, 9, 0, 1}};
+    for (const std::size_t size : {0, 1, 3})
+        WriteBytes(folder.File(QString("sebo%1.hey").arg(size)), cut(secondary, size));
+    WriteBytes(folder.File("main4.hey"), cut({pgm::kMainProgram, {1, 75, 0, 1}}, 4));
+    WriteBytes(folder.File("pwm64.hey"), cut({pgm::kPwmProcessor, {2, 6, 0, 1}}, 64));
+    SUpdateListNotes notes;
+    ASSERT_EQ(UpdateUpdateList(*device, "", &notes), 0);
+    const std::vector<std::pair<std::string, long long>> tooShort = {
+        {"sebo0.hey", 0}, {"sebo1.hey", 1}, {"sebo3.hey", 3}};
+    EXPECT_EQ(notes.tooShortFiles, tooShort);
+    ASSERT_EQ(device->UpdateList().size(), 2u);
+    for (const SUpdateListEntry& e : device->UpdateList()) {
+        EXPECT_TRUE(e.imageMissing) << e.fileName;
+        EXPECT_EQ(FileColumnText(e), e.fileName + " (no image!)");
+    }
+    EXPECT_EQ(TooShortFileText("sebo1.hey", 1),
+              "The update file sebo1.hey is too short to name its component (1 bytes)! Put the "
+              "complete update file into the update files folder.");
+}
+
+TEST_F(UpdateList, InvalidFileWildcardsAreOneErrorNamingTheFileAndTheKey) {
+    static int warnings = 0;
+    warnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString&) { ++warnings; });
+    folder.Description("[Update_Quantar QL]\nFileWildcards=*.bin;[abc\npixMain=$9083\n");
+    for (const char* name : {"a.bin", "b.bin", "c.bin"})
+        folder.Add(name, {pgm::kMainProgram, {1, 75, 0, 1}});
+    SUpdateListNotes notes;
+    const int result = UpdateUpdateList(*device, "", &notes);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(result, upderr::kInvalidFileWildcards);
+    EXPECT_EQ(warnings, 0) << "nothing but the one error";
+    EXPECT_EQ(UpdateListErrorText(result, notes),
+              "Fatal error -205: Invalid file wildcards in update description file " +
+                  folder.Path() + "Update_Quantar QL.ini (key FileWildcards)!");
+    EXPECT_EQ(device->GetErrorText(result), "Invalid file wildcards in update description file");
+}

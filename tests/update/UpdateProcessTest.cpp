@@ -2,7 +2,9 @@
 
 #include <regex>
 
+#include "tests/support/CFakeBridge.h"
 #include "tests/update/UpdateTestSupport.h"
+#include "update/ExampleUpdates.h"
 
 namespace {
 const SUpdateFileSpec kPrimary{
@@ -147,6 +149,22 @@ TEST(UpdateProcess, EndEntryFollowsTheMainProgramWritten) {
         EXPECT_TRUE(entries.front().starts_with("start update ")) << entries.front();
         EXPECT_EQ(entries.back() == "update done", c.endEntry) << entries.back();
     }
+}
+
+// A main program before 1.70.3 keeps no update entries: the new one gets the one entry that
+// names what was written.
+TEST(UpdateProcess, AMainProgramThatNowKeepsEntriesGetsWhatWasWritten) {
+    SSimScenario s = CurrentFixture();
+    s.mainProgram = {true, 1, 70, 2, 1, "Jan 10 2023", "10:00:00"};
+    SUpdateBench b(s);
+    OfferAll(b);
+    ASSERT_EQ(b.Check(), 0);
+    b.Select({pgm::kMainProgram});
+    EXPECT_EQ(b.Update(), 0) << b.Log();
+    const auto entries = b.fixture->FixtureLogEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].starts_with("update done ")) << entries[0];
+    EXPECT_TRUE(entries[0].ends_with(" $9083 1.70.2->1.75.4")) << entries[0];
 }
 
 // A main program that refuses the jump ends the update before anything is erased; the log
@@ -346,7 +364,8 @@ TEST(UpdateProcess, RefusalsBeforeAnythingIsWritten) {
                              "Update process finally finished with error -300: Update not "
                              "permitted\r\n"))
             << c.name;
-        EXPECT_EQ(b.fixture->FixtureLogEntries().back(), "update failed: -300") << c.name;
+        EXPECT_EQ(b.fixture->FixtureLogEntries(), std::vector<std::string>{"update failed: -300"})
+            << c.name << ": no start entry, no versions claimed";
         EXPECT_EQ(b.fixture->RunningProgram(), pgm::kMainProgram) << c.name;
     }
 }
@@ -369,7 +388,7 @@ TEST(UpdateProcess, PrimaryWithoutSecondaryIsMissingAndStillRestarts) {
                          "Bootloader..."))
         << log;
     EXPECT_TRUE(b.Erased().empty());
-    EXPECT_EQ(b.fixture->FixtureLogEntries().back(), "update failed: -301");
+    EXPECT_EQ(b.fixture->FixtureLogEntries(), std::vector<std::string>{"update failed: -301"});
     EXPECT_EQ(b.fixture->RunningProgram(), pgm::kMainProgram);
 }
 
@@ -395,9 +414,7 @@ TEST(UpdateProcess, NothingSelectedWritesNothingAndRestarts) {
     EXPECT_TRUE(b.Erased().empty());
     EXPECT_TRUE(Contains(log, "All updates done!\r\nTry to restart")) << log;
     EXPECT_TRUE(log.ends_with("Update process finished successfully!\r\n"));
-    const auto entries = b.fixture->FixtureLogEntries();
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[1], "update done");
+    EXPECT_TRUE(b.fixture->FixtureLogEntries().empty()) << "nothing was written";
 }
 
 TEST(UpdateProcess, FailingOptionalControlPanelStillFinishesSuccessfully) {
@@ -523,8 +540,8 @@ TEST(UpdateProcess, ACancelBeforeTheFixtureLeftItsMainProgramSendsNoJump) {
     EXPECT_TRUE(b.Erased().empty());
     EXPECT_FALSE(Contains(log, "error -30:")) << log;
     EXPECT_TRUE(log.ends_with("Update process cancelled!")) << log;
-    ASSERT_FALSE(b.fixture->FixtureLogEntries().empty());
-    EXPECT_EQ(b.fixture->FixtureLogEntries().back(), "update cancelled");
+    EXPECT_EQ(b.fixture->FixtureLogEntries(), std::vector<std::string>{"update cancelled"})
+        << "no versions claimed for a cancel before any write";
     EXPECT_EQ(b.fixture->RunningProgram(), pgm::kMainProgram);
     EXPECT_TRUE(b.device->ProgressSnapshot().cancelled) << "told to the front end";
 }
@@ -620,4 +637,74 @@ TEST(UpdateProcess, ErrorsAreDescribedByTheThreadAndTheDevice) {
     EXPECT_EQ(thread.ErrorText(upderr::kUnexpectedEndOfFile), "Unexpected end of file");
     EXPECT_EQ(thread.ErrorText(err::kProgrammingNoResponse), "Programming ok, but no response");
     EXPECT_EQ(thread.ErrorText(-4242), "No error description available");
+}
+
+// A file replaced after the list was read, by an older one of the same length: that component
+// ends before its erase, whether the swap came before the start or while another was written.
+TEST(UpdateProcess, AFileSwappedAfterItWasChosenIsNotWritten) {
+    SUpdateFileSpec older = kPwm;
+    older.version = {2, 4, 0, 1};
+    older.date = "Jan  9 2024";
+    ASSERT_EQ(UpdateFileBytes(older).size(), UpdateFileBytes(kPwm).size());
+    for (const bool duringMain : {false, true}) {
+        SCOPED_TRACE(duringMain ? "while the main program is written" : "before the start");
+        SSimScenario s = CurrentFixture();
+        s.timing.blockWriteMs = 10;
+        SUpdateBench b(s);
+        OfferAll(b);
+        ASSERT_EQ(b.Check(), 0);
+        b.Select({pgm::kMainProgram, pgm::kPwmProcessor});
+        bool swapped = false;
+        auto swap = [&] {
+            b.folder.Add("pwm.hey", older);
+            swapped = true;
+        };
+        if (!duringMain)
+            swap();
+        EXPECT_EQ(b.Update([&] {
+            if (!swapped && !b.fixture->ReceivedImage(pgm::kMainProgram).empty())
+                swap();
+        }),
+                  upderr::kUnexpectedEndOfFile);
+        ASSERT_TRUE(swapped);
+        const std::string log = b.Log();
+        EXPECT_TRUE(Contains(log,
+                             "+++ Programming PWM processor +++\r\nOpen file pwm.hey\r\nThe "
+                             "update file pwm.hey has changed since it was chosen!\r\n"))
+            << log;
+        EXPECT_TRUE(Contains(log,
+                             "Update process finally finished with error -203: Unexpected end "
+                             "of file\r\n"))
+            << log;
+        EXPECT_EQ(b.Erased(), std::vector<uint16_t>{pgm::kMainProgram}) << "no erase for the PWM";
+        EXPECT_EQ(b.fixture->ReceivedImage(pgm::kMainProgram), MakeImage(kMain));
+        EXPECT_TRUE(b.fixture->ReceivedImage(pgm::kPwmProcessor).empty());
+        EXPECT_EQ(b.fixture->FixtureLogEntries().back(), "update failed: -203");
+    }
+}
+
+// The shipped examples are filler bytes: over a bridge that is no simulated fixture, the update
+// refuses them before it opens the port, whichever front end chose the folder.
+TEST(UpdateProcess, TheExampleUpdatesAreWrittenToSimulatedFixturesOnly) {
+    SUpdateBench b(CurrentFixture());
+    OfferAll(b);
+    WriteText(b.folder.File(kExampleUpdatesMarker), "examples\n");
+    ASSERT_EQ(b.Check(), 0);
+    b.Select({pgm::kMainProgram});
+    const std::size_t before = b.fixture->ReceivedTelegrams().size();
+    auto wire = std::make_shared<CFakeBridgeDriver>();
+    b.core.context.driver = wire;  // the same fixture, as a bridge on a wire shows it
+    EXPECT_EQ(b.Update(), upderr::kUpdateNotPermitted);
+    const std::string log = b.Log();
+    EXPECT_TRUE(Contains(log, "The update files folder " + b.folder.Path() +
+                                  " holds the example updates for simulated fixtures (it carries "
+                                  "SIMULATED-FIXTURES-ONLY.txt): their images are filler bytes, "
+                                  "not firmware, and are never written to a real fixture."))
+        << log;
+    EXPECT_EQ(b.fixture->ReceivedTelegrams().size(), before) << "nothing sent";
+    EXPECT_EQ(wire->state->openAttempts, 0);
+
+    b.core.context.driver = b.core.simDriver;
+    EXPECT_EQ(b.Update(), 0) << b.Log();
+    EXPECT_EQ(b.fixture->ReceivedImage(pgm::kMainProgram), MakeImage(kMain));
 }
