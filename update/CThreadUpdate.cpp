@@ -194,8 +194,13 @@ int CThreadUpdate::ProgramComponent(SUpdateListEntry& entry, const char* heading
     LogLine(heading);
     entry.installedState = SUpdateListEntry::EInstalledState::kNotInstalled;
     int rc = Transfer(entry);
-    if (rc == err::kSuccess)
+    if (rc == err::kSuccess) {
         rc = ReadBack(entry);
+        // Written whole but not read back: what is there now is not known, which is not the
+        // same as nothing.
+        if (rc != err::kSuccess)
+            entry.installedState = SUpdateListEntry::EInstalledState::kUnknown;
+    }
     RecordOutcome(entry, rc);
     return rc;
 }

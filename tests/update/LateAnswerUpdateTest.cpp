@@ -45,3 +45,34 @@ TEST(LateAnswerUpdate, APreconditionAnswerHeldIsNotTheRunningProgram) {
     EXPECT_EQ(b.fixture->RunningProgram(), pgm::kMainProgram);
     EXPECT_TRUE(b.fixture->ReceivedImage(pgm::kMainProgram).empty());
 }
+
+// The main program is written whole; its version block comes after the read-back gave up on
+// it. What runs there is then not known, which is not the same as no main program.
+TEST(LateAnswerUpdate, AReadBackAnswerHeldAfterAGoodTransferIsNoMissingMainProgram) {
+    SUpdateBench b(CurrentFixture());
+    b.folder.Description();
+    b.folder.Add("main.hey", kMain);
+    ASSERT_EQ(UpdateUpdateList(*b.device, ""), 0);
+    ASSERT_EQ(b.Check(), 0);
+    b.Select({pgm::kMainProgram});
+    SSimFaults faults;
+    faults.answerFaults.push_back(
+        Held({cmd::kBootloader, bootcmd::kVersionInfo, 0, 0x83, 0x90}, 800));
+    b.fixture->SetFaults(faults);
+
+    EXPECT_EQ(b.Update(), err::kPortTimeout);
+    const std::string log = b.Log();
+    EXPECT_TRUE(Contains(log, "Failed to receive infos of new installed version (error -15"))
+        << log;
+    EXPECT_FALSE(Contains(log, "has no main program")) << log;
+    EXPECT_FALSE(b.fixture->ReceivedImage(pgm::kMainProgram).empty());
+    bool outcomeSeen = false;
+    b.device->WithProgress([&](CDeviceEx::SUpdateProgress& progress, std::string&) {
+        for (const auto& outcome : progress.outcomes)
+            if (outcome.pgmId == pgm::kMainProgram) {
+                outcomeSeen = true;
+                EXPECT_EQ(outcome.installedState, SUpdateListEntry::EInstalledState::kUnknown);
+            }
+    });
+    EXPECT_TRUE(outcomeSeen);
+}
