@@ -278,6 +278,18 @@ void CCliSession::DeviceDisconnected(const SKnownFixture& entry) {
     devices_.erase(found);
 }
 
+void CCliSession::ForgetRemoved() {
+    if (removed_.empty())
+        return;
+    queue_.ProcessPending();  // nothing queued may still name a device ended here
+    for (const auto& device : removed_) {
+        std::erase_if(jobEnds_, [&](const SJobEnd& end) { return end.device == device.get(); });
+        if (selected_ == device.get())
+            selected_ = nullptr;
+    }
+    removed_.clear();
+}
+
 void CCliSession::SetUpdateHandlers(DeviceHandler versionsChecked, DeviceHandler updateProgress,
                                     DeviceHandler updateFinished) {
     versionsChecked_ = std::move(versionsChecked);

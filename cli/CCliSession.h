@@ -45,6 +45,10 @@ class CCliSession : public CCoreEvents {
     // The same job on every device at once; their results, in the order of devices.
     std::vector<int> RunJobs(const std::vector<CDeviceEx*>& devices, EJobKind jobKind,
                              EReplyKind replyKind);
+    // Ends the fixtures that are gone, with what is kept of their jobs, for a command that
+    // runs for ever and holds no fixture of its own (the monitor).
+    void ForgetRemoved();
+    bool HasRemoved() const { return !removed_.empty(); }
     // Init result of a device, once its init job has ended.
     int InitResult(const CDeviceEx& device) const;
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);

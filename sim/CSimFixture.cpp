@@ -114,6 +114,8 @@ void CSimFixture::Frame(std::vector<SSimAnswer>& out) {
 
 void CSimFixture::Dispatch(const STelegram& request) {
     received_.push_back(request);
+    if (received_.size() > kKeptTelegrams)
+        received_.pop_front();
     ++telegramsSinceFaults_;
     if (faults_.unplugAfterTelegrams >= 0 &&
         telegramsSinceFaults_ >= faults_.unplugAfterTelegrams) {
@@ -270,7 +272,7 @@ std::vector<uint8_t> CSimFixture::ReceivedImage(uint16_t pgmId) const {
 
 std::vector<std::string> CSimFixture::FixtureLogEntries() const {
     std::lock_guard lock(mutex_);
-    return fixtureLog_;
+    return {fixtureLog_.begin(), fixtureLog_.end()};
 }
 
 std::vector<std::string> CSimFixture::ProtocolErrors() const {
@@ -285,7 +287,7 @@ std::size_t CSimFixture::ProtocolErrorCount() const {
 
 std::vector<STelegram> CSimFixture::ReceivedTelegrams() const {
     std::lock_guard lock(mutex_);
-    return received_;
+    return {received_.begin(), received_.end()};
 }
 
 void CSimFixture::SetFaults(const SSimFaults& faults) {
