@@ -114,7 +114,7 @@ void CSimFixture::Frame(std::vector<SSimAnswer>& out) {
 
 void CSimFixture::Dispatch(const STelegram& request) {
     received_.push_back(request);
-    if (received_.size() > kKeptTelegrams)
+    while (received_.size() > keptTelegrams_)
         received_.pop_front();
     ++telegramsSinceFaults_;
     if (faults_.unplugAfterTelegrams >= 0 &&
@@ -283,6 +283,13 @@ std::vector<std::string> CSimFixture::ProtocolErrors() const {
 std::size_t CSimFixture::ProtocolErrorCount() const {
     std::lock_guard lock(mutex_);
     return protocolErrorCount_;
+}
+
+void CSimFixture::KeepTelegrams(std::size_t count) {
+    std::lock_guard lock(mutex_);
+    keptTelegrams_ = count;
+    while (received_.size() > keptTelegrams_)
+        received_.pop_front();
 }
 
 std::vector<STelegram> CSimFixture::ReceivedTelegrams() const {

@@ -34,6 +34,7 @@ class CSimFixture : public CSimWireEnd {
     // that serves for days must not grow without end.
     std::vector<STelegram> ReceivedTelegrams() const;
     static constexpr std::size_t kKeptTelegrams = 20000;
+    void KeepTelegrams(std::size_t count);                // fewer, for a fixture nobody reads back
     static constexpr std::size_t kKeptLogEntries = 1000;  // the fixture's own log, as its flash
     // What was wrong with each request the fixture got that a real one would not take: a
     // wrong length, start character, sub-command or fixed value, a request to a program
@@ -115,6 +116,7 @@ class CSimFixture : public CSimWireEnd {
 
     std::vector<uint8_t> input_;  // request bytes not framed yet
     std::deque<STelegram> received_;
+    std::size_t keptTelegrams_ = kKeptTelegrams;
     std::vector<std::string> protocolErrors_;
     std::size_t protocolErrorCount_ = 0;
     // Until then the main program is starting and takes no request.
