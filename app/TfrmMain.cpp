@@ -66,21 +66,22 @@ TfrmMain::TfrmMain(SWindowOptions options, QWidget* parent)
         tr("%1 (V%2)").arg(kTitle, QString::fromStdString(ProgramVersionValue("FileVersion")));
     setWindowTitle(caption_);
     setWindowIcon(ProgramIcon());
-    suppress_ = true;
-    InstallToolTipTimes(*qApp);
-    BuildControls();
-    log_.Attach(redtLog_);
-    log_.SetTimeStampMode(CRELog::kTime);
-    sysLog_ = std::make_unique<CSystemMessagesLog>(
-        log_, startTime_, [this] { return suppress_; }, this);
-    connect(redtLog_->document(), &QTextDocument::contentsChanged, this,
-            [this] { sysLog_->LogChanged(); });
+    {
+        const CSuppressScope starting(*this);
+        InstallToolTipTimes(*qApp);
+        BuildControls();
+        log_.Attach(redtLog_);
+        log_.SetTimeStampMode(CRELog::kTime);
+        sysLog_ = std::make_unique<CSystemMessagesLog>(
+            log_, startTime_, [this] { return suppress_; }, this);
+        connect(redtLog_->document(), &QTextDocument::contentsChanged, this,
+                [this] { sysLog_->LogChanged(); });
 
-    log_.Add(tr("%1 started on %2.")
-                 .arg(caption_, QLocale::system().toString(startTime_, QLocale::ShortFormat)));
-    LoadSettings();
-    log_.Add(tr("Program settings loaded."));
-    suppress_ = false;
+        log_.Add(tr("%1 started on %2.")
+                     .arg(caption_, QLocale::system().toString(startTime_, QLocale::ShortFormat)));
+        LoadSettings();
+        log_.Add(tr("Program settings loaded."));
+    }
     sysLog_->SetFolder(settings_.systemMessagesLogPath);
     if (settings_.saveSystemMessagesLog)
         sysLog_->StartFromBeginning();
@@ -95,9 +96,10 @@ TfrmMain::TfrmMain(SWindowOptions options, QWidget* parent)
                       .toStdString(),
             logcolour::kRed);
 
-    suppress_ = true;
-    BuildFixedNodes();
-    suppress_ = false;
+    {
+        const CSuppressScope quiet(*this);
+        BuildFixedNodes();
+    }
 
     monitor_ = std::make_unique<CThreadDeviceMonitor>(context_, programSettings_.supportedModels,
                                                       options_.monitorTimings);
@@ -426,33 +428,36 @@ void TfrmMain::DeleteIdleDevices() {
 }
 
 void TfrmMain::CloseSequence() {
-    if (suppress_)
-        return;
-    suppress_ = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        DeleteIdleDevices();
-        if (devices_.empty() && removed_.empty())
-            break;
-        if (waited.elapsed() >= options_.windowTimings.closeWaitMs)
-            break;
-        QEventLoop loop;
-        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    context_.terminating = true;
-    if (monitor_)
-        monitor_->Stop();
+    if (closeSequenceRunning_)
+        return;  // a close that arrives while the close sequence waits
+    closeSequenceRunning_ = true;
     {
-        const CUserSettingsFile::CWriteBatch oneWrite(*settingsFile_);
-        settingsFile_->WriteInteger(userkey::kMainFormXPos, x());
-        settingsFile_->WriteInteger(userkey::kMainFormYPos, y());
-        if (splitterChosen_ && !splitterMain_->sizes().isEmpty())
-            settingsFile_->WriteInteger(userkey::kMainFormSplitter, splitterMain_->sizes().first());
+        const CSuppressScope quiet(*this);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            DeleteIdleDevices();
+            if (devices_.empty() && removed_.empty())
+                break;
+            if (waited.elapsed() >= options_.windowTimings.closeWaitMs)
+                break;
+            QEventLoop loop;
+            QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        context_.terminating = true;
+        if (monitor_)
+            monitor_->Stop();
+        {
+            const CUserSettingsFile::CWriteBatch oneWrite(*settingsFile_);
+            settingsFile_->WriteInteger(userkey::kMainFormXPos, x());
+            settingsFile_->WriteInteger(userkey::kMainFormYPos, y());
+            if (splitterChosen_ && !splitterMain_->sizes().isEmpty())
+                settingsFile_->WriteInteger(userkey::kMainFormSplitter,
+                                            splitterMain_->sizes().first());
+        }
     }
-    suppress_ = false;
     QApplication::restoreOverrideCursor();
     log_.Add(tr("Exit program."));
     sysLog_->Close();

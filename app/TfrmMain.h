@@ -206,9 +206,10 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost {
     SUserSettings settings_;
     SProgramSettings programSettings_;
     std::unique_ptr<CUserSettingsFile> settingsFile_;
-    bool suppress_ = true;
+    bool suppress_ = false;
     bool closing_ = false;
     bool closed_ = false;  // the close sequence has run
+    bool closeSequenceRunning_ = false;
     int threadWaits_ = 0;  // waits for a device's threads in progress
     bool busyCursor_ = false;
 

@@ -1,15 +1,16 @@
 // `quantar update --all` as the command line runs it (its options, its session, its update
-// command, in-process), for 1 and for 8 simulated fixtures of the built-in "current" kind
+// command, in-process), for 1, 8, 32 and 64 simulated fixtures of the built-in "current" kind
 // over the paced line, as ratios to one fixture: the update phase (first progress to the last
-// result printed) and the whole command (start to end). The monitor reports fixtures plugged
-// in together 1000 ms apart, so the aim for the whole command allows that for each fixture
-// after the first. Prints only; it never fails.
+// result printed) and the whole command (start to end). Fixtures plugged in together settle
+// together, so the whole command should take about as long for any count. Prints only; it
+// never fails.
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "bench/UpdateBenchSupport.h"
 #include "cli/CCliSession.h"
@@ -19,8 +20,6 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-constexpr double kMonitorGapSeconds = 1.0;  // between fixtures found together
 
 // Keeps what is written and when it last was.
 class CTimedBuffer : public std::stringbuf {
@@ -114,22 +113,22 @@ int main(int argc, char** argv) {
     std::streambuf* terminal = std::cerr.rdbuf();
     std::ostringstream quiet;
     std::cerr.rdbuf(quiet.rdbuf());
-    const SRunTimes one = UpdateAll(1, dir);
-    const SRunTimes eight = UpdateAll(8, dir);
+    const int counts[] = {1, 8, 32, 64};
+    std::vector<SRunTimes> runs;
+    for (const int count : counts)
+        runs.push_back(UpdateAll(count, dir));
     std::cerr.rdbuf(terminal);
 
     std::printf(
         "quantar --yes update --all, simulated \"current\" fixtures, a %zu-byte main "
         "program, paced line, 1 ms latency timer as the chip runs it\n",
         kImageBytes);
-    std::printf("%-9s %15s %16s %6s\n", "fixtures", "update phase s", "whole command s", "exit");
-    std::printf("%-9d %15.3f %16.3f %6d\n", 1, one.updatePhase, one.whole, one.exitCode);
-    std::printf("%-9d %15.3f %16.3f %6d\n", 8, eight.updatePhase, eight.whole, eight.exitCode);
-    std::printf("update phase, 8 over 1: %.3f (aim <= 1.05)\n",
-                eight.updatePhase / one.updatePhase);
-    const double allowance = 7 * kMonitorGapSeconds;
-    std::printf(
-        "whole command, 8 over 1: %.3f; less the monitor's 7 x %.0f ms: %.3f (aim <= 1.15)\n",
-        eight.whole / one.whole, kMonitorGapSeconds * 1000, (eight.whole - allowance) / one.whole);
+    std::printf("%-9s %15s %16s %6s %14s %15s\n", "fixtures", "update phase s", "whole command s",
+                "exit", "phase over 1", "whole over 1");
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        std::printf("%-9d %15.3f %16.3f %6d %14.3f %15.3f\n", counts[i], runs[i].updatePhase,
+                    runs[i].whole, runs[i].exitCode, runs[i].updatePhase / runs[0].updatePhase,
+                    runs[i].whole / runs[0].whole);
+    std::printf("aim: whole command 8 over 1 <= 1.05, 64 over 1 <= 1.10\n");
     return 0;
 }

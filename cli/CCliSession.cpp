@@ -56,15 +56,22 @@ void CCliSession::Start() {
     monitor_->Start();
 }
 
-bool CCliSession::WaitForFixtures(std::chrono::milliseconds timeout) {
-    return WaitUntil(
-        [this] {
-            if (monitor_->Cycles() < 1)
-                return false;
-            return std::all_of(devices_.begin(), devices_.end(),
-                               [this](const auto& device) { return InitResult(*device) != 1; });
-        },
-        timeout);
+bool CCliSession::WaitForFixtures(std::chrono::milliseconds stallLimit, bool untilQuiet) {
+    auto ready = [this, untilQuiet] {
+        const int cycles = monitor_->Cycles();
+        if (cycles < 1 || (untilQuiet && cycles < lastConnectCycle_ + 2))
+            return false;
+        return std::all_of(devices_.begin(), devices_.end(),
+                           [this](const auto& device) { return InitResult(*device) != 1; });
+    };
+    auto progress = [this] { return devices_.size() + removed_.size() + jobEnds_.size(); };
+    for (;;) {
+        const std::size_t before = progress();
+        if (!WaitUntil([&] { return ready() || progress() != before; }, stallLimit))
+            return false;
+        if (ready())
+            return true;
+    }
 }
 
 bool CCliSession::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -251,6 +258,7 @@ void CCliSession::DeviceConnected(const SKnownFixture& entry) {
     if (context_.terminating)
         return;  // the command is done; no new reads
     Emit("found", {{"description", QString::fromStdString(entry.description)}}, entry.serial);
+    lastConnectCycle_ = monitor_->Cycles();
     auto device = std::make_unique<CDeviceEx>(entry, context_);
     CDeviceEx* started = device.get();
     devices_.push_back(std::move(device));
@@ -268,6 +276,18 @@ void CCliSession::DeviceDisconnected(const SKnownFixture& entry) {
     (*found)->WaitForThreads();
     removed_.push_back(std::move(*found));
     devices_.erase(found);
+}
+
+void CCliSession::ForgetRemoved() {
+    if (removed_.empty())
+        return;
+    queue_.ProcessPending();  // nothing queued may still name a device ended here
+    for (const auto& device : removed_) {
+        std::erase_if(jobEnds_, [&](const SJobEnd& end) { return end.device == device.get(); });
+        if (selected_ == device.get())
+            selected_ = nullptr;
+    }
+    removed_.clear();
 }
 
 void CCliSession::SetUpdateHandlers(DeviceHandler versionsChecked, DeviceHandler updateProgress,

@@ -34,8 +34,10 @@ class CCliSession : public CCoreEvents {
     ~CCliSession() override;
 
     void Start();
-    // Until the monitor has looked once and every fixture it found has been read.
-    bool WaitForFixtures(std::chrono::milliseconds timeout);
+    // Until the monitor has looked once and every fixture it found has been read; with
+    // untilQuiet, also until a whole look after the last fixture found no new one. Bounded by
+    // progress: false only when no fixture was found or finished its read for stallLimit.
+    bool WaitForFixtures(std::chrono::milliseconds stallLimit, bool untilQuiet = false);
     // The fixture the command acts on: the one of --device, or the only one there is.
     CDeviceEx* SelectDevice(std::string& error);
     // Runs a job of the device and waits for its end; its result.
@@ -43,6 +45,10 @@ class CCliSession : public CCoreEvents {
     // The same job on every device at once; their results, in the order of devices.
     std::vector<int> RunJobs(const std::vector<CDeviceEx*>& devices, EJobKind jobKind,
                              EReplyKind replyKind);
+    // Ends the fixtures that are gone, with what is kept of their jobs, for a command that
+    // runs for ever and holds no fixture of its own (the monitor).
+    void ForgetRemoved();
+    bool HasRemoved() const { return !removed_.empty(); }
     // Init result of a device, once its init job has ended.
     int InitResult(const CDeviceEx& device) const;
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
@@ -112,6 +118,7 @@ class CCliSession : public CCoreEvents {
     std::vector<std::unique_ptr<CDeviceEx>> devices_;
     std::vector<std::unique_ptr<CDeviceEx>> removed_;
     std::vector<SJobEnd> jobEnds_;
+    int lastConnectCycle_ = -1;  // the monitor's cycle that reported the newest fixture
     std::string lastPrinted_;
     const CDeviceEx* selected_ = nullptr;  // the fixture the command acts on
     bool resultsEmitted_ = false;

@@ -313,7 +313,11 @@ int RunMonitor(CCliSession& session) {
         session.Queue().Notify();
     });
     session.Start();
-    while (!session.WaitUntil([&] { return stop.load(); }, std::chrono::hours(24))) {
+    // Each gone fixture is ended once it is reported, so days of plugging keep it flat.
+    while (!session.WaitUntil([&] { return stop.load() || session.HasRemoved(); },
+                              std::chrono::hours(24)) ||
+           !stop) {
+        session.ForgetRemoved();
     }
     waiter.join();
     return 0;

@@ -201,7 +201,7 @@ std::string DefaultLogFolder(CCliSession& session) {
 
 std::vector<SDeviceRun> ReadyRuns(CCliSession& session, bool all) {
     session.Start();
-    if (!session.WaitForFixtures(kFindTimeout)) {
+    if (!session.WaitForFixtures(kFindTimeout, all)) {
         session.Message("The fixtures were not read in time.", logcolour::kRed);
         return {};
     }

@@ -86,24 +86,41 @@ int CThreadDeviceMonitor::Loop() {
         if (terminate_)
             break;
         CheckRemovedFixtures(nodes);
+        // A bridge that is still enumerating is listed without its texts; while one comes
+        // up, the list may miss others, so such a look ages nobody. A bridge that stays
+        // nameless (no rights to read it) is not new the next time and does not hold ages.
+        const bool whole = NamelessCount(nodes) <= namelessBefore_;
+        namelessBefore_ = NamelessCount(nodes);
         ++cycles_;
         context_.queue->Notify();
         if (Wait(timings_.cycleMs))
             break;
-        std::lock_guard known(knownMutex_);
-        for (auto& entry : known_)
-            entry.ageMs += static_cast<uint32_t>(timings_.cycleMs);
+        if (whole) {
+            std::lock_guard known(knownMutex_);
+            for (auto& entry : known_)
+                entry.ageMs += static_cast<uint32_t>(timings_.cycleMs);
+        }
     }
     Log("DeviceMonitor: Stopped.");
     return 0;
 }
 
+std::size_t CThreadDeviceMonitor::NamelessCount(const std::vector<SBridgeDeviceInfo>& nodes) {
+    return static_cast<std::size_t>(std::count_if(nodes.begin(), nodes.end(), [](const auto& n) {
+        return n.serial.empty() && n.description.empty();
+    }));
+}
+
+// Fixtures that appear in one look settle together: each is logged as found, one wait
+// gives every one of them its full settle time, then each is reported.
 void CThreadDeviceMonitor::CheckNewFixtures(const std::vector<SBridgeDeviceInfo>& nodes) {
+    std::vector<SKnownFixture> found;
     for (const auto& node : nodes) {
         if (terminate_)
             return;
         if (!Supported(node.description))
             continue;
+        const std::string serial = node.serial.substr(0, SKnownFixture::kSerialSize - 1);
         {
             std::lock_guard lock(knownMutex_);
             auto known = std::find_if(known_.begin(), known_.end(), [&](const auto& entry) {
@@ -114,19 +131,23 @@ void CThreadDeviceMonitor::CheckNewFixtures(const std::vector<SBridgeDeviceInfo>
                 continue;
             }
         }
+        if (std::any_of(found.begin(), found.end(),
+                        [&](const auto& entry) { return entry.serial == serial; }))
+            continue;  // the same bridge listed twice in one look
         Log("DeviceMonitor: " + node.description + " found. FTDI serial '" + node.serial + "'.");
-        if (Wait(timings_.connectWaitMs))
+        found.push_back(
+            {serial, node.description.substr(0, SKnownFixture::kDescriptionSize - 1), 0});
+    }
+    if (found.empty() || Wait(timings_.connectWaitMs))
+        return;
+    for (const SKnownFixture& entry : found) {
+        if (terminate_)
             return;
-        SKnownFixture entry{node.serial.substr(0, SKnownFixture::kSerialSize - 1),
-                            node.description.substr(0, SKnownFixture::kDescriptionSize - 1), 0};
         {
             std::lock_guard lock(knownMutex_);
             known_.push_back(entry);
         }
         context_.Send([&entry](CCoreEvents& events) { events.DeviceConnected(entry); });
-        std::lock_guard lock(knownMutex_);
-        for (auto& known : known_)
-            known.ageMs = 0;
     }
 }
 

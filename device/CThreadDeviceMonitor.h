@@ -53,6 +53,7 @@ class CThreadDeviceMonitor {
     void Log(const std::string& text, uint32_t colour = logcolour::kNavy);
     void CheckNewFixtures(const std::vector<SBridgeDeviceInfo>& nodes);
     void CheckRemovedFixtures(const std::vector<SBridgeDeviceInfo>& nodes);
+    static std::size_t NamelessCount(const std::vector<SBridgeDeviceInfo>& nodes);
     bool Supported(const std::string& description) const;
 
     SCoreContext& context_;
@@ -67,4 +68,5 @@ class CThreadDeviceMonitor {
     std::condition_variable wake_;
     std::mutex knownMutex_;  // the known fixtures: the monitor and RemoveFixture
     std::vector<SKnownFixture> known_;
+    std::size_t namelessBefore_ = 0;  // bridges listed without texts in the look before
 };

@@ -115,6 +115,8 @@ void CSimFixture::Frame(std::vector<SSimAnswer>& out) {
 
 void CSimFixture::Dispatch(const STelegram& request) {
     received_.push_back(request);
+    while (received_.size() > keptTelegrams_)
+        received_.pop_front();
     ++telegramsSinceFaults_;
     if (faults_.unplugAfterTelegrams >= 0 &&
         telegramsSinceFaults_ >= faults_.unplugAfterTelegrams) {
@@ -271,7 +273,7 @@ std::vector<uint8_t> CSimFixture::ReceivedImage(uint16_t pgmId) const {
 
 std::vector<std::string> CSimFixture::FixtureLogEntries() const {
     std::lock_guard lock(mutex_);
-    return fixtureLog_;
+    return {fixtureLog_.begin(), fixtureLog_.end()};
 }
 
 std::vector<std::string> CSimFixture::ProtocolErrors() const {
@@ -284,9 +286,16 @@ std::size_t CSimFixture::ProtocolErrorCount() const {
     return protocolErrorCount_;
 }
 
+void CSimFixture::KeepTelegrams(std::size_t count) {
+    std::lock_guard lock(mutex_);
+    keptTelegrams_ = count;
+    while (received_.size() > keptTelegrams_)
+        received_.pop_front();
+}
+
 std::vector<STelegram> CSimFixture::ReceivedTelegrams() const {
     std::lock_guard lock(mutex_);
-    return received_;
+    return {received_.begin(), received_.end()};
 }
 
 void CSimFixture::SetFaults(const SSimFaults& faults) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -29,7 +30,12 @@ class CSimFixture : public CSimWireEnd {
     // Bytes of the last programming of that component, in order.
     std::vector<uint8_t> ReceivedImage(uint16_t pgmId) const;
     std::vector<std::string> FixtureLogEntries() const;  // texts written by 0x8D
-    std::vector<STelegram> ReceivedTelegrams() const;    // every request framed, checksum good
+    // The requests framed with a good checksum, the latest kKeptTelegrams of them: a fixture
+    // that serves for days must not grow without end.
+    std::vector<STelegram> ReceivedTelegrams() const;
+    static constexpr std::size_t kKeptTelegrams = 20000;
+    void KeepTelegrams(std::size_t count);                // fewer, for a fixture nobody reads back
+    static constexpr std::size_t kKeptLogEntries = 1000;  // the fixture's own log, as its flash
     // What was wrong with each request the fixture got that a real one would not take: a
     // wrong length, start character, sub-command or fixed value, a request to a program
     // that is not running, or one sent while the main program starts. Each is also reported
@@ -111,7 +117,8 @@ class CSimFixture : public CSimWireEnd {
     uint32_t noiseSeed_ = 0x2545F491u;
 
     std::vector<uint8_t> input_;  // request bytes not framed yet
-    std::vector<STelegram> received_;
+    std::deque<STelegram> received_;
+    std::size_t keptTelegrams_ = kKeptTelegrams;
     std::vector<std::string> protocolErrors_;
     std::size_t protocolErrorCount_ = 0;
     // Until then the main program is starting and takes no request.
@@ -136,7 +143,7 @@ class CSimFixture : public CSimWireEnd {
     int factoryResets_ = 0;
     int restarts_ = 0;
     std::size_t errorLogCursor_ = 0;
-    std::vector<std::string> fixtureLog_;
+    std::deque<std::string> fixtureLog_;
 
     uint32_t value36_ = 0;
     uint32_t value5C_ = 0;

@@ -70,6 +70,8 @@ bool CSimFixture::HandleMainLogs(const STelegram& r) {
             if (!MainAtLeast(1, 70, 3))
                 return false;
             fixtureLog_.push_back(TextOf(r));
+            if (fixtureLog_.size() > kKeptLogEntries)
+                fixtureLog_.pop_front();
             Answer(start, r.Command(), r.Address(), {kStatusOk});
             return true;
         default:

@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
             return loaded == ESimScenarioSource::kUnknownName ? cliexit::kUsage : cliexit::kFailure;
         }
         fixture = std::make_shared<CSimFixture>(std::move(scenario));
+        // It serves for as long as it runs, and nobody reads its requests back.
+        fixture->KeepTelegrams(256);
     }
     const int stopFd = StopSignals();
     if (stopFd < 0) {

@@ -257,3 +257,12 @@ TEST_F(WindowTest, ATerminationSignalClosesWithoutAQuestionAndCancelsWhatMayBeCa
             EXPECT_TRUE(window->Devices().front()->UpdateRunning());
     }
 }
+
+TEST_F(WindowTest, ACloseWhileAPageHoldsSuppressionStillWritesTheSettings) {
+    Open();
+    const IPageHost::CSuppressScope pageFilling(*window);
+    window->CloseBySignal("SIGTERM");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(Logged("Exit program."));
+    EXPECT_TRUE(SettingsFileText().contains("MainFormXPos=")) << SettingsFileText().toStdString();
+}

@@ -362,3 +362,17 @@ TEST(Fleet, MonitorStreamsFixturesUntilCtrlC) {
     EXPECT_EQ(Named(events, "lost")[0]["serial"], "QPULLED1");
     EXPECT_EQ(events.back()["event"].toString(), "end");
 }
+
+TEST(Fleet, SixtyFourFixturesAreAllUpdatedByOneCommand) {
+    QStringList scenarios;
+    for (int i = 0; i < 64; ++i)
+        scenarios << "current";
+    const SRun run = Quantar(Simulate(scenarios) +
+                             QStringList{"--json", "--yes", "update", "--all", "--no-log"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.right(2000).toStdString();
+    const std::map<QString, QJsonObject> results =
+        BySerial(QJsonDocument::fromJson(run.out.toUtf8()).array());
+    ASSERT_EQ(results.size(), 64u) << run.err.right(2000).toStdString();
+    for (const auto& [serial, result] : results)
+        EXPECT_EQ(result["status"].toString(), "updated") << serial.toStdString();
+}

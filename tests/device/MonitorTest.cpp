@@ -89,3 +89,53 @@ TEST(Monitor, TerminateEndsAWaitAtOnce) {
     EXPECT_FALSE(m.monitor.Running());
     EXPECT_TRUE(m.events.connected.empty());
 }
+
+TEST(Monitor, FixturesFoundInOneLookSettleTogether) {
+    SMonitorFixture m;
+    for (const char* serial : {"QA", "QB", "QC"})
+        m.simDriver->Plug(Fixture(serial));
+    std::vector<std::size_t> foundLinesAtConnect;
+    m.events.onConnected = [&](const SKnownFixture&) {
+        std::size_t found = 0;
+        for (const auto& line : m.events.log)
+            found += line.text.find(" found. FTDI serial ") != std::string::npos;
+        foundLinesAtConnect.push_back(found);
+    };
+    m.monitor.Start();
+    ASSERT_TRUE(m.queue.WaitUntil([&] { return m.events.connected.size() == 3; },
+                                  std::chrono::seconds(10)));
+    // One shared settle: every fixture of the look is found before the first is reported.
+    EXPECT_EQ(foundLinesAtConnect, (std::vector<std::size_t>{3, 3, 3}));
+    EXPECT_EQ(m.events.connected[0].serial, "QA");
+    EXPECT_EQ(m.events.connected[2].serial, "QC");
+}
+
+TEST(Monitor, FixtureGoneWhileOthersArePluggedInIsReportedOnTime) {
+    SMonitorFixture m;
+    m.simDriver->Plug(Fixture("QA"));
+    m.simDriver->Plug(Fixture("QB"));
+    m.monitor.Start();
+    ASSERT_TRUE(m.queue.WaitUntil([&] { return m.events.connected.size() == 2; },
+                                  std::chrono::seconds(10)));
+    m.simDriver->Unplug("QB");
+    // A new fixture in every look; QB's own absence decides, not the others' arrival.
+    for (int i = 0; i < 12 && m.events.disconnected.empty(); ++i) {
+        m.simDriver->Plug(Fixture(("Q" + std::to_string(i)).c_str()));
+        ASSERT_TRUE(m.WaitForCycles(1));
+    }
+    ASSERT_EQ(m.events.disconnected.size(), 1u);
+    EXPECT_EQ(m.events.disconnected[0].serial, "QB");
+}
+
+TEST(Monitor, BridgeThatStaysNamelessDoesNotHoldTheAges) {
+    SMonitorFixture m;
+    m.simDriver->PlugForeign("", "");  // listed without texts, as one we may not read
+    m.simDriver->Plug(Fixture("QA"));
+    m.monitor.Start();
+    ASSERT_TRUE(m.WaitForCycles(1));
+    ASSERT_EQ(m.events.connected.size(), 1u);
+    m.simDriver->Unplug("QA");
+    ASSERT_TRUE(m.queue.WaitUntil([&] { return !m.events.disconnected.empty(); },
+                                  std::chrono::seconds(10)));
+    EXPECT_EQ(m.events.disconnected[0].serial, "QA");
+}

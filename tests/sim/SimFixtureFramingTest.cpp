@@ -94,3 +94,17 @@ TEST(SimFraming, OnlyTheControllerAndAPresentPanelAnswer) {
 }
 
 }  // namespace
+
+TEST(SimFraming, AFixtureThatServesLongKeepsOnlyItsLatestRequests) {
+    CSimFixture fixture(Scenario());
+    const auto description = Request(telegram::kStartMain, cmd::kDescription);
+    std::vector<uint8_t> many;
+    for (std::size_t i = 0; i < CSimFixture::kKeptTelegrams; ++i)
+        many.insert(many.end(), description.begin(), description.end());
+    fixture.Receive(many.data(), many.size());
+    Send(fixture, Request(telegram::kStartMain, cmd::kManufacturer));
+    const auto kept = fixture.ReceivedTelegrams();
+    ASSERT_EQ(kept.size(), CSimFixture::kKeptTelegrams);
+    EXPECT_EQ(kept.front().Command(), cmd::kDescription);
+    EXPECT_EQ(kept.back().Command(), cmd::kManufacturer);
+}
