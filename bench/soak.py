@@ -141,7 +141,8 @@ def main():
     environment = dict(os.environ, HOME=scratch, XDG_CONFIG_HOME=f"{scratch}/config",
                        XDG_DATA_HOME=f"{scratch}/data", XDG_STATE_HOME=f"{scratch}/state",
                        XDG_RUNTIME_DIR=scratch, QT_QPA_PLATFORM="offscreen")
-    # The example images, as a folder of the bench's own.
+    # The example images as a folder of the bench's own, without the examples' marker: the
+    # fixture behind the pseudo-terminal is simulated, though it looks real to the tty driver.
     folder = f"{scratch}/updates"
     os.makedirs(folder)
     for entry in os.listdir(f"{build}/main/updates"):
