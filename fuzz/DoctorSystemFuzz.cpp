@@ -1,0 +1,116 @@
+// Feeds random texts to what the doctor reads of the system, in a fake system tree: a bridge's
+// sysfs attributes and its driver link, its tty's latency timer and device numbers, processes'
+// names and open files in /proc, udev's rule files and database, the group and password files.
+// The input is those texts in the order of kFiles, then the targets of kLinks, parted by NUL
+// bytes; a missing text leaves the file empty (the link missing).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "doctor/DoctorChecks.h"
+#include "tests/doctor/FakeSystemTree.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr const char* kFiles[] = {
+    "sys/devices/usb1/1-4/idVendor",
+    "sys/devices/usb1/1-4/idProduct",
+    "sys/devices/usb1/1-4/serial",
+    "sys/devices/usb1/1-4/product",
+    "sys/devices/usb1/1-4/busnum",
+    "sys/devices/usb1/1-4/devnum",
+    "sys/devices/usb1/1-4/dev",
+    "sys/devices/usb1/1-4/1-4:1.0/ttyUSB0/latency_timer",
+    "sys/devices/usb1/1-4/1-4:1.0/ttyUSB0/tty/ttyUSB0/dev",
+    "proc/700/comm",
+    "proc/4242/comm",
+    "etc/udev/rules.d/70-quantar.rules",
+    "usr/lib/udev/rules.d/85-brltty.rules",
+    "run/udev/data/c188:0",
+    "run/udev/data/c189:5",
+    "etc/group",
+    "etc/passwd",
+};
+constexpr std::size_t kFileCount = sizeof kFiles / sizeof kFiles[0];
+// After the files: symbolic links whose targets are texts.
+constexpr const char* kLinks[] = {
+    "sys/devices/usb1/1-4/1-4:1.0/driver",
+    "proc/4242/fd/3",
+    "proc/4242/fd/4",
+};
+constexpr std::size_t kMaxLinkTarget = 1024;
+
+// One tree for the whole run (building it for every input would cost more than the checks);
+// it is removed at exit.
+CFakeSystemTree& Tree() {
+    static CFakeSystemTree tree;
+    static const bool built = [] {
+        tree.AddBridge("1-4", 5, "QW19110042", "ftdi_sio", "ttyUSB0");
+        tree.AddProcess(700, "ModemManager");
+        tree.AddProcess(4242, "minicom", {"/dev/ttyUSB0"});
+        tree.Write(tree.Root() / "usr/bin/brltty", "");
+        return true;
+    }();
+    (void)built;
+    return tree;
+}
+
+std::vector<std::string> Texts(const uint8_t* data, std::size_t size) {
+    std::vector<std::string> texts;
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    std::size_t at = 0;
+    while (texts.size() < kFileCount + std::size(kLinks) && at <= input.size()) {
+        const std::size_t end = std::min(input.find('\0', at), input.size());
+        texts.push_back(input.substr(at, end - at));
+        at = end + 1;
+    }
+    texts.resize(kFileCount + std::size(kLinks));
+    return texts;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    CFakeSystemTree& tree = Tree();
+    const std::vector<std::string> texts = Texts(data, size);
+    // Only what changed since the last input is written again: that is most of the time.
+    static std::vector<std::string> written(texts.size());
+    static std::vector<bool> known(texts.size(), false);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (known[i] && written[i] == texts[i])
+            continue;
+        known[i] = true;
+        written[i] = texts[i];
+        if (i < kFileCount) {
+            std::ofstream(tree.Root() / kFiles[i], std::ios::binary | std::ios::trunc) << texts[i];
+            continue;
+        }
+        const fs::path link = tree.Root() / kLinks[i - kFileCount];
+        std::error_code ignored;
+        fs::remove(link, ignored);
+        if (!texts[i].empty() && texts[i].size() <= kMaxLinkTarget)
+            fs::create_symlink(texts[i], link, ignored);
+    }
+
+    const SDoctorRoots roots = tree.Roots();
+    const std::vector<SDoctorCheck> checks = RunSystemChecks(roots);
+    (void)DoctorChecksJson(checks);
+    for (const SDoctorCheck& check : checks) {
+        // What the system's texts carry is cleaned before it is shown: no control characters,
+        // nothing but printable ASCII.
+        for (const std::string* text : {&check.name, &check.detail, &check.fix})
+            if (!std::all_of(text->begin(), text->end(),
+                             [](char c) { return c >= 0x20 && c < 0x7F; }))
+                __builtin_trap();
+        // A finding that is not ok says what to do, and only such a finding.
+        if ((check.status == EDoctorStatus::kOk) != check.fix.empty())
+            __builtin_trap();
+    }
+    for (const std::string& line : MeaningfulLines(texts[11]))
+        (void)ParseUdevRuleLine(line);
+    return 0;
+}
