@@ -1,8 +1,9 @@
 // Feeds random texts to what the doctor reads of the system, in a fake system tree: a bridge's
 // sysfs attributes and its driver link, its tty's latency timer and device numbers, processes'
 // names and open files in /proc, udev's rule files and database, the group and password files.
-// The input is those texts in the order of kFiles, then the targets of kLinks, parted by NUL
-// bytes; a missing text leaves the file empty (the link missing).
+// The input's first byte chooses the checks (those of sysfs, of the groups and /proc, of udev,
+// or all), the rest is the texts in the order of kFiles, then the targets of kLinks, parted by
+// NUL bytes; a missing text leaves the file empty (the link missing).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -72,11 +73,44 @@ std::vector<std::string> Texts(const uint8_t* data, std::size_t size) {
     texts.resize(kFileCount + std::size(kLinks));
     return texts;
 }
+
+// The checks of one area, so an input costs only what its texts reach; or all of them.
+std::vector<SDoctorCheck> Checks(const SDoctorRoots& roots, uint8_t area) {
+    if (area % 4 == 3)
+        return RunSystemChecks(roots);
+    std::vector<SDoctorCheck> checks;
+    const std::vector<SDoctorBridge> bridges = ListDoctorBridges(roots);
+    switch (area % 4) {
+        case 0:  // sysfs
+            checks.push_back(CheckBridgesAndPorts(bridges));
+            for (const SDoctorBridge& bridge : bridges) {
+                checks.push_back(CheckBridgeDriver(roots, bridge));
+                for (const SDoctorTty& tty : bridge.Ttys())
+                    checks.push_back(CheckLatencyTimer(tty));
+            }
+            break;
+        case 1:  // the groups and /proc
+            for (const SDoctorBridge& bridge : bridges) {
+                checks.push_back(CheckAccess(roots, bridge));
+                checks.push_back(CheckHolders(roots, bridge));
+            }
+            break;
+        default:  // udev's rules and database
+            checks.push_back(CheckUdevRule(roots, ShippedUdevRule()));
+            checks.push_back(CheckModemManager(roots, bridges));
+            checks.push_back(CheckBrltty(roots));
+            break;
+    }
+    return checks;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const uint8_t area = data[0];
     CFakeSystemTree& tree = Tree();
-    const std::vector<std::string> texts = Texts(data, size);
+    const std::vector<std::string> texts = Texts(data + 1, size - 1);
     // Only what changed since the last input is written again: that is most of the time.
     static std::vector<std::string> written(texts.size());
     static std::vector<bool> known(texts.size(), false);
@@ -96,8 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             fs::create_symlink(texts[i], link, ignored);
     }
 
-    const SDoctorRoots roots = tree.Roots();
-    const std::vector<SDoctorCheck> checks = RunSystemChecks(roots);
+    static const SDoctorRoots roots = tree.Roots();  // asks the user database: once
+    const std::vector<SDoctorCheck> checks = Checks(roots, area);
     (void)DoctorChecksJson(checks);
     for (const SDoctorCheck& check : checks) {
         // What the system's texts carry is cleaned before it is shown: no control characters,

@@ -76,7 +76,12 @@ bool EndsWithSlash(const std::string& folder) {
 void ProgramSettings(const std::string& text, const std::string& description,
                      const std::string& version) {
     const fs::path path = Folder() / "program.ini";
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    static std::string written;
+    static bool known = false;
+    if (!known || written != text)  // mostly the user's file changes, not this one
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    known = true;
+    written = text;
     const SProgramSettings settings = ReadProgramSettings(path.string());
     CHECK(settings.supportedModels.size() <=
           static_cast<std::size_t>(SProgramSettings::kMaxSupportedModels));
@@ -123,10 +128,14 @@ void UserSettings(const std::string& text) {
         return;  // such a file is never written
 
     // What the settings page writes back reads back the same.
-    CHECK(file.WriteString(userkey::kTtyPorts, joined));
-    CHECK(file.WriteString(userkey::kSaveLogPath, settings.saveLogPath));
-    CHECK(file.WriteInteger(userkey::kMainFormSplitter, settings.mainFormSplitter));
-    CHECK(file.WriteBool(userkey::kSaveUpdateLog, settings.saveUpdateLog));
+    {
+        CUserSettingsFile::CWriteBatch batch(file);
+        CHECK(file.WriteString(userkey::kTtyPorts, joined));
+        CHECK(file.WriteString(userkey::kSaveLogPath, settings.saveLogPath));
+        CHECK(file.WriteInteger(userkey::kMainFormSplitter, settings.mainFormSplitter));
+        CHECK(file.WriteBool(userkey::kSaveUpdateLog, settings.saveUpdateLog));
+    }
+    CHECK(file.LastError().empty());
     CUserSettingsFile again(folder);
     const SUserSettings reread = again.Load("/home/tester/Documents/");
     CHECK(again.LoadError().empty());

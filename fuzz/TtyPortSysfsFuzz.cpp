@@ -95,18 +95,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     texts.resize(kTextsPerPort * std::size(kPorts));
 
+    // Only what changed since the last input is written again: that is most of the time.
+    static std::vector<std::string> written;
+    static int writtenShapes = -1;
+    const bool first = written.empty();
     for (std::size_t p = 0; p < std::size(kPorts); ++p) {
         const SPortLayout& port = kPorts[p];
-        const std::string* text = &texts[p * kTextsPerPort];
-        for (std::size_t t = 0; t < 4; ++t)
-            std::ofstream(tree.DeviceDir(port) / kTexts[t], std::ios::trunc) << text[t];
-        std::ofstream(tree.DeviceDir(port) / "bNumInterfaces", std::ios::trunc) << text[4];
-        std::ofstream(tree.InterfaceDir(port) / "bInterfaceNumber", std::ios::trunc) << text[5];
-        const std::string& driver = text[6];
-        Link(tree.PortDir(port) / "driver",
-             driver.size() <= kMaxLinkTarget ? fs::path(driver) : fs::path());
+        for (std::size_t t = 0; t < kTextsPerPort; ++t) {
+            const std::size_t i = p * kTextsPerPort + t;
+            if (!first && written[i] == texts[i])
+                continue;
+            if (t == kTextsPerPort - 1)
+                Link(tree.PortDir(port) / "driver",
+                     texts[i].size() <= kMaxLinkTarget ? fs::path(texts[i]) : fs::path());
+            else
+                std::ofstream((t == 5 ? tree.InterfaceDir(port) : tree.DeviceDir(port)) / kTexts[t],
+                              std::ios::trunc)
+                    << texts[i];
+        }
+        const int shape = (p == 0 ? shapes : shapes >> 4) % 5;
+        if (!first && shape == (p == 0 ? writtenShapes : writtenShapes >> 4) % 5)
+            continue;
         const fs::path classLink = tree.Root() / "class/tty" / port.tty / "device";
-        switch ((p == 0 ? shapes : shapes >> 4) % 5) {
+        switch (shape) {
             case 0:
                 Link(classLink, tree.PortDir(port));
                 break;
@@ -124,6 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 break;
         }
     }
+
+    written = texts;
+    writtenShapes = shapes;
 
     const std::vector<STtyPort> ports = ListFtdiTtyPorts(tree.Root().string(), "/dev");
     for (const STtyPort& port : ports) {
