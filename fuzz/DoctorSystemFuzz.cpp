@@ -5,10 +5,13 @@
 // or all), the rest is the texts in the order of kFiles, then the targets of kLinks, parted by
 // NUL bytes; a missing text leaves the file empty (the link missing).
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,20 +108,28 @@ std::vector<SDoctorCheck> Checks(const SDoctorRoots& roots, uint8_t area) {
 }
 }  // namespace
 
+// ASan records the stack of every allocation, which costs this target more than its own work:
+// a short stack keeps the smoke run short. ASAN_OPTIONS=malloc_context_size=30 gives a
+// finding's full stacks.
+extern "C" const char* __asan_default_options() {
+    return "malloc_context_size=6";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
     const uint8_t area = data[0];
     CFakeSystemTree& tree = Tree();
     const std::vector<std::string> texts = Texts(data + 1, size - 1);
-    // Only what changed since the last input is written again: that is most of the time.
-    static std::vector<std::string> written(texts.size());
-    static std::vector<bool> known(texts.size(), false);
+    // Only what changed since the last input is written again: that is most of the time. The
+    // texts written are remembered by their hashes: memory kept from one input to the next
+    // would look like a leak to libFuzzer, which then runs LeakSanitizer after the input.
+    static std::array<std::optional<std::size_t>, kFileCount + std::size(kLinks)> written;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (known[i] && written[i] == texts[i])
+        const std::size_t hash = std::hash<std::string>()(texts[i]);
+        if (written[i] == hash)
             continue;
-        known[i] = true;
-        written[i] = texts[i];
+        written[i] = hash;
         if (i < kFileCount) {
             std::ofstream(tree.Root() / kFiles[i], std::ios::binary | std::ios::trunc) << texts[i];
             continue;

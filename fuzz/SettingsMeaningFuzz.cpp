@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,12 +78,13 @@ bool EndsWithSlash(const std::string& folder) {
 void ProgramSettings(const std::string& text, const std::string& description,
                      const std::string& version) {
     const fs::path path = Folder() / "program.ini";
-    static std::string written;
-    static bool known = false;
-    if (!known || written != text)  // mostly the user's file changes, not this one
+    // Mostly the user's file changes, not this one. Its text is remembered by its hash: memory
+    // kept from one input to the next would look like a leak to libFuzzer.
+    static std::optional<std::size_t> written;
+    const std::size_t hash = std::hash<std::string>()(text);
+    if (written != hash)
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    known = true;
-    written = text;
+    written = hash;
     const SProgramSettings settings = ReadProgramSettings(path.string());
     CHECK(settings.supportedModels.size() <=
           static_cast<std::size_t>(SProgramSettings::kMaxSupportedModels));
@@ -145,6 +148,13 @@ void UserSettings(const std::string& text) {
     CHECK(reread.saveUpdateLog == settings.saveUpdateLog);
 }
 }  // namespace
+
+// ASan records the stack of every allocation, which costs this target more than its own work:
+// a short stack keeps the smoke run short. ASAN_OPTIONS=malloc_context_size=30 gives a
+// finding's full stacks.
+extern "C" const char* __asan_default_options() {
+    return "malloc_context_size=6";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::vector<std::string> parts = Parts(data, size, 4);

@@ -7,10 +7,12 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,13 @@ bool Printable(const std::string& text) {
 }
 }  // namespace
 
+// ASan records the stack of every allocation, which costs this target more than its own work:
+// a short stack keeps the smoke run short. ASAN_OPTIONS=malloc_context_size=30 gives a
+// finding's full stacks.
+extern "C" const char* __asan_default_options() {
+    return "malloc_context_size=6";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
@@ -95,16 +104,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     texts.resize(kTextsPerPort * std::size(kPorts));
 
-    // Only what changed since the last input is written again: that is most of the time.
-    static std::vector<std::string> written;
+    // Only what changed since the last input is written again: that is most of the time. The
+    // texts written are remembered by their hashes: memory kept from one input to the next
+    // would look like a leak to libFuzzer, which then runs LeakSanitizer after the input.
+    static std::array<std::size_t, kTextsPerPort * std::size(kPorts)> written{};
     static int writtenShapes = -1;
-    const bool first = written.empty();
+    const bool first = writtenShapes < 0;
     for (std::size_t p = 0; p < std::size(kPorts); ++p) {
         const SPortLayout& port = kPorts[p];
         for (std::size_t t = 0; t < kTextsPerPort; ++t) {
             const std::size_t i = p * kTextsPerPort + t;
-            if (!first && written[i] == texts[i])
+            const std::size_t hash = std::hash<std::string>()(texts[i]);
+            if (!first && written[i] == hash)
                 continue;
+            written[i] = hash;
             if (t == kTextsPerPort - 1)
                 Link(tree.PortDir(port) / "driver",
                      texts[i].size() <= kMaxLinkTarget ? fs::path(texts[i]) : fs::path());
@@ -136,7 +149,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
     }
 
-    written = texts;
     writtenShapes = shapes;
 
     const std::vector<STtyPort> ports = ListFtdiTtyPorts(tree.Root().string(), "/dev");
