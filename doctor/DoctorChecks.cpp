@@ -53,7 +53,7 @@ std::string AccessFix(const SDoctorRoots& roots, const std::string& node) {
     const std::string group = GroupName(roots, info.st_gid);
     if (group == "root" || !(info.st_mode & S_IRGRP) || !(info.st_mode & S_IWGRP))
         return std::string("install the udev rule: ") + kInstallRule;
-    if (GroupListsUser(roots, group, roots.user))
+    if (UserIsInGroup(roots, group, roots.user))
         return "you are in the group " + group + " already: log out and in again";
     return "sudo usermod -aG " + group + " " + roots.user + ", then log in again";
 }
@@ -66,6 +66,25 @@ bool ContainsNoCase(std::string text, std::string part) {
     lower(text);
     lower(part);
     return text.find(part) != std::string::npos;
+}
+
+// A rule line that matches serial ports and sets their owner, group or mode: such a rule takes
+// the ports from whoever reaches them through their own group (dialout).
+bool SetsTtyOwnership(const std::string& line) {
+    const auto keys = ParseUdevRuleLine(line);
+    if (!keys)
+        return false;
+    bool tty = false, owns = false;
+    for (const SUdevRuleKey& key : *keys) {
+        if (key.op == "==" && (key.key == "SUBSYSTEM" || key.key == "SUBSYSTEMS"))
+            tty = tty || key.value.find("tty") != std::string::npos;
+        if (key.op == "==" && (key.key == "KERNEL" || key.key == "KERNELS"))
+            tty = tty || key.value.rfind("tty", 0) == 0;
+        if ((key.op == "=" || key.op == ":=") &&
+            (key.key == "GROUP" || key.key == "MODE" || key.key == "OWNER"))
+            owns = true;
+    }
+    return tty && owns;
 }
 
 // A rule line that matches FTDI's vendor id, as brltty's rules write it.
@@ -151,10 +170,16 @@ SDoctorCheck CheckUdevRule(const SDoctorRoots& roots, const std::string& shipped
     if (!ReadWholeFile(path, installed))
         return Check("udev-rule", EDoctorStatus::kWarning, path + " cannot be read.",
                      "sudo chmod 644 " + path);
-    if (MeaningfulLines(installed) != MeaningfulLines(shippedRule))
+    const std::vector<std::string> lines = MeaningfulLines(installed);
+    if (lines != MeaningfulLines(shippedRule)) {
+        const bool takesTtys = std::any_of(lines.begin(), lines.end(), SetsTtyOwnership);
         return Check("udev-rule", EDoctorStatus::kWarning,
-                     path + " differs from the rule this version ships.",
+                     path + " differs from the rule this version ships" +
+                         (takesTtys ? ": it sets the group or mode of serial ports, which takes "
+                                      "them from the users of their own group (dialout)."
+                                    : "."),
                      std::string("Install the current rule: ") + kInstallRule);
+    }
     return Check("udev-rule", EDoctorStatus::kOk, path + " is installed and current.");
 }
 

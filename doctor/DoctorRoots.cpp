@@ -19,6 +19,7 @@ SDoctorRoots SDoctorRoots::System() {
         return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
     };
     roots.selfPid = static_cast<int>(::getpid());
+    roots.runningSystem = true;
     return roots;
 }
 
@@ -28,6 +29,7 @@ SDoctorRoots SDoctorRoots::Under(const std::string& prefix) {
                                 &roots.usr, &roots.lib, &roots.bin, &roots.sbin})
         *folder = prefix + *folder;
     roots.selfPid = 0;
+    roots.runningSystem = false;
     return roots;
 }
 

@@ -22,6 +22,10 @@ struct SDoctorRoots {
     std::string user;
     std::function<bool(const std::string&)> canReadWrite;
     int selfPid = 0;  // a process whose holds are our own; 0: none
+    // The running system (System()): its devices are asked of libudev where udev runs, its
+    // users and groups of the C library (so LDAP and sssd count). Below a prefix (Under()) the
+    // files there are read instead: sysfs, udev's database, <etc>/group and <etc>/passwd.
+    bool runningSystem = false;
 
     // The system's roots, for the user running this process.
     static SDoctorRoots System();

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "bridge/SysfsText.h"
+#include "doctor/DoctorSystemUdev.h"
 
 namespace {
 constexpr unsigned kFtdiVendor = 0x0403;
@@ -89,7 +92,8 @@ std::vector<SDoctorTty> SDoctorBridge::Ttys() const {
     return ttys;
 }
 
-std::vector<SDoctorBridge> ListDoctorBridges(const SDoctorRoots& roots) {
+namespace {
+std::vector<SDoctorBridge> ListBridgesInSysfs(const SDoctorRoots& roots) {
     std::vector<SDoctorBridge> bridges;
     const std::string devices = roots.sysfs + "/bus/usb/devices";
     const std::vector<std::string> names = Entries(devices);
@@ -121,6 +125,13 @@ std::vector<SDoctorBridge> ListDoctorBridges(const SDoctorRoots& roots) {
         bridges.push_back(std::move(bridge));
     }
     return bridges;
+}
+}  // namespace
+
+std::vector<SDoctorBridge> ListDoctorBridges(const SDoctorRoots& roots) {
+    if (roots.runningSystem && doctorudev::Runs(roots.run))
+        return doctorudev::ListBridges();
+    return ListBridgesInSysfs(roots);
 }
 
 std::vector<SDoctorProcess> ProcessesNamed(const SDoctorRoots& roots, const std::string& name) {
@@ -191,6 +202,14 @@ bool UdevDeviceProperty(const SDoctorRoots& roots, const std::string& devNumbers
     if (colon == std::string::npos || !IsNumber(devNumbers.substr(0, colon)) ||
         !IsNumber(devNumbers.substr(colon + 1)))
         return false;
+    if (roots.runningSystem && doctorudev::Runs(roots.run)) {
+        const auto number = [](const std::string& digits) {
+            return static_cast<unsigned>(std::stoul(digits));  // checked above: 9 digits at most
+        };
+        return doctorudev::DeviceProperty(number(devNumbers.substr(0, colon)),
+                                          number(devNumbers.substr(colon + 1)), key) == value;
+    }
+    // udev's own database format, for a tree without udev's library behind it.
     std::ifstream in(roots.run + "/udev/data/c" + devNumbers);
     const std::string wanted = "E:" + key + "=" + value;
     std::string line;
@@ -200,43 +219,55 @@ bool UdevDeviceProperty(const SDoctorRoots& roots, const std::string& devNumbers
     return false;
 }
 
-namespace {
-// The fields of <etc>/group lines: name, password, gid, members.
-std::vector<std::vector<std::string>> GroupLines(const SDoctorRoots& roots) {
-    std::vector<std::vector<std::string>> lines;
-    std::ifstream in(roots.etc + "/group");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::stringstream parts(line);
-        std::string field;
-        while (std::getline(parts, field, ':'))
-            fields.push_back(field);
-        if (fields.size() >= 3)
-            lines.push_back(std::move(fields));
+std::optional<std::vector<SUdevRuleKey>> ParseUdevRuleLine(const std::string& line) {
+    std::vector<SUdevRuleKey> keys;
+    std::size_t at = 0;
+    const auto skipBlanks = [&](bool commas) {
+        while (at < line.size() &&
+               (line[at] == ' ' || line[at] == '\t' || (commas && line[at] == ',')))
+            ++at;
+    };
+    skipBlanks(true);
+    while (at < line.size()) {
+        SUdevRuleKey key;
+        while (at < line.size() &&
+               (std::isalnum(static_cast<unsigned char>(line[at])) ||
+                std::string_view("_{}.*?[]-/").find(line[at]) != std::string_view::npos) &&
+               !(line[at] == '-' && at + 1 < line.size() && line[at + 1] == '='))
+            key.key.push_back(line[at++]);
+        skipBlanks(false);
+        for (const char* op : {"==", "!=", "+=", "-=", ":=", "="}) {
+            if (line.compare(at, std::strlen(op), op) == 0) {
+                key.op = op;
+                at += key.op.size();
+                break;
+            }
+        }
+        skipBlanks(false);
+        if (key.key.empty() || key.op.empty() || at >= line.size() || line[at] != '"')
+            return std::nullopt;
+        ++at;
+        bool closed = false;
+        while (at < line.size() && !closed) {
+            const char c = line[at++];
+            if (c == '\\' && at < line.size())
+                key.value.push_back(line[at++]);
+            else if (c == '"')
+                closed = true;
+            else
+                key.value.push_back(c);
+        }
+        if (!closed)
+            return std::nullopt;
+        keys.push_back(std::move(key));
+        // Keys are parted by commas (udev takes blanks too).
+        if (at < line.size() && line[at] != ',' && line[at] != ' ' && line[at] != '\t')
+            return std::nullopt;
+        skipBlanks(true);
     }
-    return lines;
-}
-}  // namespace
-
-std::string GroupName(const SDoctorRoots& roots, unsigned gid) {
-    for (const auto& fields : GroupLines(roots))
-        if (fields[2] == std::to_string(gid))
-            return sysfs::CleanText(fields[0], 32);
-    return std::to_string(gid);
-}
-
-bool GroupListsUser(const SDoctorRoots& roots, const std::string& group, const std::string& user) {
-    for (const auto& fields : GroupLines(roots)) {
-        if (fields[0] != group || fields.size() < 4)
-            continue;
-        std::stringstream members(fields[3]);
-        std::string member;
-        while (std::getline(members, member, ','))
-            if (member == user)
-                return true;
-    }
-    return false;
+    if (keys.empty())
+        return std::nullopt;
+    return keys;
 }
 
 std::vector<std::string> MeaningfulLines(const std::string& text) {

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "doctor/DoctorRoots.h"
 
-// What the doctor reads of the system: the FTDI bridges as sysfs shows them, processes, udev's
-// rule files and database. Texts of devices are cleaned; none becomes part of a path.
+// What the doctor reads of the system: the FTDI bridges as udev or sysfs shows them, processes,
+// udev's rule files and database, the user's groups. Texts of devices are cleaned; none becomes
+// part of a path.
 
 struct SDoctorTty {
     std::string name;        // "ttyUSB0", a checked directory name
@@ -38,7 +40,8 @@ struct SDoctorBridge {
     std::vector<SDoctorTty> Ttys() const;
 };
 
-// Every device of FTDI's vendor id in <sysfs>/bus/usb/devices, in the kernel's order.
+// Every device of FTDI's vendor id, by its kernel name: from libudev on the running system
+// where udev runs, else from <sysfs>/bus/usb/devices (a container, a tree).
 std::vector<SDoctorBridge> ListDoctorBridges(const SDoctorRoots& roots);
 
 struct SDoctorProcess {
@@ -58,14 +61,25 @@ std::vector<SDoctorProcess> ProcessesHolding(const SDoctorRoots& roots,
 std::string EffectiveUdevRuleFile(const SDoctorRoots& roots, const std::string& fileName);
 // The names of the rule files udev uses, over all its folders.
 std::vector<std::string> UdevRuleFileNames(const SDoctorRoots& roots);
-// True when udev's database gives the character device "major:minor" KEY=VALUE.
+// True when udev's database gives the character device "major:minor" KEY=VALUE (through
+// libudev on the running system, from <run>/udev/data in a tree).
 bool UdevDeviceProperty(const SDoctorRoots& roots, const std::string& devNumbers,
                         const std::string& key, const std::string& value);
 
-// A group's name from <etc>/group (the number when not listed), and whether user is listed
-// as its member there.
+// A group's name (the number when the system knows none), and whether the user's entry makes
+// them a member: its primary group, or a group that lists them. That is the account, not this
+// login: a group joined since takes a new login.
 std::string GroupName(const SDoctorRoots& roots, unsigned gid);
-bool GroupListsUser(const SDoctorRoots& roots, const std::string& group, const std::string& user);
+bool UserIsInGroup(const SDoctorRoots& roots, const std::string& group, const std::string& user);
+
+// One key of a udev rule line: a match (==, !=) or an assignment (=, +=, -=, :=).
+struct SUdevRuleKey {
+    std::string key;  // "SUBSYSTEM", "ATTRS{idVendor}", "GROUP"
+    std::string op;
+    std::string value;  // without its quotes
+};
+// The keys of a rule line, in its order; nullopt when udev would not take the line.
+std::optional<std::vector<SUdevRuleKey>> ParseUdevRuleLine(const std::string& line);
 
 // The lines of a file that carry meaning: no comments, no blank lines, blanks trimmed.
 std::vector<std::string> MeaningfulLines(const std::string& text);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -125,7 +126,12 @@ TEST_F(DiagPageTest, ReadingTheLogsShowsTheirTextsOneAfterTheOther) {
     EXPECT_FALSE(Button("cmdClearDiag")->isEnabled());
     EXPECT_TRUE(Edit()->isReadOnly());
     EXPECT_EQ(Edit()->lineWrapMode(), QTextEdit::NoWrap);
-    EXPECT_TRUE(QFontInfo(Edit()->font()).fixedPitch());
+    // The logs line up in columns: a narrow and a wide letter take the same room in the font
+    // the page shows (whatever font the desktop's monospace is).
+    const QFontMetrics metrics(Edit()->font());
+    EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('i')),
+              metrics.horizontalAdvance(QLatin1Char('W')))
+        << QFontInfo(Edit()->font()).family().toStdString();
 
     Button("cmdReadServiceLog")->click();
     EXPECT_TRUE(Logged("Read Service Log of QL-Wash (F-1001)."));

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QJsonObject>
+#include <map>
 
 #include "bridge/CSimBridgeDriver.h"
 #include "doctor/DoctorChecks.h"
@@ -121,6 +122,61 @@ TEST_F(DoctorChecks, UdevRuleMissingChangedOrShadowed) {
     EXPECT_EQ(check.status, EDoctorStatus::kWarning);
     EXPECT_NE(check.detail.find("etc/udev/rules.d/70-quantar.rules differs"), std::string::npos)
         << check.detail;
+    EXPECT_EQ(check.detail.find("dialout"), std::string::npos) << check.detail;
+
+    // The older rule that gave every FTDI serial port to plugdev says what that costs.
+    tree.Write(etcRule,
+               "SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"0403\", MODE=\"0660\", GROUP=\"plugdev\", "
+               "TAG+=\"uaccess\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"\n");
+    check = Get("udev-rule");
+    EXPECT_EQ(check.status, EDoctorStatus::kWarning);
+    EXPECT_NE(check.detail.find("takes them from the users of their own group (dialout)"),
+              std::string::npos)
+        << check.detail;
+}
+
+// Whoever reaches FTDI serial ports through dialout (other boards, UPS links) keeps them: the
+// rule sets no owner, group or mode of a tty, only the seat's ACL.
+TEST(ShippedUdevRule, GivesTheUsbNodeToPlugdevAndTheTtyOnlyAnAcl) {
+    int usbLines = 0, ttyLines = 0;
+    for (const std::string& line : MeaningfulLines(ShippedUdevRule())) {
+        const auto keys = ParseUdevRuleLine(line);
+        ASSERT_TRUE(keys) << line;
+        std::map<std::string, std::string> assigned, matched;
+        for (const SUdevRuleKey& key : *keys)
+            (key.op == "==" ? matched : assigned)[key.key + (key.op == "+=" ? "+" : "")] =
+                key.value;
+        EXPECT_EQ(assigned["ENV{ID_MM_DEVICE_IGNORE}"], "1") << line;
+        EXPECT_EQ(assigned["TAG+"], "uaccess") << line;
+        if (matched["SUBSYSTEM"] == "tty") {
+            ++ttyLines;
+            EXPECT_EQ(matched["ATTRS{idVendor}"], "0403") << line;
+            for (const char* key : {"GROUP", "MODE", "OWNER"})
+                EXPECT_EQ(assigned.count(key), 0u) << key << " in " << line;
+        } else {
+            ++usbLines;
+            EXPECT_EQ(matched["SUBSYSTEM"], "usb") << line;
+            EXPECT_EQ(assigned["GROUP"], "plugdev") << line;
+            EXPECT_EQ(assigned["MODE"], "0660") << line;
+        }
+    }
+    EXPECT_EQ(usbLines, 1);
+    EXPECT_EQ(ttyLines, 1);
+}
+
+TEST(UdevRuleLine, KeysOperatorsAndQuotedValues) {
+    const auto keys = ParseUdevRuleLine(
+        "KERNEL==\"ttyUSB*\",ATTRS{idVendor}!=\"0403\", ENV{X}+=\"a, b\"  RUN-=\"x\\\"y\" "
+        "GROUP:=\"dialout\"");
+    ASSERT_TRUE(keys);
+    std::vector<std::string> parts;
+    for (const SUdevRuleKey& key : *keys)
+        parts.push_back(key.key + key.op + key.value);
+    EXPECT_EQ(parts, (std::vector<std::string>{"KERNEL==ttyUSB*", "ATTRS{idVendor}!=0403",
+                                               "ENV{X}+=a, b", "RUN-=x\"y", "GROUP:=dialout"}));
+    for (const char* broken : {"", "GROUP=plugdev", "GROUP=\"plugdev", "SUBSYSTEM==\"tty\"x",
+                               "==\"tty\"", "SUBSYSTEM ~ \"tty\""})
+        EXPECT_FALSE(ParseUdevRuleLine(broken)) << broken;
 }
 
 TEST_F(DoctorChecks, AccessToUsbNodeAndTtyWithTheGroupToJoin) {
@@ -136,21 +192,29 @@ TEST_F(DoctorChecks, AccessToUsbNodeAndTtyWithTheGroupToJoin) {
         bool denyUsb;
         bool denyTty;
         const char* members;
+        bool primaryGroup;  // plugdev is tester's own group in the password file
         EDoctorStatus status;
         const char* fix;
     };
     const SCase cases[] = {
-        {false, false, "", EDoctorStatus::kOk, ""},
-        {true, false, "", EDoctorStatus::kWarning, "sudo usermod -aG plugdev tester"},
-        {false, true, "alice,tester", EDoctorStatus::kWarning, "log out and in again"},
-        {true, true, "alice", EDoctorStatus::kFailure, "sudo usermod -aG plugdev tester"},
+        {false, false, "", false, EDoctorStatus::kOk, ""},
+        {true, false, "", false, EDoctorStatus::kWarning, "sudo usermod -aG plugdev tester"},
+        {false, true, "alice,tester", false, EDoctorStatus::kWarning, "log out and in again"},
+        {true, false, "alice", true, EDoctorStatus::kWarning, "log out and in again"},
+        {true, true, "alice", false, EDoctorStatus::kFailure, "sudo usermod -aG plugdev tester"},
     };
     for (const SCase& test : cases) {
         CFakeSystemTree system;
         system.AddBridge("1-4", 5, "QW1", "ftdi_sio", "ttyUSB0");
         for (const char* node : {"dev/ttyUSB0", "dev/bus/usb/001/005"})
             ::chmod((system.Root() / node).c_str(), 0660);
-        system.Write(system.Root() / "etc/group", group + test.members + "\n");
+        // Another group, tester's own unless plugdev is.
+        const std::string users = std::to_string(info.st_gid + 1);
+        system.Write(system.Root() / "etc/group",
+                     group + test.members + "\nusers:x:" + users + ":alice\n");
+        system.Write(system.Root() / "etc/passwd",
+                     "tester:x:1000:" + (test.primaryGroup ? std::to_string(info.st_gid) : users) +
+                         ":Tester:/home/tester:/bin/sh\n");
         if (test.denyUsb)
             system.Deny("/dev/bus/usb/001/005");
         if (test.denyTty)
