@@ -232,12 +232,27 @@ void Cancel(CCliSession& session, SDeviceRun& run) {
     bool allowed = true;
     bool erasing = false;
     uint16_t writing = 0;
-    run.device->WithProgress(CProgressLock::kFrontEndWait,
-                             [&](CDeviceEx::SUpdateProgress& progress, std::string&) {
-                                 allowed = progress.cancelAllowed;
-                                 erasing = progress.erasing;
-                                 writing = progress.writingPgmId;
-                             });
+    std::size_t left = 0;  // components ticked that the update has not come to the end of
+    run.device->WithProgress(
+        CProgressLock::kFrontEndWait, [&](CDeviceEx::SUpdateProgress& progress, std::string&) {
+            allowed = progress.cancelAllowed;
+            erasing = progress.erasing;
+            writing = progress.writingPgmId;
+            for (const SComponentRun& c : run.components)
+                left += c.selected &&
+                        std::none_of(progress.outcomes.begin(), progress.outcomes.end(),
+                                     [&](const auto& outcome) { return outcome.pgmId == c.pgmId; });
+        });
+    // Once every component is written only the restart is left, which is never broken off: a
+    // press then would turn a finished update into a cancelled one.
+    if (left == 0) {
+        session.Message(FormatText("Nothing is left to cancel in the update of %s: every "
+                                   "component has been dealt with, and the fixture is being "
+                                   "restarted.",
+                                   run.name.c_str()),
+                        logcolour::kDefault, run.serial);
+        return;
+    }
     if (!allowed) {
         std::string why;
         if (erasing)
