@@ -118,7 +118,8 @@ int RunInfo(CCliSession& session, std::ostream& out) {
     if (!device)
         return kExitFailure;
     const uint16_t running = device->RunningPgmId();
-    if (running == pgm::kMainProgram) {
+    // JSON keeps the device's record as read, as the support bundle has it; its pgmId tells.
+    if (running == pgm::kMainProgram || session.Options().json) {
         Print(session, InfoJson(*device), PrintInfo, *device, out);
         return 0;
     }
@@ -128,13 +129,7 @@ int RunInfo(CCliSession& session, std::ostream& out) {
     int rc = err::kSuccess;
     if (running == pgm::kPrimaryBootloader || running == pgm::kSecondaryBootloader)
         rc = ReadToldVersions(session, *device, told);
-    if (session.Options().json) {
-        QJsonObject json = InfoJson(*device);
-        json["bootloaderVersions"] = ToldVersionsJson(told);
-        PrintJson(json, out);
-    } else {
-        PrintInfoWithoutMainProgram(*device, told, out);
-    }
+    PrintInfoWithoutMainProgram(*device, told, out);
     if (rc == err::kSuccess)
         return 0;
     session.Message(FormatText("Reading the versions from the bootloader of %s failed! Error %d: "

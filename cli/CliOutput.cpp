@@ -108,15 +108,6 @@ void PrintInfoWithoutMainProgram(const CDevice& device, const std::vector<SToldV
                          : "The versions above are those its bootloader told.\n");
 }
 
-QJsonArray ToldVersionsJson(const std::vector<SToldVersion>& told) {
-    QJsonArray versions;
-    for (const SToldVersion& version : told)
-        versions.append(QJsonObject{{"pgmId", version.pgmId},
-                                    {"component", Q(version.component)},
-                                    {"version", Q(version.text)}});
-    return versions;
-}
-
 void PrintDmx(const CDevice& device, std::ostream& out) {
     Line(out, "DMX Implementation:", "V" + device.DMXVersionText());
     Line(out, "DMX Address:", std::to_string(device.DMXAddress()));

@@ -22,7 +22,6 @@ void PrintInfo(const CDevice& device, std::ostream& out);
 // bootloader told (none when it runs no bootloader that could be asked).
 void PrintInfoWithoutMainProgram(const CDevice& device, const std::vector<SToldVersion>& told,
                                  std::ostream& out);
-QJsonArray ToldVersionsJson(const std::vector<SToldVersion>& told);
 void PrintDmx(const CDevice& device, std::ostream& out);
 void PrintFan(const CDevice& device, std::ostream& out);
 void PrintList(const std::vector<SBridgeDeviceInfo>& nodes, const SProgramSettings& settings,

@@ -68,12 +68,6 @@ TEST(CommandLine, InfoOnAFixtureInItsBootloaderShowsWhatTheBootloaderTells) {
         EXPECT_TRUE(sent.contains(subCommand("25"))) << "the versions asked";
         EXPECT_FALSE(sent.contains(subCommand("77|73|74"))) << sent.toStdString();
     }
-    const SRun json = Quantar({"--simulate", "bootloader", "info", "--json"});
-    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
-    const QJsonArray told = Json(json)["bootloaderVersions"].toArray();
-    ASSERT_EQ(told.size(), 5) << json.out.toStdString();
-    EXPECT_EQ(told[2].toObject()["pgmId"].toInt(), 0x9083);
-    EXPECT_EQ(told[2].toObject()["version"].toString(), "1.72.00");
 }
 
 TEST(CommandLine, ListShowsEveryBridge) {
