@@ -250,8 +250,8 @@ void Cancel(CCliSession& session, SDeviceRun& run) {
                         std::none_of(progress.outcomes.begin(), progress.outcomes.end(),
                                      [&](const auto& outcome) { return outcome.pgmId == c.pgmId; });
         });
-    // Once every component is written only the restart is left, which is never broken off: a
-    // press then would turn a finished update into a cancelled one.
+    // Once every component ticked has ended only the restart is left, which is never broken
+    // off: a press then would turn a finished update into a cancelled one.
     if (left == 0) {
         session.Message(FormatText("Nothing is left to cancel in the update of %s: every "
                                    "component has been dealt with, and the fixture is being "
