@@ -42,7 +42,7 @@ CLI::Validator SelectionCheck() {
             }
             return {};
         },
-        "newer|PGMID,...");
+        "");
 }
 
 // What a command printed for --json, as the stream's output event.
