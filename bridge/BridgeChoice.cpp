@@ -96,8 +96,10 @@ std::shared_ptr<CBridgeDriver> MakeTtyBridges(const std::vector<std::string>& sp
     options.log = log;
     for (const std::string& spec : specs) {
         STtyExplicitPort port;
-        if (!ParseTtyPortSpec(spec, port)) {
-            error = origin + " '" + spec + "': expected PATH[,SERIAL[,DESCRIPTION]]";
+        if (!ParseTtyPortValue(spec, port)) {
+            error = origin + " '" + spec +
+                    "': expected PATH[,SERIAL[,DESCRIPTION]], a serial of at most 15 and a "
+                    "description of at most 63 characters";
             return nullptr;
         }
         options.ports.push_back(port);
@@ -105,6 +107,12 @@ std::shared_ptr<CBridgeDriver> MakeTtyBridges(const std::vector<std::string>& sp
     return std::make_shared<CTtyBridgeDriver>(std::move(options));
 }
 }  // namespace
+
+bool ParseTtyPortValue(const std::string& value, STtyExplicitPort& port) {
+    // A bridge holds no longer serial or description: a port named so is never found.
+    return ParseTtyPortSpec(value, port) && port.serial.size() <= kMaxBridgeSerial &&
+           port.description.size() <= kMaxBridgeDescription;
+}
 
 bool ParseReplayValue(const std::string& value, SReplayValue& replay) {
     const auto first = value.find(',');

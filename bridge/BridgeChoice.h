@@ -6,6 +6,7 @@
 
 #include "bridge/BridgeLog.h"
 #include "bridge/CBridgeDriver.h"
+#include "bridge/TtyPortList.h"
 
 // Which bridges a program works on, as its command line or settings choose them.
 struct SBridgeOptions {
@@ -18,6 +19,10 @@ struct SBridgeOptions {
     std::string portsOrigin = "--tty";  // where the ports come from, for the texts
     BridgeLog log;                      // what a driver says it could not do; empty: stderr
 };
+
+// A --tty value; false when the path is empty or the serial or description is too long for a
+// bridge (15 and 63 characters).
+bool ParseTtyPortValue(const std::string& value, STtyExplicitPort& port);
 
 // A --replay value: the trace file and the bridge that stands for it.
 struct SReplayValue {

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <thread>
 
+#include "cli/CliBootloaderVersions.h"
 #include "cli/CliOutput.h"
 #include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
@@ -54,6 +56,24 @@ bool Capable(CCliSession& session, const CDevice& device, bool capability, const
     return false;
 }
 
+// What the bootloader the fixture runs tells of each component; its result.
+int ReadToldVersions(CCliSession& session, CDeviceEx& device, std::vector<SToldVersion>& told) {
+    auto read = std::make_shared<std::vector<SToldVersion>>();
+    std::optional<int> result;
+    session.SetUpdateHandlers(
+        [&](CDeviceEx& ended, int rc) {
+            if (&ended == &device)
+                result = rc;
+        },
+        nullptr, nullptr);
+    device.StartVersionCheck(std::make_unique<CThreadBootloaderVersions>(device, read));
+    while (!session.WaitUntil([&] { return result.has_value(); }, kFindTimeout)) {
+    }
+    session.SetUpdateHandlers(nullptr, nullptr, nullptr);
+    told = *read;
+    return *result;
+}
+
 int Exit(int rc) {
     return rc == err::kSuccess ? 0 : kExitFailure;
 }
@@ -97,8 +117,26 @@ int RunInfo(CCliSession& session, std::ostream& out) {
     CDeviceEx* device = ReadyDevice(session);
     if (!device)
         return kExitFailure;
-    Print(session, InfoJson(*device), PrintInfo, *device, out);
-    return 0;
+    const uint16_t running = device->RunningPgmId();
+    // JSON keeps the device's record as read, as the support bundle has it; its pgmId tells.
+    if (running == pgm::kMainProgram || session.Options().json) {
+        Print(session, InfoJson(*device), PrintInfo, *device, out);
+        return 0;
+    }
+    // Only the main program tells the identity; a bootloader that runs still tells the
+    // versions, as the update check reads them.
+    std::vector<SToldVersion> told;
+    int rc = err::kSuccess;
+    if (running == pgm::kPrimaryBootloader || running == pgm::kSecondaryBootloader)
+        rc = ReadToldVersions(session, *device, told);
+    PrintInfoWithoutMainProgram(*device, told, out);
+    if (rc == err::kSuccess)
+        return 0;
+    session.Message(FormatText("Reading the versions from the bootloader of %s failed! Error %d: "
+                               "%s.",
+                               device->DeviceName().c_str(), rc, device->GetErrorText(rc).c_str()),
+                    logcolour::kRed);
+    return kExitFailure;
 }
 
 int RunDmx(CCliSession& session, const SDmxRequest& request, std::ostream& out) {

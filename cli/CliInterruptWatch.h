@@ -7,14 +7,21 @@
 
 #include "device/CMainThreadQueue.h"
 
-// Ctrl-C and SIGTERM taken by a thread of its own, so a wait on the main thread hears of each
-// press. Made before any other thread starts, so none of them takes the signal.
+// Ctrl-C, SIGTERM and SIGHUP (the terminal closed, the SSH link dropped) taken by a thread of
+// its own, so a wait on the main thread hears of each. Made before any other thread starts, so
+// none of them takes the signal.
+//
+// While it lives, a closed pipe or terminal ends nothing either: SIGPIPE is ignored, so a write
+// to it only fails and its text is dropped. It stays ignored after: what the command still
+// prints at its end must not kill it once the fixture's update has run.
 class CInterruptWatch {
   public:
     CInterruptWatch() {
+        signal(SIGPIPE, SIG_IGN);
         sigemptyset(&signals_);
         sigaddset(&signals_, SIGINT);
         sigaddset(&signals_, SIGTERM);
+        sigaddset(&signals_, SIGHUP);
         pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
     }
     ~CInterruptWatch() {

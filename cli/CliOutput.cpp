@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/TerminalText.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 QString Q(const std::string& text) {
@@ -87,6 +88,24 @@ void PrintInfo(const CDevice& device, std::ostream& out) {
     Line(out, "Calibration Date:", device.CalibrationDateText());
     Line(out, "Running Program:", PgmIdText(device.RunningPgmId()));
     Line(out, "Control Panel:", device.ControlPanelPresent() ? "present" : "none");
+}
+
+void PrintInfoWithoutMainProgram(const CDevice& device, const std::vector<SToldVersion>& told,
+                                 std::ostream& out) {
+    Line(out, "Name:", device.DeviceName());
+    Line(out, "FTDI Serial / Description:",
+         device.GetFTDISerial() + " / " + device.GetFTDIDescription());
+    const uint16_t running = device.RunningPgmId();
+    const char* program = running == pgm::kPrimaryBootloader     ? " (Primary Bootloader)"
+                          : running == pgm::kSecondaryBootloader ? " (Secondary Bootloader)"
+                                                                 : "";
+    Line(out, "Running Program:", PgmIdText(running) + program + ": the main program does not run");
+    for (const SToldVersion& version : told)
+        Line(out, (version.component + ":").c_str(), version.text);
+    out << "Only the main program tells the type, the serial numbers, the hardware version, the\n"
+           "calibration date and whether a control panel is there. ";
+    out << (told.empty() ? "The versions are told by the bootloaders: quantar check reads them.\n"
+                         : "The versions above are those its bootloader told.\n");
 }
 
 void PrintDmx(const CDevice& device, std::ostream& out) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bridge/CBridgeDriver.h"
+#include "cli/CliBootloaderVersions.h"
 #include "device/CDevice.h"
 #include "device/DeviceJson.h"
 #include "settings/ProgramSettings.h"
@@ -17,6 +18,10 @@ QJsonObject FanJson(const CDevice& device);
 QJsonArray ListJson(const std::vector<SBridgeDeviceInfo>& nodes, const SProgramSettings& settings);
 
 void PrintInfo(const CDevice& device, std::ostream& out);
+// A fixture whose main program does not run: its bridge, what runs, and the versions its
+// bootloader told (none when it runs no bootloader that could be asked).
+void PrintInfoWithoutMainProgram(const CDevice& device, const std::vector<SToldVersion>& told,
+                                 std::ostream& out);
 void PrintDmx(const CDevice& device, std::ostream& out);
 void PrintFan(const CDevice& device, std::ostream& out);
 void PrintList(const std::vector<SBridgeDeviceInfo>& nodes, const SProgramSettings& settings,

@@ -1,12 +1,16 @@
 #include "CliUpdate.h"
 
+#include <unistd.h>
+
 #include <QJsonArray>
 #include <algorithm>
+#include <iostream>
 
 #include "cli/CUpdateView.h"
 #include "cli/CliInterruptWatch.h"
 #include "cli/CliOutput.h"
 #include "cli/CliUpdateRun.h"
+#include "cli/TerminalWidth.h"
 #include "comm/CommErrors.h"
 #include "options/ExitStatus.h"
 #include "update/UpdateSelection.h"
@@ -72,7 +76,7 @@ int Conclude(CCliSession& session, const std::vector<SDeviceRun>& runs,
     } else if (session.Options().json) {
         PrintJson(json, out);
     } else if (!runs.empty()) {
-        PrintSummary(runs, out);
+        PrintSummary(runs, out, &out == &std::cout ? TerminalColumns(STDOUT_FILENO) : 0);
     }
     const bool failed = runs.empty() || std::any_of(runs.begin(), runs.end(),
                                                     [](const SDeviceRun& r) { return r.Failed(); });

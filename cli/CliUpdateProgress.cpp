@@ -1,6 +1,5 @@
 // The updates while they run: their lines, their progress as lines, a bar or a live view, the
 // events, and Ctrl-C.
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QJsonObject>
@@ -11,6 +10,7 @@
 #include "cli/CliInterruptWatch.h"
 #include "cli/CliUpdateRun.h"
 #include "cli/TerminalText.h"
+#include "cli/TerminalWidth.h"
 #include "comm/CommErrors.h"
 #include "update/CThreadUpdate.h"
 #include "wire/ProgramIds.h"
@@ -18,9 +18,27 @@
 namespace {
 constexpr auto kLiveRedraw = std::chrono::milliseconds(100);
 
-std::string Bar(int permille) {
-    const int filled = std::clamp(permille, 0, 1000) * 30 / 1000;
-    return "[" + std::string(filled, '#') + std::string(30 - filled, '.') + "]";
+constexpr int kBarWidth = 30;
+constexpr int kNarrowestBar = 10;  // below it the per cents say more than a bar
+
+std::string Bar(int permille, int width) {
+    const int filled = std::clamp(permille, 0, 1000) * width / 1000;
+    return "[" + std::string(filled, '#') + std::string(width - filled, '.') + "]";
+}
+
+// The bar and the text in one line that fits the terminal: the bar gives way first, then the
+// text is cut.
+std::string BarLine(int permille, const std::string& text, int columns) {
+    const int room = columns - 1 - TextColumns(text) - 3;  // brackets and the blank
+    if (room >= kNarrowestBar)
+        return Bar(permille, std::min(room, kBarWidth)) + " " + text;
+    return FitLine(text, columns);
+}
+
+// The width of the terminal fd writes to; one that tells none gets the common 80.
+int LiveColumns(int fd) {
+    const int columns = TerminalColumns(fd);
+    return columns > 0 ? columns : 80;
 }
 
 std::string ComponentName(const SDeviceRun& run, uint16_t pgmId) {
@@ -37,18 +55,6 @@ const char* OutcomeWord(int result) {
                                             : "failed";
 }
 
-int TerminalColumns() {
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    return 80;
-}
-
-// Text cut to the terminal's width, so no line wraps and the cursor moves stay right.
-std::string Fit(const std::string& text, int columns) {
-    const QString wide = QString::fromStdString(text);
-    return wide.size() < columns ? text : wide.left(std::max(columns - 1, 1)).toStdString();
-}
 }  // namespace
 
 CUpdateView::CUpdateView(CCliSession& session, std::vector<SDeviceRun*> runs)
@@ -80,7 +86,8 @@ void CUpdateView::Progress(SDeviceRun& run) {
     }
     const std::string text = ProgressText(run);
     if (bar_)
-        std::cerr << "\r\033[K" << Bar(run.total) << " " << text << std::flush;
+        std::cerr << "\r\033[K" << BarLine(run.total, text, LiveColumns(STDERR_FILENO))
+                  << std::flush;
     else if (run.total / 100 != run.lastShownTotal / 100)
         session_.Message(several_ ? "[" + run.serial + "] " + text : text);
     run.lastShownTotal = run.total;
@@ -133,12 +140,12 @@ void CUpdateView::Draw(bool now) {
     if (!now && drawn_ > 0 && time - lastDraw_ < kLiveRedraw)
         return;
     lastDraw_ = time;
-    const int columns = TerminalColumns();
+    const int columns = LiveColumns(STDOUT_FILENO);
     std::string block;
     if (drawn_ > 0)
         block += "\033[" + std::to_string(drawn_) + "A";
     for (const SDeviceRun* run : runs_)
-        block += "\r\033[K" + Fit(LiveLine(*run), columns) + "\n";
+        block += "\r\033[K" + FitLine(LiveLine(*run), columns) + "\n";
     std::cout << block << std::flush;
     drawn_ = static_cast<int>(runs_.size());
 }
@@ -232,12 +239,27 @@ void Cancel(CCliSession& session, SDeviceRun& run) {
     bool allowed = true;
     bool erasing = false;
     uint16_t writing = 0;
-    run.device->WithProgress(CProgressLock::kFrontEndWait,
-                             [&](CDeviceEx::SUpdateProgress& progress, std::string&) {
-                                 allowed = progress.cancelAllowed;
-                                 erasing = progress.erasing;
-                                 writing = progress.writingPgmId;
-                             });
+    std::size_t left = 0;  // components ticked that the update has not come to the end of
+    run.device->WithProgress(
+        CProgressLock::kFrontEndWait, [&](CDeviceEx::SUpdateProgress& progress, std::string&) {
+            allowed = progress.cancelAllowed;
+            erasing = progress.erasing;
+            writing = progress.writingPgmId;
+            for (const SComponentRun& c : run.components)
+                left += c.selected &&
+                        std::none_of(progress.outcomes.begin(), progress.outcomes.end(),
+                                     [&](const auto& outcome) { return outcome.pgmId == c.pgmId; });
+        });
+    // Once every component ticked has ended only the restart is left, which is never broken
+    // off: a press then would turn a finished update into a cancelled one.
+    if (left == 0) {
+        session.Message(FormatText("Nothing is left to cancel in the update of %s: every "
+                                   "component has been dealt with, and the fixture is being "
+                                   "restarted.",
+                                   run.name.c_str()),
+                        logcolour::kDefault, run.serial);
+        return;
+    }
     if (!allowed) {
         std::string why;
         if (erasing)

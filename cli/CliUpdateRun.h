@@ -106,6 +106,7 @@ void RunUpdates(CCliSession& session, CUpdateView& view, CInterruptWatch& interr
 // Log files, the closing line of each fixture, and its components read once more.
 void FinishRuns(CCliSession& session, std::vector<SDeviceRun>& runs, const SUpdateRequest& request);
 QJsonObject ResultJson(const SDeviceRun& run);
-void PrintSummary(const std::vector<SDeviceRun>& runs, std::ostream& out);
+// A table, fitted to columns (0: no limit); narrower than a table fits, a block a fixture.
+void PrintSummary(const std::vector<SDeviceRun>& runs, std::ostream& out, int columns);
 // The batch report beside the update logs; its path, or empty when it could not be written.
 std::string WriteBatchReport(const std::vector<SDeviceRun>& runs, const std::string& folder);

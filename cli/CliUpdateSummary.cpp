@@ -7,10 +7,12 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "cli/CliUpdateRun.h"
 #include "cli/CsvText.h"
 #include "cli/TerminalText.h"
+#include "cli/TerminalWidth.h"
 #include "comm/CommErrors.h"
 #include "update/UpdateLogFile.h"
 #include "wire/ProgramIds.h"
@@ -178,14 +180,33 @@ QJsonObject ResultJson(const SDeviceRun& run) {
     return o;
 }
 
-void PrintSummary(const std::vector<SDeviceRun>& runs, std::ostream& out) {
+namespace {
+constexpr std::size_t kNarrowestResult = 16;  // below it each fixture gets lines of its own
+
+std::string TrimmedEnd(std::string line) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
+}
+
+// An item of a fixture that has no table to stand in: at indent, its further lines two deeper.
+void PrintIndented(std::ostream& out, std::size_t indent, const std::string& text,
+                   std::size_t room) {
+    const std::size_t width = room > indent + 2 ? room - indent - 2 : 1;
+    const std::vector<std::string> lines = WrapWords(text, static_cast<int>(width));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        out << std::string(i == 0 ? indent : indent + 2, ' ') << lines[i] << "\n";
+}
+}  // namespace
+
+void PrintSummary(const std::vector<SDeviceRun>& runs, std::ostream& out, int columns) {
     struct SRow {
         std::string name, serial, result, seconds;
         std::vector<std::string> components;
     };
     std::vector<SRow> rows;
     SRow head{"Fixture", "FTDI serial", "Result", "Time", {"Components (before -> after)"}};
-    std::size_t widths[3] = {Width(head.name), Width(head.serial), Width(head.components[0])};
+    std::size_t widths[4] = {Width(head.name), Width(head.serial), Width(head.components[0]),
+                             Width(head.result)};
     for (const SDeviceRun& run : runs) {
         SRow row{TerminalSafe(run.name),
                  TerminalSafe(run.serial),
@@ -200,23 +221,41 @@ void PrintSummary(const std::vector<SDeviceRun>& runs, std::ostream& out) {
         widths[1] = std::max(widths[1], Width(row.serial));
         for (const std::string& c : row.components)
             widths[2] = std::max(widths[2], Width(c));
+        widths[3] = std::max(widths[3], Width(row.result));
         rows.push_back(row);
     }
-    auto print = [&](const SRow& row) {
-        for (std::size_t i = 0; i < row.components.size(); ++i) {
-            const bool first = i == 0;
-            out << Pad(first ? row.name : "", widths[0]) << "  "
-                << Pad(first ? row.serial : "", widths[1]) << "  ";
-            if (first)
-                out << Pad(row.components[i], widths[2]) << "  " << Pad(row.seconds, 7) << "  "
-                    << row.result << "\n";
-            else
-                out << row.components[i] << "\n";
-        }
-    };
-    print(head);
-    for (const SRow& row : rows)
-        print(row);
+    // No line reaches the terminal's last column, where it would wrap and break words.
+    const std::size_t room = columns > 0 ? static_cast<std::size_t>(columns - 1) : SIZE_MAX;
+    const std::size_t fixed = widths[0] + 2 + widths[1] + 2 + widths[2] + 2 + 7 + 2;
+    if (fixed < room && room - fixed >= std::min(widths[3], kNarrowestResult)) {
+        // The table; a result too wide for its column goes on over the rows below.
+        const std::size_t resultWidth = std::min(widths[3], room - fixed);
+        auto print = [&](const SRow& row) {
+            const std::vector<std::string> result =
+                WrapWords(row.result, static_cast<int>(resultWidth));
+            for (std::size_t i = 0; i < std::max(row.components.size(), result.size()); ++i) {
+                const bool first = i == 0;
+                out << TrimmedEnd(
+                           Pad(first ? row.name : "", widths[0]) + "  " +
+                           Pad(first ? row.serial : "", widths[1]) + "  " +
+                           Pad(i < row.components.size() ? row.components[i] : "", widths[2]) +
+                           "  " + Pad(first ? row.seconds : "", 7) + "  " +
+                           (i < result.size() ? result[i] : ""))
+                    << "\n";
+            }
+        };
+        print(head);
+        for (const SRow& row : rows)
+            print(row);
+        return;
+    }
+    // Too narrow for a table: each fixture on lines of its own.
+    for (const SRow& row : rows) {
+        PrintIndented(out, 0, row.name + ", FTDI serial " + row.serial + ", " + row.seconds, room);
+        for (const std::string& c : row.components)
+            PrintIndented(out, 2, c, room);
+        PrintIndented(out, 2, "Result: " + row.result, room);
+    }
 }
 
 std::string WriteBatchReport(const std::vector<SDeviceRun>& runs, const std::string& folder) {

@@ -17,6 +17,7 @@
 #include "options/BridgeOptions.h"
 #include "options/CommandLine.h"
 #include "settings/ProgramSettings.h"
+#include "wire/NumberText.h"
 
 namespace {
 // A value for an optional that CLI11 fills only when the option is given.
@@ -25,6 +26,23 @@ CLI::Option* AddOptional(CLI::App* app, const char* name, std::optional<T>& valu
                          const char* help) {
     return app->add_option_function<T>(
         name, [&value](const T& v) { value = v; }, help);
+}
+
+// --select: "newer" or PgmIds, each a number up to $FFFF (plain digits are hex). A usage error
+// before anything is opened, as any other wrong value.
+CLI::Validator SelectionCheck() {
+    return CLI::Validator(
+        [](const std::string& value) -> std::string {
+            if (value == "newer")
+                return {};
+            for (const QString& part : QString::fromStdString(value).split(',')) {
+                const std::optional<long long> pgmId = ParseNumberText(part, {.plainBase = 16});
+                if (!pgmId || *pgmId > 0xFFFF)
+                    return "takes \"newer\" or PgmIds such as 9083,9090, not '" + value + "'";
+            }
+            return {};
+        },
+        "");
 }
 
 // What a command printed for --json, as the stream's output event.
@@ -100,9 +118,11 @@ int main(int argc, char** argv) {
                             "Folder of the update files (default: on simulated fixtures the "
                             "example updates shipped with the program; on real ones the "
                             "window's update files folder, UpdatePath of its user settings)");
-    update->add_option("--select", updateRequest.select,
-                       "newer (default: the newer updates of installed components, and those "
-                       "not installed or not available) or PgmIds such as 9083,9090");
+    update
+        ->add_option("--select", updateRequest.select,
+                     "newer (default: the newer updates of installed components, and those "
+                     "not installed or not available) or PgmIds such as 9083,9090")
+        ->check(SelectionCheck());
     update->add_flag("--optional", updateRequest.preselectOptional,
                      "Also pre-select optional components that are not installed or not "
                      "available");

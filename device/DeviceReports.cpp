@@ -82,7 +82,15 @@ namespace {
 // A job that read the fixture again: what it lacks, then how the job ended.
 SReport RereadReport(const CDevice& device, int result, const char* failure, const char* caption,
                      const char* success) {
-    SReport report = CapabilityReport(device);
+    SReport report;
+    // A read that failed before any program told its PgmId leaves 0, which names no program:
+    // what runs, and what it can, is not known.
+    if (result != 0 && device.RunningPgmId() == 0)
+        report.Add({FormatText("No program of %s answered: what it runs is not known.",
+                               device.DeviceName().c_str()),
+                    logcolour::kRed});
+    else
+        report = CapabilityReport(device);
     if (result != 0)
         report.Append(Failure(device, failure, caption, result));
     else

@@ -39,12 +39,13 @@ SBridgeOptions SavedBridgeOptions(const SUserSettings& saved, std::string& skipp
         return options;
     for (const std::string& spec : SplitTtyPorts(saved.ttyPorts)) {
         STtyExplicitPort port;
-        if (ParseTtyPortSpec(spec, port))
+        if (ParseTtyPortValue(spec, port))
             options.ttyPorts.push_back(spec);
         else
             skipped += QCoreApplication::translate(
                            "WindowStart",
-                           " Saved tty port '%1' left out: expected PATH[,SERIAL[,DESCRIPTION]].")
+                           " Saved tty port '%1' left out: expected PATH[,SERIAL[,DESCRIPTION]], "
+                           "a serial of at most 15 and a description of at most 63 characters.")
                            .arg(QString::fromStdString(spec))
                            .toStdString();
     }
@@ -52,7 +53,8 @@ SBridgeOptions SavedBridgeOptions(const SUserSettings& saved, std::string& skipp
 }
 }  // namespace
 
-int ParseWindowCommandLine(int argc, const char* const* argv, SWindowStart& start) {
+int ParseWindowCommandLine(int argc, const char* const* argv, SWindowStart& start,
+                           bool toolkitOptionsLeft) {
     CLI::App cli{
         Tr("quantar-manager: the window that finds Quantar fixtures on USB, shows and "
            "sets them. Without --simulate, --driver, --tty or --replay it takes the bridge "
@@ -62,6 +64,7 @@ int ParseWindowCommandLine(int argc, const char* const* argv, SWindowStart& star
     cli.add_option("--screenshots", start.screenshots,
                    Tr("Render every page of every fixture and the fixed pages as PNG files "
                       "into this folder, then end (with --simulate: the simulated fixtures)"));
+    cli.allow_extras(toolkitOptionsLeft);
     if (const int status = ParseCommandLine(cli, argc, argv); status >= 0)
         return status;
     if (const std::string clash = TraceOntoReplay(start.bridges, start.traceFile); !clash.empty()) {

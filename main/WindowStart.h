@@ -16,7 +16,10 @@ struct SWindowStart {
 };
 
 // Parses the command line. Returns -1 to go on, else the exit code (0 help shown, 2 bad option).
-int ParseWindowCommandLine(int argc, const char* const* argv, SWindowStart& start);
+// toolkitOptionsLeft: the toolkit has not taken its own options (-platform, -style) out yet, so
+// what is not ours is let through, to be parsed again once it has.
+int ParseWindowCommandLine(int argc, const char* const* argv, SWindowStart& start,
+                           bool toolkitOptionsLeft = false);
 
 // The bridge driver of the window: the command line's bridge options, or when it gives none,
 // those saved in the user settings. A saved value that is no choice is left out and said in

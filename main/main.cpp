@@ -24,6 +24,13 @@ SUserSettings SavedSettings() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --help, --version and a wrong option need no display, which the application object
+    // does: they are told before it is made.
+    {
+        SWindowStart first;
+        if (const int exitCode = ParseWindowCommandLine(argc, argv, first, true); exitCode >= 0)
+            return exitCode;
+    }
     CApplication app(argc, argv);
     SWindowStart start;
     if (const int exitCode = ParseWindowCommandLine(argc, argv, start); exitCode >= 0)

@@ -512,7 +512,8 @@ int CThreadUpdate::Run() {
         if (result == err::kSuccess)
             result = MainSequence();
     }
-    if (result == kCancelledStep)
+    cancelStopped_ = result == kCancelledStep;
+    if (cancelStopped_)
         result = err::kSuccess;
 
     // Restart: always reached, so every failure still sends the fixture home.
@@ -522,7 +523,7 @@ int CThreadUpdate::Run() {
     for (int rc : {restartResult, closed})
         if (finalResult == err::kSuccess)
             finalResult = rc;
-    cancelledEnd_ = finalResult == err::kSuccess && Cancelled();
+    cancelledEnd_ = finalResult == err::kSuccess && cancelStopped_;
     if (finalResult != err::kSuccess)
         LogLine(FormatText("Update process finally finished with error %d: %s\r\n", finalResult,
                            ErrorText(finalResult).c_str()));

@@ -94,6 +94,9 @@ class CThreadUpdate : public CDeviceWorker {
     int optionalError_ = 0;
     bool onlyOptionalFailed_ = false;  // told to the front end with the progress record
     bool cancelledEnd_ = false;        // likewise
+    // A cancel broke a step off. One that came when nothing was left (the restart) does not
+    // make a finished update a cancelled one.
+    bool cancelStopped_ = false;
     // The main program's erase was sent and its transfer has not gone through: the fixture
     // has no main program until an update completes it.
     bool mainErased_ = false;

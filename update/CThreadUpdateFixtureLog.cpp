@@ -57,7 +57,7 @@ int CThreadUpdate::WriteFixtureLog(EFixtureLog kind, int errorToReport) {
             write(text);
     }
     if (kind != EFixtureLog::kStart && rc == err::kSuccess) {
-        if (Cancelled())
+        if (cancelStopped_)
             write("update cancelled");
         else if (errorToReport != 0)
             write(FormatText("update failed: %d", errorToReport));

@@ -75,7 +75,17 @@ TEST_F(BridgeSettingsTest, CommandLineBridgeOptionsWinOverTheSavedOnes) {
          false,
          "Bridge driver: tty (the ports given with the setting TtyPorts and the kernel's ttyUSB "
          "ports) (bridge settings of Program Settings) Saved tty port ',QX1' left out: expected "
-         "PATH[,SERIAL[,DESCRIPTION]]."},
+         "PATH[,SERIAL[,DESCRIPTION]], a serial of at most 15 and a description of at most 63 "
+         "characters."},
+        // A serial no bridge can hold would keep the window from starting, were it taken.
+        {{},
+         "tty",
+         "/dev/pts/9,SERIAL-OF-SIXTEEN",
+         false,
+         "Bridge driver: tty (the kernel's ttyUSB ports) (bridge settings of Program Settings) "
+         "Saved tty port "
+         "'/dev/pts/9,SERIAL-OF-SIXTEEN' left out: expected PATH[,SERIAL[,DESCRIPTION]], a serial "
+         "of at most 15 and a description of at most 63 characters."},
         {{}, "sim", "/dev/pts/9", true, "Simulated fixtures (bridge settings of Program Settings)"},
     };
     for (const SCase& c : cases) {

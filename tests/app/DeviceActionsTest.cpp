@@ -75,6 +75,29 @@ TEST_F(DeviceActionsTest, RefreshAndRestartReportTheirEnd) {
     EXPECT_EQ(Find<QLabel>("lblHeader")->text(), "QL-Wash (F-1001)");
 }
 
+// A fixture that stopped answering told no PgmId: the refresh says that no program answered,
+// and claims neither a PgmId nor a missing control panel.
+TEST_F(DeviceActionsTest, ARefreshOfAFixtureThatStoppedAnsweringSaysNoProgramAnswered) {
+    Open();
+    const std::shared_ptr<CSimFixture> fixture = sim->Plug(CurrentFixture());
+    QTreeWidgetItem* node = WaitForNode("QL-Wash (F-1001)");
+    ASSERT_NE(node, nullptr);
+    Tree()->setCurrentItem(node->child(0));
+    SSimFaults silent;
+    silent.silent = true;
+    fixture->SetFaults(silent);
+    Trigger("mnuRefreshDevice");
+    // Nothing read: the fixture is named by its bridge.
+    ASSERT_TRUE(
+        WaitLogged("Refresh of Quantar (QTEST001) failed! Error -15: Timeout while "
+                   "read/write to interface port.",
+                   30000))
+        << LogText().toStdString();
+    EXPECT_TRUE(Logged("No program of Quantar (QTEST001) answered: what it runs is not known."));
+    EXPECT_FALSE(LogText().contains("PgmId 0x0000")) << LogText().toStdString();
+    EXPECT_FALSE(LogText().contains("No control panel detected")) << LogText().toStdString();
+}
+
 TEST_F(DeviceActionsTest, FactoryResetAsksThenRefreshes) {
     ASSERT_NE(OpenWithFixture(), nullptr);
     CMessageBox::SetNextAnswer(EAnswer::kYes);

@@ -48,6 +48,12 @@ TEST(BridgeChoice, RefusalTellsAWrongChoiceFromAFileThatCannotBeUsed) {
          "--tty works only with the tty driver, not --driver sim."},
         {Options("tty", false, {}, {}, {",SER1"}), EBridgeRefusal::kWrongChoice,
          "--tty ',SER1': expected PATH[,SERIAL[,DESCRIPTION]]"},
+        {Options("auto", false, {}, {}, {"/dev/pts/1,QW25030001ABCDEF"}),
+         EBridgeRefusal::kWrongChoice,
+         "--tty '/dev/pts/1,QW25030001ABCDEF': expected PATH[,SERIAL[,DESCRIPTION]], a serial "
+         "of at most 15 and a description of at most 63 characters"},
+        {Options("tty", false, {}, {}, {"/dev/pts/1,SER1," + std::string(64, 'D')}),
+         EBridgeRefusal::kWrongChoice, "--tty '/dev/pts/1,SER1,DDDD"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.said);

@@ -1,6 +1,8 @@
 // quantar update --all over several simulated fixtures: each fixture's result, the closing
 // summary (table, JSON, CSV batch report), the live view on a terminal and the event stream.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -130,6 +132,73 @@ STerminalRun QuantarOnTerminal(const QStringList& arguments) {
     close(master);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+// A run with standard output and standard error each on a pseudo-terminal of the width given
+// (a terminal window with the messages kept apart from the results).
+struct STwoTerminalRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+STwoTerminalRun QuantarOnTwoTerminals(const QStringList& arguments, unsigned short columns) {
+    std::vector<QByteArray> words{QByteArray(QUANTAR_CLI)};
+    for (const QString& a : arguments)
+        words.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    winsize size{};
+    size.ws_col = columns;
+    size.ws_row = 50;
+    int masters[2] = {-1, -1};
+    int slaves[2] = {-1, -1};
+    STwoTerminalRun run;
+    for (int i = 0; i < 2; ++i)
+        if (openpty(&masters[i], &slaves[i], nullptr, nullptr, &size) != 0)
+            return run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        dup2(slaves[0], STDOUT_FILENO);
+        dup2(slaves[1], STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(slaves[0]);
+    close(slaves[1]);
+    QByteArray* into[2] = {&run.out, &run.err};
+    pollfd polled[2] = {{masters[0], POLLIN, 0}, {masters[1], POLLIN, 0}};
+    while (polled[0].fd >= 0 || polled[1].fd >= 0) {
+        if (poll(polled, 2, 120000) <= 0)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (polled[i].fd < 0 || polled[i].revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t got = read(polled[i].fd, buffer, sizeof buffer);
+            if (got <= 0)
+                polled[i].fd = -1;  // EIO once the program has ended
+            else
+                into[i]->append(buffer, got);
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(masters[0]);
+    close(masters[1]);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The pieces of terminal output between carriage returns and line ends, with the cursor
+// moves and erases taken out: what stands on one row of the screen at a time.
+QStringList Rows(const QByteArray& output) {
+    QString text = QString::fromUtf8(output);
+    text.remove(QRegularExpression("\033\\[[0-9;]*[A-Za-z]"));
+    return text.split(QRegularExpression("[\r\n]"));
 }
 }  // namespace
 
@@ -375,4 +444,40 @@ TEST(Fleet, SixtyFourFixturesAreAllUpdatedByOneCommand) {
     ASSERT_EQ(results.size(), 64u) << run.err.right(2000).toStdString();
     for (const auto& [serial, result] : results)
         EXPECT_EQ(result["status"].toString(), "updated") << serial.toStdString();
+}
+
+// The bar of one fixture, the lines of several and the summary table fit the terminal: a row
+// that reached its last column would wrap, and a line redrawn in place would leave its broken
+// end behind. A table too wide is wrapped at blanks, never inside a word.
+TEST(Fleet, TheProgressAndTheSummaryFitTheTerminalsWidth) {
+    const struct SCase {
+        QStringList arguments;
+        const char* live;  // on which stream the progress is
+    } runs[] = {
+        {{"--simulate", "current", "--yes", "update", "--no-log"}, "err"},
+        {{"--simulate", "--yes", "update", "--all", "--no-log"}, "out"},
+    };
+    for (const unsigned short columns : {60, 80, 120}) {
+        for (const SCase& c : runs) {
+            SCOPED_TRACE(
+                QString("%1 columns: %2").arg(columns).arg(c.arguments.join(' ')).toStdString());
+            const STwoTerminalRun run = QuantarOnTwoTerminals(c.arguments, columns);
+            const QStringList out = Rows(run.out);
+            const QStringList live = c.live == std::string("out") ? out : Rows(run.err);
+            EXPECT_FALSE(live.filter("total").isEmpty()) << "progress was drawn";
+            for (const QString& row : live.filter("total"))
+                EXPECT_LT(row.size(), columns) << row.toStdString();
+            for (const QString& row : out)
+                EXPECT_LT(row.size(), columns) << row.toStdString();
+            // Each fixture's result, word by word, whatever the width.
+            const QStringList words =
+                QString::fromUtf8(run.out).split(QRegularExpression("[\\s,]+"), Qt::SkipEmptyParts);
+            for (const char* word : {"finished", "(updated)", "QW25030001"})
+                EXPECT_TRUE(words.contains(word)) << word << "\n" << run.out.toStdString();
+            if (c.live == std::string("out")) {
+                for (const char* word : {"-300:", "Update", "permitted"})
+                    EXPECT_TRUE(words.contains(word)) << word << "\n" << run.out.toStdString();
+            }
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "tests/cli/QuantarProcess.h"
@@ -27,6 +28,46 @@ TEST(CommandLine, InfoAsJson) {
     EXPECT_EQ(info["firmwareVersion"].toString(), "1.74.05");
     EXPECT_TRUE(info["controlPanel"].toBool());
     EXPECT_TRUE(info["capabilities"].toObject()["signalLossModes"].toBool());
+}
+
+// Without its main program a fixture tells no identity: info says so and shows the versions
+// its bootloader tells, as check does, instead of zeros.
+TEST(CommandLine, InfoOnAFixtureInItsBootloaderShowsWhatTheBootloaderTells) {
+    const struct SCase {
+        const char* scenario;
+        QStringList lines;  // each on a line of its own, after the caption's padding
+    } cases[] = {
+        {"bootloader",
+         {"Running Program: +0x9081 \\(Primary Bootloader\\): the main program does not run",
+          "Primary Bootloader: +3.06.02", "Secondary Bootloader: +3.08.01",
+          "Main program: +1.72.00", "PWM processor: +2.01.00", "Control panel: +not installed"}},
+        // An update cut off: the main program is gone.
+        {"interrupted", {"Main program: +not installed", "Control panel: +1.12.03"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        QTemporaryDir dir;
+        const QString trace = dir.filePath("trace.txt");
+        const SRun run = Quantar({"--simulate", c.scenario, "--trace", trace, "info"});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        for (const QString& line : c.lines)
+            EXPECT_TRUE(run.out.contains(QRegularExpression("(^|\n)" + line + "\n")))
+                << line.toStdString() << "\n"
+                << run.out.toStdString();
+        for (const char* zero : {"Firmware Version:", "Hardware Version:", "Control Panel:"})
+            EXPECT_FALSE(run.out.contains(zero)) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains("Only the main program tells the type"));
+        // Read where it stands: no jump to another program.
+        QFile file(trace);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString sent = QString::fromUtf8(file.readAll());
+        const auto subCommand = [](const char* hex) {
+            return QRegularExpression(
+                QString("Snd: # C: C1 L: [0-9A-F]{2} T: [0-9A-F]{2} +D: (%1)").arg(hex));
+        };
+        EXPECT_TRUE(sent.contains(subCommand("25"))) << "the versions asked";
+        EXPECT_FALSE(sent.contains(subCommand("77|73|74"))) << sent.toStdString();
+    }
 }
 
 TEST(CommandLine, ListShowsEveryBridge) {

@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,10 +32,10 @@ QString CurrentScenarioWith(QTemporaryDir& dir, Edit edit) {
     return file.fileName();
 }
 
-// A run that gets Ctrl-C (SIGINT) once its messages show `after`.
-// Sends Ctrl-C once ready(what stderr holds so far) is true.
+// A run that gets Ctrl-C (SIGINT), or another signal, once ready(what stderr holds so far)
+// is true.
 SRun InterruptedQuantar(const QStringList& arguments,
-                        const std::function<bool(const QString&)>& ready) {
+                        const std::function<bool(const QString&)>& ready, int signal = SIGINT) {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setReadChannel(QProcess::StandardError);
@@ -45,7 +48,7 @@ SRun InterruptedQuantar(const QStringList& arguments,
         process.waitForReadyRead(100);
         run.err += QString::fromUtf8(process.readAllStandardError());
         if (!sent && ready(run.err)) {
-            kill(static_cast<pid_t>(process.processId()), SIGINT);
+            kill(static_cast<pid_t>(process.processId()), signal);
             sent = true;
         }
     }
@@ -64,8 +67,50 @@ QString ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-SRun InterruptedQuantar(const QStringList& arguments, const QString& after) {
-    return InterruptedQuantar(arguments, [&](const QString& err) { return err.contains(after); });
+SRun InterruptedQuantar(const QStringList& arguments, const QString& after, int signal = SIGINT) {
+    return InterruptedQuantar(
+        arguments, [&](const QString& err) { return err.contains(after); }, signal);
+}
+
+// A run whose standard output and error go into one pipe (as `2>&1 | head` has it) that is
+// closed once the messages show `after`. Its exit code, -1 when a signal ended it.
+int QuantarIntoAPipeClosedAfter(const QStringList& arguments, const QByteArray& after) {
+    std::vector<QByteArray> words{QByteArray(QUANTAR_CLI)};
+    for (const QString& a : arguments)
+        words.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int ends[2];
+    if (pipe(ends) != 0)
+        return -2;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);  // as a shell starts it, whatever this process does
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        dup2(ends[1], STDOUT_FILENO);
+        dup2(ends[1], STDERR_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    QByteArray seen;
+    char buffer[4096];
+    while (!seen.contains(after)) {
+        const ssize_t got = read(ends[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        seen.append(buffer, got);
+    }
+    close(ends[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(seen.contains(after)) << seen.toStdString();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Bootloader requests with the sub-command in a telegram trace.
@@ -182,8 +227,8 @@ TEST(CommandLineUpdate, TickingAnUpToDateComponentAsksFirst) {
     EXPECT_TRUE(refused.err.contains("Nothing selected for the update"));
 
     const SRun bad = Quantar({"--simulate", "current", "update", "--select", "main"});
-    EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_TRUE(bad.err.contains("--select takes"));
+    EXPECT_EQ(bad.exitCode, 2) << "a usage error";
+    EXPECT_TRUE(bad.err.contains("--select: takes"));
 }
 
 TEST(CommandLineUpdate, AllUpdatesEveryFixtureAndReportsPerSerial) {
@@ -377,4 +422,87 @@ TEST(CommandLineUpdate, AFileTooShortToNameItsComponentIsListedAndNothingStarts)
         << run.err.toStdString();
     EXPECT_FALSE(run.err.contains("Initializing update process"));
     EXPECT_FALSE(run.out.contains("finished")) << run.out.toStdString();
+}
+
+// `quantar update 2>&1 | head`: the reader is gone long before the update ends. The update
+// goes on to its end with its output dropped, and its log and batch report are written.
+TEST(CommandLineUpdate, AClosedPipeEndsNeitherTheUpdateNorItsLogAndReport) {
+    QTemporaryDir dir;
+    const QString scenario = CurrentScenarioWith(dir, [](QJsonObject& s) {
+        s["timing"] = QJsonObject{{"blockWriteMs", 5}};  // lines to write after the close
+    });
+    const QString logs = dir.filePath("logs");
+    const int exitCode = QuantarIntoAPipeClosedAfter(
+        {"--simulate", scenario, "--yes", "update", "--log-folder", logs}, "Erasing Flash...");
+    EXPECT_EQ(exitCode, 0) << "not ended by SIGPIPE";
+    const QStringList updateLogs = QDir(logs).entryList({"*_Update.log"});
+    ASSERT_EQ(updateLogs.size(), 1);
+    const QString log = ReadAll(QDir(logs).filePath(updateLogs[0]));
+    EXPECT_TRUE(log.contains("All updates done!")) << log.toStdString();
+    EXPECT_TRUE(log.endsWith("Update process finished successfully!\r\n")) << log.toStdString();
+    EXPECT_EQ(QDir(logs).entryList({"UpdateBatch_*.csv"}).size(), 1);
+}
+
+// The terminal closed or the SSH link dropped: SIGHUP is taken as SIGTERM and Ctrl-C are, a
+// cancel where cancelling is allowed and a wait for the end where it is not.
+TEST(CommandLineUpdate, AHangUpCancelsWhereAllowedAndElseWaitsForTheEnd) {
+    QTemporaryDir dir;
+    const QString trace = dir.filePath("trace.txt");
+    const struct SCase {
+        const char* timing;
+        std::function<bool(const QString&)> ready;  // the hang-up comes once this is true
+        int exitCode;
+        QString logEnd;
+        QString said;
+    } cases[] = {
+        {"blockWriteMs",
+         [](const QString& err) {
+             return err.contains("Open file QL_Panel_1.13.00.hey\nErasing Flash... done!\n");
+         },
+         1, "Update process cancelled!", "Stop firmware update of QL-Wash (QLW-250314-0001)."},
+        // Once the control panel's erase request has gone out, as the trace shows.
+        {"eraseMs",
+         [&](const QString&) { return SentBootloaderRequests(ReadAll(trace), "70 00 03 91") > 0; },
+         0, "Update process finished successfully!\r\n",
+         "the flash of the Control panel is being erased"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.timing);
+        const QString scenario = CurrentScenarioWith(dir, [&](QJsonObject& s) {
+            s["timing"] = QJsonObject{{c.timing, c.timing == std::string("eraseMs") ? 3000 : 200}};
+        });
+        const QString logs = dir.filePath(QString("logs-") + c.timing);
+        QFile::remove(trace);
+        const SRun run = InterruptedQuantar({"--simulate", scenario, "--yes", "--trace", trace,
+                                             "update", "--select", "9103", "--log-folder", logs},
+                                            c.ready, SIGHUP);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.said)) << run.err.toStdString();
+        const QStringList updateLogs = QDir(logs).entryList({"*_Update.log"});
+        ASSERT_EQ(updateLogs.size(), 1);
+        const QString log = ReadAll(QDir(logs).filePath(updateLogs[0]));
+        EXPECT_TRUE(log.contains("Wait for restart...")) << log.toStdString();
+        EXPECT_TRUE(log.endsWith(c.logEnd)) << log.toStdString();
+    }
+}
+
+// Every component written, the fixture being restarted: a Ctrl-C now has nothing to cancel.
+TEST(CommandLineUpdate, CtrlCAfterAllUpdatesDoneLeavesTheUpdateFinished) {
+    QTemporaryDir dir;
+    const SRun run = InterruptedQuantar({"--simulate", "current", "--yes", "--json", "update",
+                                         "--select", "9103", "--log-folder", dir.path()},
+                                        "All updates done!\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const std::string err = run.err.toStdString();
+    EXPECT_TRUE(
+        run.err.contains("Nothing is left to cancel in the update of QL-Wash "
+                         "(QLW-250314-0001)"))
+        << err;
+    EXPECT_FALSE(run.err.contains("Stop firmware update")) << err;
+    EXPECT_TRUE(run.err.contains("Update process finished successfully!")) << err;
+    EXPECT_FALSE(run.err.contains("cancelled")) << err;
+    const QJsonArray result = QJsonDocument::fromJson(run.out.toUtf8()).array();
+    ASSERT_EQ(result.size(), 1) << run.out.toStdString();
+    EXPECT_FALSE(result[0].toObject()["cancelled"].toBool());
+    EXPECT_EQ(result[0].toObject()["status"].toString(), "updated");
 }

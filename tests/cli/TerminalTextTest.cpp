@@ -1,4 +1,5 @@
 #include "cli/TerminalText.h"
+#include "cli/TerminalWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -49,4 +50,24 @@ TEST(TerminalText, JsonCarriesNoRawControls) {
         "2J \xc2\xa0\xc3\xa9\"}";
     EXPECT_EQ(TerminalSafeJson(json),
               "{\"type\": \"QL\\u001b[31m\\u007f\\u009b2J \xc2\xa0\xc3\xa9\"}");
+}
+
+// Lines broken for a terminal's width: at blanks, a word cut only when no line could hold it,
+// and a character counted as one column whatever its bytes.
+TEST(TerminalWidth, WrapsAtBlanksAndCutsOnlyWhatNoLineHolds) {
+    const struct SCase {
+        std::string text;
+        int width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"error -300: Update not permitted", 18, {"error -300: Update", "not permitted"}},
+        {"error -300: Update not permitted", 17, {"error -300:", "Update not", "permitted"}},
+        {"a QW25030001ABCDEFGH b", 8, {"a", "QW250300", "01ABCDEF", "GH b"}},
+        {"Lüfter Fühler", 6, {"Lüfter", "Fühler"}},
+        {"", 10, {""}},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(WrapWords(c.text, c.width), c.lines) << c.text << " in " << c.width;
+    EXPECT_EQ(FitLine("Lüfter Fühler", 8), "Lüfter ");
+    EXPECT_EQ(FitLine("short", 80), "short");
 }
