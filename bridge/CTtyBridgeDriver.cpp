@@ -113,8 +113,8 @@ int CTtyBridgeDriver::Open(const STtyPort& port, std::unique_ptr<CBridgeChannel>
         std::string reason = std::strerror(error);
         if (error == EACCES)
             reason +=
-                " (join the group that owns it, dialout or plugdev, or install the udev "
-                "rule)";
+                " (join the group that owns it, usually dialout, or install the udev rule, "
+                "which gives the user at the seat access)";
         return Refuse(port, reason,
                       error == ENOENT || error == ENXIO || error == ENODEV
                           ? bridge::kDeviceNotFound
