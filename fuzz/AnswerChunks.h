@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "bridge/CBridgeDriver.h"
+#include "comm/CKVCommInterfaceFTDI.h"
+#include "comm/CKVCommKV1000.h"
 #include "wire/Telegram.h"
 
 namespace answerchunks {
@@ -131,6 +133,30 @@ class CChunkBridgeDriver : public CBridgeDriver {
 
 // Which commands ended with success, by name, over the inputs run so far.
 using Reached = std::map<std::string, bool>;
+
+// One command of a target, by the name the corpus check reports.
+struct SStep {
+    const char* name;
+    int (*run)(CKVComm& comm, SLine& line);
+};
+
+// Runs the steps in order on one port whose every exchange gets the input's next answer;
+// reached notes each step that ended well.
+template <std::size_t N>
+void RunSteps(const SStep (&steps)[N], const uint8_t* data, std::size_t size, Reached* reached) {
+    auto driver = std::make_shared<CChunkBridgeDriver>();
+    auto port = std::make_unique<CKVCommInterfaceFTDI>(driver);
+    port->SetPause(0);
+    CKVCommKV1000 comm(std::move(port));
+    if (comm.Open() != 0)
+        return;
+    driver->line->answers = ChunksFrom(data, size);
+    for (const SStep& step : steps) {
+        const int rc = step.run(comm, *driver->line);
+        if (reached && rc == 0)
+            (*reached)[step.name] = true;
+    }
+}
 
 // --check-corpus FOLDER: runs every file of the folder once through run (which marks the
 // commands it reached) and says which of the names were never reached; the status is 1 then.

@@ -50,10 +50,7 @@ void DecodeAll(const STelegram& t) {
 }
 
 // The commands the input's answers go to, in this order; each exchange takes the next answer.
-struct SStep {
-    const char* name;
-    int (*run)(CKVComm& comm, answerchunks::SLine& line);
-};
+using answerchunks::SStep;
 
 const SStep kSteps[] = {
     {"manufacturer",
@@ -146,25 +143,10 @@ const SStep kSteps[] = {
      }},
 };
 
-// Runs the commands with the input's answers, as if a fixture had sent them.
-void RunCommands(const uint8_t* data, std::size_t size, answerchunks::Reached* reached) {
-    auto driver = std::make_shared<answerchunks::CChunkBridgeDriver>();
-    auto port = std::make_unique<CKVCommInterfaceFTDI>(driver);
-    port->SetPause(0);
-    CKVCommKV1000 comm(std::move(port));
-    if (comm.Open() != 0)
-        return;
-    driver->line->answers = answerchunks::ChunksFrom(data, size);
-    for (const SStep& step : kSteps) {
-        const int rc = step.run(comm, *driver->line);
-        if (reached && rc == 0)
-            (*reached)[step.name] = true;
-    }
-}
-
 void RunInput(const uint8_t* data, std::size_t size, answerchunks::Reached* reached) {
     DecodeAll(TelegramFrom(data, size));
-    RunCommands(data, size, reached);
+    // The commands with the input's answers, as if a fixture had sent them.
+    answerchunks::RunSteps(kSteps, data, size, reached);
 }
 }  // namespace
 

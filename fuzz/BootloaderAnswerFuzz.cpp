@@ -24,10 +24,7 @@ extern "C" int nanosleep(const struct timespec*, struct timespec*) {
 }
 
 namespace {
-struct SStep {
-    const char* name;
-    int (*run)(CKVComm& comm, answerchunks::SLine& line);
-};
+using answerchunks::SStep;
 
 // Programming as the transfer drives it: prepare, then blocks while the bootloader's answers
 // say it goes on, with the token it asks for in each next block, then the empty last block.
@@ -88,18 +85,7 @@ const SStep kSteps[] = {
 };
 
 void RunInput(const uint8_t* data, std::size_t size, answerchunks::Reached* reached) {
-    auto driver = std::make_shared<answerchunks::CChunkBridgeDriver>();
-    auto port = std::make_unique<CKVCommInterfaceFTDI>(driver);
-    port->SetPause(0);
-    CKVCommKV1000 comm(std::move(port));
-    if (comm.Open() != 0)
-        return;
-    driver->line->answers = answerchunks::ChunksFrom(data, size);
-    for (const SStep& step : kSteps) {
-        const int rc = step.run(comm, *driver->line);
-        if (reached && rc == 0)
-            (*reached)[step.name] = true;
-    }
+    answerchunks::RunSteps(kSteps, data, size, reached);
 }
 }  // namespace
 

@@ -101,20 +101,14 @@ struct STerminalRun {
 };
 
 STerminalRun QuantarOnTerminal(const QStringList& arguments) {
-    std::vector<QByteArray> words{QByteArray(QUANTAR_CLI)};
-    for (const QString& a : arguments)
-        words.push_back(a.toUtf8());
-    std::vector<char*> argv;
-    for (QByteArray& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    const CQuantarArgv command(arguments);
     winsize size{};
     size.ws_col = 200;
     size.ws_row = 50;
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid == 0) {
-        execv(argv[0], argv.data());
+        execv(command.Program(), command.Argv());
         _exit(127);
     }
     STerminalRun run;
@@ -142,13 +136,7 @@ struct STwoTerminalRun {
 };
 
 STwoTerminalRun QuantarOnTwoTerminals(const QStringList& arguments, unsigned short columns) {
-    std::vector<QByteArray> words{QByteArray(QUANTAR_CLI)};
-    for (const QString& a : arguments)
-        words.push_back(a.toUtf8());
-    std::vector<char*> argv;
-    for (QByteArray& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    const CQuantarArgv command(arguments);
     winsize size{};
     size.ws_col = columns;
     size.ws_row = 50;
@@ -164,7 +152,7 @@ STwoTerminalRun QuantarOnTwoTerminals(const QStringList& arguments, unsigned sho
         dup2(null, STDIN_FILENO);
         dup2(slaves[0], STDOUT_FILENO);
         dup2(slaves[1], STDERR_FILENO);
-        execv(argv[0], argv.data());
+        execv(command.Program(), command.Argv());
         _exit(127);
     }
     close(slaves[0]);

@@ -75,13 +75,7 @@ SRun InterruptedQuantar(const QStringList& arguments, const QString& after, int 
 // A run whose standard output and error go into one pipe (as `2>&1 | head` has it) that is
 // closed once the messages show `after`. Its exit code, -1 when a signal ended it.
 int QuantarIntoAPipeClosedAfter(const QStringList& arguments, const QByteArray& after) {
-    std::vector<QByteArray> words{QByteArray(QUANTAR_CLI)};
-    for (const QString& a : arguments)
-        words.push_back(a.toUtf8());
-    std::vector<char*> argv;
-    for (QByteArray& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    const CQuantarArgv command(arguments);
     int ends[2];
     if (pipe(ends) != 0)
         return -2;
@@ -94,7 +88,7 @@ int QuantarIntoAPipeClosedAfter(const QStringList& arguments, const QByteArray& 
         dup2(ends[1], STDERR_FILENO);
         close(ends[0]);
         close(ends[1]);
-        execv(argv[0], argv.data());
+        execv(command.Program(), command.Argv());
         _exit(127);
     }
     close(ends[1]);

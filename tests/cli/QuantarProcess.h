@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "sim/SimProtocolErrors.h"
 
@@ -41,3 +43,25 @@ inline SRun Quantar(const QStringList& arguments, const QProcessEnvironment& env
                                                       QProcessEnvironment::systemEnvironment()) {
     return RunProgram(QUANTAR_CLI, arguments, environment);
 }
+
+// The built command line with its arguments as execv takes them, for a test that starts it
+// by hand (on a pseudo-terminal, into a pipe).
+class CQuantarArgv {
+  public:
+    explicit CQuantarArgv(const QStringList& arguments) {
+        words_.push_back(QByteArray(QUANTAR_CLI));
+        for (const QString& a : arguments)
+            words_.push_back(a.toUtf8());
+        for (QByteArray& w : words_)
+            argv_.push_back(w.data());
+        argv_.push_back(nullptr);
+    }
+    CQuantarArgv(const CQuantarArgv&) = delete;
+    CQuantarArgv& operator=(const CQuantarArgv&) = delete;
+    const char* Program() const { return argv_[0]; }
+    char* const* Argv() const { return argv_.data(); }
+
+  private:
+    std::vector<QByteArray> words_;
+    std::vector<char*> argv_;
+};

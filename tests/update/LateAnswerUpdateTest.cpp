@@ -11,6 +11,15 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// The current fixture's main program ticked, from a folder that holds it alone.
+void ChooseMainProgram(SUpdateBench& b) {
+    b.folder.Description();
+    b.folder.Add("main.hey", kMain);
+    ASSERT_EQ(UpdateUpdateList(*b.device, ""), 0);
+    ASSERT_EQ(b.Check(), 0);
+    b.Select({pgm::kMainProgram});
+}
+
 SSimAnswerFault Held(std::vector<uint8_t> request, int ms) {
     SSimAnswerFault fault;
     fault.request = std::move(request);
@@ -24,11 +33,7 @@ SSimAnswerFault Held(std::vector<uint8_t> request, int ms) {
 // restart asks what runs: that is still the main program, which needs no jump.
 TEST(LateAnswerUpdate, APreconditionAnswerHeldIsNotTheRunningProgram) {
     SUpdateBench b(CurrentFixture());
-    b.folder.Description();
-    b.folder.Add("main.hey", kMain);
-    ASSERT_EQ(UpdateUpdateList(*b.device, ""), 0);
-    ASSERT_EQ(b.Check(), 0);
-    b.Select({pgm::kMainProgram});
+    ASSERT_NO_FATAL_FAILURE(ChooseMainProgram(b));
     SSimFaults faults;
     faults.answerFaults.push_back(Held({cmd::kVersionInfo, 0x81, 0x90}, 800));
     b.fixture->SetFaults(faults);
@@ -50,11 +55,7 @@ TEST(LateAnswerUpdate, APreconditionAnswerHeldIsNotTheRunningProgram) {
 // it. What runs there is then not known, which is not the same as no main program.
 TEST(LateAnswerUpdate, AReadBackAnswerHeldAfterAGoodTransferIsNoMissingMainProgram) {
     SUpdateBench b(CurrentFixture());
-    b.folder.Description();
-    b.folder.Add("main.hey", kMain);
-    ASSERT_EQ(UpdateUpdateList(*b.device, ""), 0);
-    ASSERT_EQ(b.Check(), 0);
-    b.Select({pgm::kMainProgram});
+    ASSERT_NO_FATAL_FAILURE(ChooseMainProgram(b));
     SSimFaults faults;
     faults.answerFaults.push_back(
         Held({cmd::kBootloader, bootcmd::kVersionInfo, 0, 0x83, 0x90}, 800));
