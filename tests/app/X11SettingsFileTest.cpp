@@ -9,15 +9,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/app/XvfbServer.h"
+
 namespace {
 // True once the X server shows a window titled exactly "Quantar Manager": the box about the
 // settings file (the main window's title carries the version).
 bool BoxShown() {
-    QProcess tree;
-    tree.start("xwininfo", {"-root", "-tree"});
-    if (!tree.waitForFinished(10000))
-        return false;
-    return QString::fromUtf8(tree.readAllStandardOutput()).contains("\"Quantar Manager\": (");
+    return XServerShowsWindow("Quantar Manager\": (");
 }
 }  // namespace
 

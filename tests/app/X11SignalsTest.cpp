@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/app/XvfbServer.h"
+
 namespace {
 QString ReadAll(const QString& path) {
     QFile file(path);
@@ -22,11 +24,7 @@ QString SystemMessages(const QString& home) {
 
 // True once the X server shows the program's window.
 bool WindowShown() {
-    QProcess tree;
-    tree.start("xwininfo", {"-root", "-tree"});
-    if (!tree.waitForFinished(10000))
-        return false;
-    return QString::fromUtf8(tree.readAllStandardOutput()).contains("\"Quantar Manager (V");
+    return XServerShowsWindow("Quantar Manager (V");
 }
 }  // namespace
 

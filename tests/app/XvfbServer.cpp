@@ -47,3 +47,11 @@ bool CXvfbServer::Start(QString& error) {
     display_ = ":" + QString::fromLatin1(number).trimmed();
     return true;
 }
+
+bool XServerShowsWindow(const QString& titleStart) {
+    QProcess tree;
+    tree.start("xwininfo", {"-root", "-tree"});
+    if (!tree.waitForFinished(10000))
+        return false;
+    return QString::fromUtf8(tree.readAllStandardOutput()).contains("\"" + titleStart);
+}

@@ -22,3 +22,6 @@ class CXvfbServer {
     QProcess process_;
     QString display_;
 };
+
+// True when the X server of DISPLAY shows a window whose title begins with titleStart.
+bool XServerShowsWindow(const QString& titleStart);
