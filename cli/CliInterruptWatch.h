@@ -32,7 +32,10 @@ class CInterruptWatch {
     CInterruptWatch(const CInterruptWatch&) = delete;
     CInterruptWatch& operator=(const CInterruptWatch&) = delete;
 
+    // Once; the waves of an update each ask again.
     void Start(CMainThreadQueue& queue) {
+        if (thread_.joinable())
+            return;
         thread_ = std::thread([this, &queue] {
             const timespec wait{0, 200'000'000};
             while (!done_) {

@@ -52,6 +52,56 @@ bool ConfirmStart(CCliSession& session, std::vector<SDeviceRun*>& started) {
     return false;
 }
 
+std::string Fixtures(std::size_t count) {
+    return count == 1 ? "1 fixture" : FormatText("%zu fixtures", count);
+}
+
+// Starts the updates in waves of request.waveSize (all at once without), each wave once the one
+// before has ended. No wave starts after an interrupt, nor once request.maxFailures updates
+// have failed; the fixtures it would have held are told as not started.
+void RunInWaves(CCliSession& session, const SUpdateRequest& request, CInterruptWatch& interrupts,
+                std::vector<SDeviceRun*>& started, std::unique_ptr<CUpdateView>& view) {
+    const std::size_t size = request.waveSize > 0 ? static_cast<std::size_t>(request.waveSize)
+                                                  : std::max<std::size_t>(started.size(), 1);
+    const int waves = static_cast<int>((started.size() + size - 1) / size);
+    int failures = 0;
+    for (std::size_t first = 0; first < started.size(); first += size) {
+        const int number = static_cast<int>(first / size) + 1;
+        const auto begin = started.begin() + static_cast<std::ptrdiff_t>(first);
+        std::string whyNot;
+        if (first > 0 && interrupts.Presses() > 0)
+            whyNot = "not started: the update was interrupted";
+        else if (request.maxFailures > 0 && failures >= request.maxFailures)
+            whyNot = FormatText("not started: %d updates failed before (--max-failures %d)",
+                                failures, request.maxFailures);
+        if (!whyNot.empty()) {
+            session.Message(
+                FormatText("%s not started: %s.",
+                           Fixtures(static_cast<std::size_t>(started.end() - begin)).c_str(),
+                           whyNot.substr(whyNot.find(": ") + 2).c_str()),
+                logcolour::kRed);
+            for (auto it = begin; it != started.end(); ++it) {
+                (*it)->stage = SDeviceRun::EStage::kNotStarted;
+                (*it)->whyNot = whyNot;
+            }
+            started.erase(begin, started.end());
+            return;
+        }
+        std::vector<SDeviceRun*> wave(begin, started.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                   first + size, started.size())));
+        if (request.waveSize > 0) {
+            session.Message(
+                FormatText("Wave %d of %d: %s.", number, waves, Fixtures(wave.size()).c_str()));
+            for (SDeviceRun* run : wave)
+                run->wave = number;
+        }
+        view = MakeUpdateView(session, wave);
+        RunUpdates(session, *view, interrupts, wave);
+        failures += static_cast<int>(std::count_if(
+            wave.begin(), wave.end(), [](const SDeviceRun* r) { return r->Failed(); }));
+    }
+}
+
 // Every fixture the command acted on: its result event, the summary, the batch report.
 int Conclude(CCliSession& session, const std::vector<SDeviceRun>& runs,
              const SUpdateRequest& request, bool anyStarted, std::ostream& out) {
@@ -116,6 +166,8 @@ int RunUpdate(CCliSession& session, const SUpdateRequest& request, std::ostream&
     std::vector<SDeviceRun> runs = ReadyRuns(session, request.all);
     if (runs.empty())
         return kExitFailure;
+    if (!request.retryFailed.empty() && !SkipFinished(session, runs, request.retryFailed))
+        return kExitFailure;
 
     std::unique_ptr<CUpdateView> view;
     session.SetUpdateHandlers(
@@ -138,8 +190,7 @@ int RunUpdate(CCliSession& session, const SUpdateRequest& request, std::ostream&
 
     std::vector<SDeviceRun*> started = Started(runs);
     if (!started.empty() && ConfirmStart(session, started)) {
-        view = MakeUpdateView(session, started);
-        RunUpdates(session, *view, interrupts, started);
+        RunInWaves(session, request, interrupts, started, view);
         FinishRuns(session, runs, request);
     }
     const int status = Conclude(session, runs, request, !started.empty(), out);

@@ -10,6 +10,9 @@ struct SUpdateRequest {
     std::string select = "newer";    // "newer" or PgmIds, e.g. "9083,$9090"
     bool preselectOptional = false;  // pre-select optional components not installed
     bool all = false;                // every fixture found, in parallel
+    int waveSize = 0;                // with all: that many at a time; 0: all at once
+    int maxFailures = 0;             // with all: no new start once that many failed; 0: none
+    std::string retryFailed;         // with all: a batch report; only its unfinished fixtures
     std::string logFolder;           // update log files; empty: the window's UpdateLogPath
     bool saveLog = true;
 };

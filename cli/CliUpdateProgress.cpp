@@ -215,14 +215,15 @@ void TakeProgress(CCliSession& session, CUpdateView& view, SDeviceRun& run) {
     const std::string key = FormatText("%u %d %d", run.writing, run.file / 10, run.total / 10);
     if (key != run.lastEventKey) {
         run.lastEventKey = key;
-        session.Emit(
-            "progress",
-            {{"pgmId", run.writing != 0 ? QJsonValue(QString::asprintf("0x%04x", run.writing))
-                                        : QJsonValue()},
-             {"file", run.file},
-             {"total", run.total},
-             {"etaSeconds", run.secondsLeft}},
-            run.serial);
+        QJsonObject progress{
+            {"pgmId", run.writing != 0 ? QJsonValue(QString::asprintf("0x%04x", run.writing))
+                                       : QJsonValue()},
+            {"file", run.file},
+            {"total", run.total},
+            {"etaSeconds", run.secondsLeft}};
+        if (run.wave > 0)
+            progress["wave"] = run.wave;
+        session.Emit("progress", progress, run.serial);
     }
     view.Progress(run);
 }

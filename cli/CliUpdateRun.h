@@ -26,7 +26,7 @@ struct SComponentRun {
 
 // One fixture the command acts on, from its read to its result.
 struct SDeviceRun {
-    enum class EStage { kLeftOut, kNotStarted, kNothingToUpdate, kStarted };
+    enum class EStage { kLeftOut, kNotStarted, kNothingToUpdate, kSkipped, kStarted };
 
     CDeviceEx* device = nullptr;
     std::string serial;  // FTDI
@@ -35,6 +35,7 @@ struct SDeviceRun {
     int error = 0;             // why it was left out (the init's, the list's or the check's)
     std::string whyNot;        // the text of a fixture left out or not started
     bool interrupted = false;  // came up in a bootloader without its main program
+    int wave = 0;              // counted from 1 when the update went in waves
     // Files of the update folder too short to name their component, with their sizes.
     std::vector<std::pair<std::string, long long>> tooShortFiles;
 
@@ -68,6 +69,10 @@ struct SDeviceRun {
 std::string InstalledText(uint16_t pgmId,
                           CDeviceEx::SUpdateListEntry::EInstalledState installedState,
                           const std::array<uint16_t, 4>& version);
+
+// Retrying a batch (CliUpdateRetry.cpp): every run that the batch report at path names as
+// finished, or does not name, is skipped. False after saying why the report cannot be used.
+bool SkipFinished(CCliSession& session, std::vector<SDeviceRun>& runs, const std::string& path);
 
 // Preparing (CliUpdatePrepare.cpp).
 std::string DefaultUpdateFolder();

@@ -34,6 +34,8 @@ const char* Status(const SDeviceRun& run) {
             return "failed";
         case SDeviceRun::EStage::kNotStarted:
             return "not started";
+        case SDeviceRun::EStage::kSkipped:
+            return "skipped";
         case SDeviceRun::EStage::kNothingToUpdate:
             return "up to date";
         case SDeviceRun::EStage::kStarted:
@@ -128,7 +130,7 @@ std::string SecondsText(const SDeviceRun& run) {
 
 bool SDeviceRun::Failed() const {
     return std::string(Status(*this)) != "updated" && std::string(Status(*this)) != "completed" &&
-           stage != EStage::kNothingToUpdate;
+           stage != EStage::kNothingToUpdate && stage != EStage::kSkipped;
 }
 
 double SDeviceRun::Seconds() const {
@@ -177,6 +179,8 @@ QJsonObject ResultJson(const SDeviceRun& run) {
                   {"components", components}};
     if (run.stage != SDeviceRun::EStage::kLeftOut)
         o["mainVersion"] = Q(run.device->MainVersionText());
+    if (run.wave > 0)
+        o["wave"] = run.wave;
     return o;
 }
 
@@ -208,11 +212,13 @@ void PrintSummary(const std::vector<SDeviceRun>& runs, std::ostream& out, int co
     std::size_t widths[4] = {Width(head.name), Width(head.serial), Width(head.components[0]),
                              Width(head.result)};
     for (const SDeviceRun& run : runs) {
-        SRow row{TerminalSafe(run.name),
-                 TerminalSafe(run.serial),
-                 TerminalSafe(ResultText(run)),
-                 SecondsText(run),
-                 {}};
+        SRow row{
+            TerminalSafe(run.name),
+            TerminalSafe(run.serial),
+            TerminalSafe(run.wave > 0 ? FormatText("wave %d: %s", run.wave, ResultText(run).c_str())
+                                      : ResultText(run)),
+            SecondsText(run),
+            {}};
         for (const SComponentRun& c : run.components)
             row.components.push_back(TerminalSafe(ComponentText(c)));
         if (row.components.empty())
@@ -266,8 +272,8 @@ std::string WriteBatchReport(const std::vector<SDeviceRun>& runs, const std::str
             if (std::none_of(columns.begin(), columns.end(),
                              [&](auto& column) { return column.first == c.pgmId; }))
                 columns.emplace_back(c.pgmId, c.description);
-    std::vector<std::string> head{"Fixture", "FTDI serial",          "Status", "Result",
-                                  "Error",   "Only optional failed", "Seconds"};
+    std::vector<std::string> head{"Fixture", "FTDI serial",          "Status",  "Result",
+                                  "Error",   "Only optional failed", "Seconds", "Wave"};
     for (const auto& [pgmId, description] : columns)
         head.push_back(FormatText("%s (0x%04x)", description.c_str(), pgmId));
     std::string text = CsvLine(head);
@@ -278,7 +284,8 @@ std::string WriteBatchReport(const std::vector<SDeviceRun>& runs, const std::str
                                         ResultText(run),
                                         std::to_string(ResultCode(run)),
                                         run.onlyOptionalFailed ? "yes" : "no",
-                                        FormatText("%.1f", run.Seconds())};
+                                        FormatText("%.1f", run.Seconds()),
+                                        run.wave > 0 ? std::to_string(run.wave) : ""};
         for (const auto& column : columns) {
             std::string cell;
             for (const SComponentRun& c : run.components)

@@ -126,7 +126,28 @@ int main(int argc, char** argv) {
     update->add_flag("--optional", updateRequest.preselectOptional,
                      "Also pre-select optional components that are not installed or not "
                      "available");
-    update->add_flag("--all", updateRequest.all, "Update every fixture found, all at once");
+    auto* all =
+        update->add_flag("--all", updateRequest.all, "Update every fixture found, all at once");
+    update
+        ->add_option("--wave-size", updateRequest.waveSize,
+                     "With --all: update N fixtures at a time, each wave once the one before "
+                     "has ended (default: all at once)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber)
+        ->needs(all);
+    update
+        ->add_option("--max-failures", updateRequest.maxFailures,
+                     "With --all: start no further wave once N updates have failed; the "
+                     "running ones finish, the others are listed as not started")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber)
+        ->needs(all);
+    update
+        ->add_option("--retry-failed", updateRequest.retryFailed,
+                     "With --all: update only the fixtures that a batch report of this command "
+                     "lists with a result other than finished; the others are skipped")
+        ->type_name("FILE")
+        ->needs(all);
     update->add_option("--log-folder", updateRequest.logFolder,
                        "Folder of the update log files (default: the window's update log folder, "
                        "UpdateLogPath of its user settings; the documents folder unless changed "

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <functional>
 #include <map>
@@ -468,4 +469,121 @@ TEST(Fleet, TheProgressAndTheSummaryFitTheTerminalsWidth) {
             }
         }
     }
+}
+
+namespace {
+// The current fixture whose main program's programming fails.
+void MainProgrammingFails(QJsonObject& scenario) {
+    scenario["faults"] = QJsonObject{{"programmingStatus", QJsonObject{{"0x9083", 1}}}};
+}
+
+// The distinct requests of a trace, without their times.
+QSet<QString> Requests(const QString& tracePath) {
+    QFile trace(tracePath);
+    EXPECT_TRUE(trace.open(QIODevice::ReadOnly)) << tracePath.toStdString();
+    QSet<QString> requests;
+    for (const QString& line : QString::fromUtf8(trace.readAll()).split('\n'))
+        if (const qsizetype at = line.indexOf("Snd: "); at >= 0)
+            requests.insert(line.mid(at).trimmed());
+    return requests;
+}
+}  // namespace
+
+// One fixture a wave, each wave once the one before ended; after two failed updates no wave
+// starts, and the fixtures it would have held are listed as not started.
+TEST(Fleet, WavesStopStartingOnceTheFailuresAreReached) {
+    QTemporaryDir dir;
+    const QStringList scenarios{Scenario(dir, "current", "QFAIL001", MainProgrammingFails),
+                                Scenario(dir, "current", "QGOOD001"),
+                                Scenario(dir, "current", "QFAIL002", MainProgrammingFails),
+                                Scenario(dir, "current", "QLATER01")};
+    const SRun run = Quantar(Simulate(scenarios) + QStringList{"--events", "--yes", "update",
+                                                               "--all", "--wave-size", "1",
+                                                               "--max-failures", "2", "--no-log"});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    const std::vector<QJsonObject> events = Events(run.out);
+    std::map<QString, QJsonObject> results;
+    for (const QJsonObject& e : Named(events, "result"))
+        results[e["serial"].toString()] = e;
+    ASSERT_EQ(results.size(), 4u) << run.out.toStdString();
+    const struct {
+        const char* serial;
+        const char* status;
+        int wave;  // 0: none
+    } expected[] = {{"QFAIL001", "failed", 1},
+                    {"QGOOD001", "updated", 2},
+                    {"QFAIL002", "failed", 3},
+                    {"QLATER01", "not started", 0}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.serial);
+        const QJsonObject& r = results[e.serial];
+        EXPECT_EQ(r["status"].toString(), e.status);
+        EXPECT_EQ(r["wave"].toInt(), e.wave);
+    }
+    EXPECT_EQ(results["QLATER01"]["text"].toString(),
+              "not started: 2 updates failed before (--max-failures 2)");
+    EXPECT_TRUE(run.err.contains("1 fixture not started: 2 updates failed before"))
+        << run.err.toStdString();
+
+    // Each progress event names its wave, and no wave moves before the one before ended.
+    int lastWave = 0;
+    for (const QJsonObject& e : Named(events, "progress")) {
+        const int wave = e["wave"].toInt();
+        EXPECT_GE(wave, lastWave) << "a wave moved after the next one started";
+        lastWave = wave;
+        EXPECT_EQ(results[e["serial"].toString()]["wave"].toInt(), wave);
+    }
+    EXPECT_EQ(lastWave, 3);
+}
+
+// A batch report taken again: a fixture it lists as finished, or does not list, is skipped and
+// only read; one that failed there is updated.
+TEST(Fleet, ARetryOfABatchUpdatesOnlyTheFixturesThatDidNotFinish) {
+    QTemporaryDir dir;
+    const QString done = Scenario(dir, "current", "QDONE001");
+    const SRun first =
+        Quantar(Simulate({done, Scenario(dir, "current", "QFAIL001", MainProgrammingFails)}) +
+                QStringList{"--yes", "update", "--all", "--log-folder", dir.filePath("logs")});
+    EXPECT_EQ(first.exitCode, 1) << first.err.toStdString();
+    const QStringList reports = QDir(dir.filePath("logs")).entryList({"UpdateBatch_*.csv"});
+    ASSERT_EQ(reports.size(), 1);
+    const QString report = dir.filePath("logs/" + reports[0]);
+
+    // The failed one is sound now: the retry updates it and leaves the other alone.
+    QTemporaryDir other;
+    const SRun retry = Quantar(
+        Simulate({done, Scenario(other, "current", "QFAIL001"),
+                  Scenario(other, "current", "QNEW0001")}) +
+        QStringList{"--json", "--yes", "update", "--all", "--retry-failed", report, "--no-log"});
+    EXPECT_EQ(retry.exitCode, 0) << retry.err.toStdString();
+    const std::map<QString, QJsonObject> results =
+        BySerial(QJsonDocument::fromJson(retry.out.toUtf8()).array());
+    ASSERT_EQ(results.size(), 3u) << retry.out.toStdString();
+    EXPECT_EQ(results.at("QDONE001")["status"].toString(), "skipped");
+    EXPECT_EQ(results.at("QDONE001")["text"].toString(), "skipped: finished in the batch report");
+    EXPECT_EQ(results.at("QNEW0001")["text"].toString(), "skipped: not in the batch report");
+    EXPECT_EQ(results.at("QFAIL001")["status"].toString(), "updated");
+
+    // What a skipped fixture is sent: its read, as for info, and nothing of an update.
+    const QString retried = dir.filePath("retry.trc"), read = dir.filePath("info.trc");
+    EXPECT_EQ(Quantar({"--simulate", done, "--trace", retried, "--yes", "update", "--all",
+                       "--retry-failed", report, "--no-log"})
+                  .exitCode,
+              0);
+    EXPECT_EQ(Quantar({"--simulate", done, "--trace", read, "info"}).exitCode, 0);
+    const QSet<QString> requests = Requests(retried);
+    EXPECT_FALSE(requests.isEmpty());
+    EXPECT_TRUE(Requests(read).contains(requests))
+        << QStringList((requests - Requests(read)).values()).join('\n').toStdString();
+
+    // A file that is no batch report is said, before anything is updated.
+    QFile notAReport(dir.filePath("notes.csv"));
+    ASSERT_TRUE(notAReport.open(QIODevice::WriteOnly));
+    notAReport.write("\"Name\",\"Comment\"\r\n\"a\",\"b\"\r\n");
+    notAReport.close();
+    const SRun refused = Quantar({"--simulate", done, "--yes", "update", "--all", "--retry-failed",
+                                  notAReport.fileName(), "--no-log"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("cannot be used: it is no batch report"))
+        << refused.err.toStdString();
 }

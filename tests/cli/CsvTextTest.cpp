@@ -24,3 +24,20 @@ TEST(CsvText, FieldsAreQuotedAndFormulasDisarmed) {
         EXPECT_EQ(CsvField(c.text), c.field) << c.text;
     EXPECT_EQ(CsvLine({"a", "=b"}), "\"a\",\"'=b\"\r\n");
 }
+
+TEST(CsvText, WhatIsWrittenIsReadBackAsItWas) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"Fixture", "FTDI serial", "Result"},
+        {"=HYPERLINK(\"x\") wash", "QW1", "error -300: a, b"},
+        {"two\r\nlines", "", "-300"},
+        {"'=kept quote?", "+1", "@home"},
+    };
+    std::string text;
+    for (const auto& row : rows)
+        text += CsvLine(row);
+    std::vector<std::vector<std::string>> expected = rows;
+    expected[3][0] = "=kept quote?";  // a leading ' before a formula sign reads as the guard
+    EXPECT_EQ(ParseCsv(text), expected);
+    EXPECT_EQ(ParseCsv("a,\"b\"\nc,d"),
+              (std::vector<std::vector<std::string>>{{"a", "b"}, {"c", "d"}}));
+}
