@@ -20,6 +20,8 @@
 #include "bridge/CBridgeDriver.h"
 #include "comm/CKVCommInterfaceFTDI.h"
 #include "comm/CKVCommKV1000.h"
+#include "fuzz/FuzzInput.h"
+#include "wire/ProgramIds.h"
 #include "wire/Telegram.h"
 
 namespace answerchunks {
@@ -31,20 +33,13 @@ inline std::deque<std::vector<uint8_t>> ChunksFrom(const uint8_t* data, std::siz
     std::deque<std::vector<uint8_t>> chunks;
     if (size == 0)
         return chunks;
-    std::size_t at = 1;
     if ((data[0] & 1) != 0) {
-        while (at + STelegram::kHeaderSize <= size) {
-            STelegram t;
-            std::memcpy(t.bytes.data(), data + at, STelegram::kHeaderSize);
-            at += STelegram::kHeaderSize;
-            t.Length() = static_cast<uint8_t>(std::min<std::size_t>(t.Length(), size - at));
-            std::memcpy(t.Data(), data + at, t.Length());
-            at += t.Length();
-            t.Seal();
-            chunks.emplace_back(t.bytes.begin(), t.bytes.begin() + t.Size());
-        }
+        fuzzinput::ForEachSealedTelegram(data, size, [&](const uint8_t* bytes, std::size_t count) {
+            chunks.emplace_back(bytes, bytes + count);
+        });
         return chunks;
     }
+    std::size_t at = 1;
     while (at < size) {
         const std::size_t n = std::min<std::size_t>(data[at], size - at - 1);
         chunks.emplace_back(data + at + 1, data + at + 1 + n);
@@ -140,6 +135,19 @@ struct SStep {
     int (*run)(CKVComm& comm, SLine& line);
 };
 
+// Steps both answer targets take.
+inline int ReadRunningProgram(CKVComm& comm, SLine&) {
+    uint16_t pgmId = 0;
+    return comm.ReadRunningPgmId(telegram::kNodeController, pgmId);
+}
+inline int ReadVersionBlockThroughTheBootloader(CKVComm& comm, SLine&) {
+    SVersionInfoBlock block;
+    const int rc = comm.ReadVersionInfoFromBootloader(pgm::kMainProgram, block);
+    (void)block.DateText();
+    (void)block.TimeText();
+    return rc;
+}
+
 // Runs the steps in order on one port whose every exchange gets the input's next answer;
 // reached notes each step that ended well.
 template <std::size_t N>
@@ -199,6 +207,16 @@ inline void CheckCorpusIfAsked(int* argc, char*** argv, const std::vector<std::s
     for (int i = 1; i + 1 < *argc; ++i)
         if (std::strcmp((*argv)[i], "--check-corpus") == 0)
             std::exit(CheckCorpus((*argv)[i + 1], names, run));
+}
+
+// The same for the steps of a target, by their names.
+template <std::size_t N>
+void CheckStepsIfAsked(int* argc, char*** argv, const SStep (&steps)[N],
+                       void (*run)(const uint8_t*, std::size_t, Reached*)) {
+    std::vector<std::string> names;
+    for (const SStep& step : steps)
+        names.push_back(step.name);
+    CheckCorpusIfAsked(argc, argv, names, run);
 }
 
 }  // namespace answerchunks

@@ -68,19 +68,8 @@ const SStep kSteps[] = {
          uint16_t pgmId = 0;
          return c.StartMainProgram(pgmId);
      }},
-    {"running program",
-     [](CKVComm& c, answerchunks::SLine&) {
-         uint16_t pgmId = 0;
-         return c.ReadRunningPgmId(telegram::kNodeController, pgmId);
-     }},
-    {"version block through the bootloader",
-     [](CKVComm& c, answerchunks::SLine&) {
-         SVersionInfoBlock block;
-         const int rc = c.ReadVersionInfoFromBootloader(pgm::kMainProgram, block);
-         (void)block.DateText();
-         (void)block.TimeText();
-         return rc;
-     }},
+    {"running program", answerchunks::ReadRunningProgram},
+    {"version block through the bootloader", answerchunks::ReadVersionBlockThroughTheBootloader},
     {"programming", Program},
 };
 
@@ -90,10 +79,7 @@ void RunInput(const uint8_t* data, std::size_t size, answerchunks::Reached* reac
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    std::vector<std::string> names;
-    for (const SStep& step : kSteps)
-        names.push_back(step.name);
-    answerchunks::CheckCorpusIfAsked(argc, argv, names, RunInput);
+    answerchunks::CheckStepsIfAsked(argc, argv, kSteps, RunInput);
     return 0;
 }
 

@@ -13,10 +13,10 @@ namespace fuzzinput {
 // The input as a line: raw bytes, or (when the first byte is odd) a chain of telegrams whose
 // checksums are set, so the code behind the checksum check gets random telegrams too. In a
 // chain each telegram is its 4 header bytes, then its data; the last takes what is left.
-inline std::vector<uint8_t> LineFrom(const uint8_t* data, std::size_t size) {
-    if (size == 0 || (data[0] & 1) == 0)
-        return std::vector<uint8_t>(data, data + size);
-    std::vector<uint8_t> line;
+// The telegrams of such a chain from its second byte on, each handed to take as its sealed
+// bytes.
+template <typename Take>
+void ForEachSealedTelegram(const uint8_t* data, std::size_t size, Take take) {
     std::size_t at = 1;
     while (at + STelegram::kHeaderSize <= size) {
         STelegram t;
@@ -26,8 +26,17 @@ inline std::vector<uint8_t> LineFrom(const uint8_t* data, std::size_t size) {
         std::memcpy(t.Data(), data + at, t.Length());
         at += t.Length();
         t.Seal();
-        line.insert(line.end(), t.bytes.begin(), t.bytes.begin() + t.Size());
+        take(t.bytes.data(), t.Size());
     }
+}
+
+inline std::vector<uint8_t> LineFrom(const uint8_t* data, std::size_t size) {
+    if (size == 0 || (data[0] & 1) == 0)
+        return std::vector<uint8_t>(data, data + size);
+    std::vector<uint8_t> line;
+    ForEachSealedTelegram(data, size, [&](const uint8_t* bytes, std::size_t count) {
+        line.insert(line.end(), bytes, bytes + count);
+    });
     return line;
 }
 }  // namespace fuzzinput
