@@ -23,18 +23,10 @@ TEST(X11SettingsFile, AFifoInPlaceOfTheUserSettingsFileHoldsNoStart) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     ASSERT_TRUE(QDir(home.path()).mkpath("config/ZORuviziv"));
-    ASSERT_TRUE(QDir(home.path()).mkpath("runtime"));
-    QFile::setPermissions(home.filePath("runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QByteArray fifo = QFile::encodeName(home.filePath("config/ZORuviziv/ZORuviziv.ini"));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-    env.insert("QT_QPA_PLATFORM", "xcb");
     QProcess program;
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(WindowProgramEnvironment(home.path()));
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QUANTAR_MANAGER, {"--simulate"});
     ASSERT_TRUE(program.waitForStarted(10000));

@@ -2,6 +2,8 @@
 
 #include <sys/prctl.h>
 
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <csignal>
 
@@ -46,6 +48,19 @@ bool CXvfbServer::Start(QString& error) {
     }
     display_ = ":" + QString::fromLatin1(number).trimmed();
     return true;
+}
+
+QProcessEnvironment WindowProgramEnvironment(const QString& home) {
+    const QString runtime = home + "/runtime";
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    return env;
 }
 
 bool XServerShowsWindow(const QString& titleStart) {

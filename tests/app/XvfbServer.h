@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 
 // An X server of the test's own: Xvfb on a display number it picks itself (-displayfd), so
@@ -22,6 +23,10 @@ class CXvfbServer {
     QProcess process_;
     QString display_;
 };
+
+// The environment of a real window program whose home, configuration and runtime folders are
+// below home (the runtime folder made, only its owner may enter), on the X server of DISPLAY.
+QProcessEnvironment WindowProgramEnvironment(const QString& home);
 
 // True when the X server of DISPLAY shows a window whose title begins with titleStart.
 bool XServerShowsWindow(const QString& titleStart);
