@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "doctor/DoctorChecks.h"
+#include "fuzz/ShortAsanStacks.h"
 #include "tests/doctor/FakeSystemTree.h"
 
 namespace {
@@ -107,13 +108,6 @@ std::vector<SDoctorCheck> Checks(const SDoctorRoots& roots, uint8_t area) {
     return checks;
 }
 }  // namespace
-
-// ASan records the stack of every allocation, which costs this target more than its own work:
-// a short stack keeps the smoke run short. ASAN_OPTIONS=malloc_context_size=30 gives a
-// finding's full stacks.
-extern "C" const char* __asan_default_options() {
-    return "malloc_context_size=6";
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0)

@@ -21,6 +21,7 @@
 
 #include "app/DMXModesDocument.h"
 #include "bridge/TtyPortList.h"
+#include "fuzz/ShortAsanStacks.h"
 #include "settings/ProgramSettings.h"
 #include "settings/UserSettings.h"
 
@@ -148,13 +149,6 @@ void UserSettings(const std::string& text) {
     CHECK(reread.saveUpdateLog == settings.saveUpdateLog);
 }
 }  // namespace
-
-// ASan records the stack of every allocation, which costs this target more than its own work:
-// a short stack keeps the smoke run short. ASAN_OPTIONS=malloc_context_size=30 gives a
-// finding's full stacks.
-extern "C" const char* __asan_default_options() {
-    return "malloc_context_size=6";
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::vector<std::string> parts = Parts(data, size, 4);

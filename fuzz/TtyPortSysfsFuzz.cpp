@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bridge/TtyPortList.h"
+#include "fuzz/ShortAsanStacks.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -81,13 +82,6 @@ bool Printable(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 }  // namespace
-
-// ASan records the stack of every allocation, which costs this target more than its own work:
-// a short stack keeps the smoke run short. ASAN_OPTIONS=malloc_context_size=30 gives a
-// finding's full stacks.
-extern "C" const char* __asan_default_options() {
-    return "malloc_context_size=6";
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0)
