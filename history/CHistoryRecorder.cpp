@@ -1,0 +1,97 @@
+#include "history/CHistoryRecorder.h"
+
+#include "history/CHistoryDatabase.h"
+#include "history/HistoryErrors.h"
+
+namespace {
+// A fault of the file itself: writing again in this run will not mend it.
+bool IsLasting(int code) {
+    return code == history::kNotAFile || code == history::kReadOnly ||
+           code == history::kNewerSchema || code == history::kOpenFailed;
+}
+}  // namespace
+
+CHistoryRecorder::CHistoryRecorder(QString path, Report report)
+    : path_(std::move(path)), report_(std::move(report)), thread_([this] { Run(); }) {}
+
+CHistoryRecorder::~CHistoryRecorder() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void CHistoryRecorder::Record(SHistoryEvent event) {
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(event));
+        ++recorded_;
+    }
+    changed_.notify_all();
+}
+
+void CHistoryRecorder::Flush() {
+    std::unique_lock lock(mutex_);
+    const quint64 target = recorded_;
+    changed_.wait(lock, [&] { return done_ >= target; });
+}
+
+void CHistoryRecorder::Tell(int code, const QString& line) {
+    if (code == toldCode_)
+        return;
+    toldCode_ = code;
+    if (report_)
+        report_(line);
+}
+
+void CHistoryRecorder::Write(std::vector<SHistoryEvent>& batch, CHistoryDatabase& db) {
+    if (givenUp_)
+        return;
+    int code = db.IsOpen() ? history::kOk : db.Open(path_);
+    if (code == history::kOk)
+        code = db.Append(batch);
+    if (code == history::kDamaged) {
+        QString movedTo;
+        code = db.MoveAsideAndStartNew(movedTo);
+        if (code == history::kOk) {
+            if (report_)
+                report_(QStringLiteral("The history file %1 was damaged: it was moved to %2 "
+                                       "and a new one was started.")
+                            .arg(path_, movedTo));
+            code = db.Append(batch);
+        }
+    }
+    if (code == history::kOk) {
+        toldCode_ = 0;
+        return;
+    }
+    const QString text = QString::fromStdString(HistoryErrorText(code));
+    Tell(code, QStringLiteral("%1: %2 (%3). The work on the fixtures goes on; %4")
+                   .arg(text, path_, db.Detail(),
+                        IsLasting(code) ? QStringLiteral("nothing more is recorded in this run.")
+                                        : QStringLiteral("these events are not recorded.")));
+    if (IsLasting(code)) {
+        givenUp_ = true;
+        db.Close();
+    }
+}
+
+void CHistoryRecorder::Run() {
+    CHistoryDatabase db;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty())
+            return;  // stopping, and everything written
+        std::vector<SHistoryEvent> batch(std::make_move_iterator(queue_.begin()),
+                                         std::make_move_iterator(queue_.end()));
+        queue_.clear();
+        lock.unlock();
+        Write(batch, db);
+        lock.lock();
+        done_ += batch.size();
+        changed_.notify_all();
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+// Error codes of the service history. 0 is success.
+namespace history {
+constexpr int kOk = 0;
+constexpr int kOpenFailed = -700;   // the file cannot be opened or made
+constexpr int kNotAFile = -701;     // a folder or another non-file stands at the path
+constexpr int kReadOnly = -702;     // the file or its folder cannot be written
+constexpr int kNewerSchema = -703;  // written by a newer version; left unchanged
+constexpr int kDamaged = -704;      // not a database, or its pages are malformed
+constexpr int kBusy = -705;         // locked by another writer for longer than the time-out
+constexpr int kDiskFull = -706;     // no space left for the event
+constexpr int kWriteFailed = -707;  // any other failed write
+constexpr int kQueryFailed = -708;  // a read of the history failed
+constexpr int kSwitchedOff = -709;  // no history file is used
+}  // namespace history
+
+// The text of a history error code, or "No error description available".
+std::string HistoryErrorText(int code);
