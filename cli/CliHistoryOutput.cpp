@@ -1,0 +1,180 @@
+#include "cli/CliHistoryOutput.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <algorithm>
+
+#include "cli/CliOutput.h"
+#include "cli/CsvText.h"
+#include "cli/TerminalText.h"
+#include "cli/TerminalWidth.h"
+#include "history/HistoryFields.h"
+#include "history/HistorySummary.h"
+
+namespace {
+std::string S(const QString& text) {
+    return text.toStdString();
+}
+
+// "2026-12-30T23:01:31.123Z" as "2026-12-30 23:01:31".
+std::string ShortTime(const QString& iso) {
+    return S(iso.left(19).replace('T', ' '));
+}
+
+std::string Padded(const std::string& text, std::size_t width) {
+    const int shown = TextColumns(text);
+    return shown >= static_cast<int>(width) ? text + " "
+                                            : text + std::string(width - shown + 1, ' ');
+}
+
+// Rows of cells as aligned columns; every cell made safe for the terminal first.
+void PrintTable(const std::vector<std::vector<std::string>>& rows, int columns, std::ostream& out) {
+    std::vector<std::size_t> widths;
+    std::vector<std::vector<std::string>> safe;
+    for (const auto& row : rows) {
+        safe.emplace_back();
+        for (std::size_t n = 0; n < row.size(); ++n) {
+            safe.back().push_back(TerminalSafe(row[n]));
+            widths.resize(std::max(widths.size(), n + 1));
+            widths[n] = std::max<std::size_t>(widths[n], TextColumns(safe.back().back()));
+        }
+    }
+    for (const auto& row : safe) {
+        std::string line;
+        for (std::size_t n = 0; n < row.size(); ++n)
+            line += n + 1 == row.size() ? row[n] : Padded(row[n], widths[n]);
+        out << (columns > 0 ? FitLine(line, columns) : line) << '\n';
+    }
+}
+
+bool LeftWithoutMainProgram(const SFleetRow& row) {
+    return row.lastUpdate.value(history::field::kLeftWithoutMainProgram).toBool();
+}
+
+QString UpdateOutcome(const SFleetRow& row) {
+    if (row.lastUpdateTime.isEmpty())
+        return {};
+    SHistoryEvent update;
+    update.kind = history::kind::kUpdate;
+    update.data = row.lastUpdate;
+    return HistorySummary(update);
+}
+
+QJsonObject FleetJson(const SFleetRow& row) {
+    return {
+        {"fixtureSerial", row.fixtureSerial},
+        {"ftdiSerial", row.ftdiSerial},
+        {"type", row.lastSeen.value(history::field::kType)},
+        {"lastSeen", row.lastSeenTime},
+        {"lastSeenBench", row.lastSeenBench},
+        {"seen", row.lastSeen},
+        {"lastUpdate", row.lastUpdateTime.isEmpty() ? QJsonValue() : QJsonValue(row.lastUpdate)},
+        {"lastUpdateTime", row.lastUpdateTime.isEmpty() ? QJsonValue() : row.lastUpdateTime},
+        {"leftWithoutMainProgram", LeftWithoutMainProgram(row)},
+    };
+}
+}  // namespace
+
+bool ParseHistorySince(const std::string& text, QString& utc, std::string& error) {
+    // Qt's ISO reader stops at the end of a valid start and ignores the rest: the whole
+    // text must have the form first.
+    static const QRegularExpression dayForm(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    static const QRegularExpression timeForm(QStringLiteral(
+        "^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}(:\\d{2}(\\.\\d{1,3})?)?(Z|[+-]\\d{2}:\\d{2})?$"));
+    const QString value = QString::fromStdString(text).trimmed();
+    QDateTime moment;
+    if (timeForm.match(value).hasMatch())
+        moment = QDateTime::fromString(value, Qt::ISODateWithMs);
+    else if (dayForm.match(value).hasMatch())
+        moment = QDateTime(QDate::fromString(value, Qt::ISODate), QTime(0, 0), QTimeZone::utc());
+    if (!moment.isValid()) {
+        error = "--since: '" + TerminalSafe(text) +
+                "' is no date (YYYY-MM-DD) or time (YYYY-MM-DDTHH:MM:SS, UTC unless a zone is "
+                "given)";
+        return false;
+    }
+    if (moment.timeSpec() == Qt::LocalTime)
+        moment.setTimeZone(QTimeZone::utc());
+    utc = moment.toUTC().toString(Qt::ISODateWithMs);
+    return true;
+}
+
+void PrintHistory(const std::vector<SHistoryEvent>& events, EHistoryFormat format, int columns,
+                  std::ostream& out) {
+    if (format == EHistoryFormat::kJson) {
+        QJsonArray array;
+        for (const auto& event : events)
+            array.append(HistoryEventJson(event));
+        PrintJson(array, out);
+        return;
+    }
+    if (format == EHistoryFormat::kCsv) {
+        out << CsvLine({"Time", "Kind", "Fixture serial", "FTDI serial", "Bench", "User",
+                        "Front end", "Version", "What", "UUID"});
+        for (const auto& event : events)
+            out << CsvLine({S(event.time), S(event.kind), S(event.fixtureSerial),
+                            S(event.ftdiSerial), S(event.origin.bench), S(event.origin.osUser),
+                            S(event.origin.frontEnd), S(event.origin.toolVersion),
+                            S(HistorySummary(event)), S(event.uuid)});
+        return;
+    }
+    if (events.empty()) {
+        out << "No events.\n";
+        return;
+    }
+    std::vector<std::vector<std::string>> rows{
+        {"TIME (UTC)", "KIND", "FIXTURE", "FTDI SERIAL", "BENCH", "WHAT"}};
+    for (const auto& event : events)
+        rows.push_back({ShortTime(event.time), S(event.kind), S(event.fixtureSerial),
+                        S(event.ftdiSerial), S(event.origin.bench), S(HistorySummary(event))});
+    PrintTable(rows, columns, out);
+}
+
+void PrintFleet(std::vector<SFleetRow> rows, EHistoryFormat format, int columns,
+                std::ostream& out) {
+    std::stable_sort(rows.begin(), rows.end(), [](const SFleetRow& a, const SFleetRow& b) {
+        return LeftWithoutMainProgram(a) > LeftWithoutMainProgram(b);
+    });
+    if (format == EHistoryFormat::kJson) {
+        QJsonArray array;
+        for (const auto& row : rows)
+            array.append(FleetJson(row));
+        PrintJson(array, out);
+        return;
+    }
+    if (format == EHistoryFormat::kCsv) {
+        out << CsvLine({"Fixture serial", "Type", "FTDI serial", "Last seen", "Bench", "Firmware",
+                        "Last update", "Last update result", "Left without main program"});
+        for (const auto& row : rows)
+            out << CsvLine({S(row.fixtureSerial), S(row.lastSeen.value("type").toString()),
+                            S(row.ftdiSerial), S(row.lastSeenTime), S(row.lastSeenBench),
+                            S(row.lastSeen.value(history::field::kFirmwareVersion).toString()),
+                            S(row.lastUpdateTime), S(UpdateOutcome(row)),
+                            LeftWithoutMainProgram(row) ? "yes" : "no"});
+        return;
+    }
+    if (rows.empty()) {
+        out << "No fixture seen yet.\n";
+        return;
+    }
+    const auto flagged = std::count_if(rows.begin(), rows.end(), LeftWithoutMainProgram);
+    if (flagged > 0)
+        out << flagged << (flagged == 1 ? " fixture was" : " fixtures were")
+            << " left without a main program by its last update (marked !): run the update "
+               "again to complete it.\n";
+    std::vector<std::vector<std::string>> table{{"", "FIXTURE", "TYPE", "FTDI SERIAL",
+                                                 "LAST SEEN (UTC)", "BENCH", "FIRMWARE",
+                                                 "LAST UPDATE"}};
+    for (const auto& row : rows)
+        table.push_back({LeftWithoutMainProgram(row) ? "!" : "", S(row.fixtureSerial),
+                         S(row.lastSeen.value("type").toString()), S(row.ftdiSerial),
+                         ShortTime(row.lastSeenTime), S(row.lastSeenBench),
+                         S(row.lastSeen.value(history::field::kFirmwareVersion).toString()),
+                         row.lastUpdateTime.isEmpty()
+                             ? std::string("-")
+                             : ShortTime(row.lastUpdateTime) + " " + S(UpdateOutcome(row))});
+    PrintTable(table, columns, out);
+}
