@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "cli/CliOutput.h"
-#include "cli/CsvText.h"
+#include "csv/CsvText.h"
 #include "cli/TerminalText.h"
 #include "cli/TerminalWidth.h"
 #include "history/HistoryFields.h"

@@ -1,7 +1,7 @@
 #include <map>
 
 #include "cli/CliUpdateRun.h"
-#include "cli/CsvText.h"
+#include "csv/CsvText.h"
 #include "device/DeviceReports.h"
 #include "wire/RegularFile.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "cli/CliUpdateRun.h"
-#include "cli/CsvText.h"
+#include "csv/CsvText.h"
 #include "cli/TerminalText.h"
 #include "cli/TerminalWidth.h"
 #include "comm/CommErrors.h"

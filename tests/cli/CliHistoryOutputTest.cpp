@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "cli/CliHistoryOutput.h"
-#include "cli/CsvText.h"
+#include "csv/CsvText.h"
 #include "history/HistoryFields.h"
 
 namespace {

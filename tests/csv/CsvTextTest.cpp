@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cli/CsvText.h"
+#include "csv/CsvText.h"
 
 TEST(CsvText, FieldsAreQuotedAndFormulasDisarmed) {
     struct SCase {
