@@ -8,10 +8,11 @@
 #include <algorithm>
 
 #include "cli/CliOutput.h"
-#include "csv/CsvText.h"
 #include "cli/TerminalText.h"
 #include "cli/TerminalWidth.h"
+#include "csv/CsvText.h"
 #include "history/HistoryFields.h"
+#include "history/HistoryRows.h"
 #include "history/HistorySummary.h"
 
 namespace {
@@ -48,19 +49,6 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows, int columns, 
             line += n + 1 == row.size() ? row[n] : Padded(row[n], widths[n]);
         out << (columns > 0 ? FitLine(line, columns) : line) << '\n';
     }
-}
-
-bool LeftWithoutMainProgram(const SFleetRow& row) {
-    return row.lastUpdate.value(history::field::kLeftWithoutMainProgram).toBool();
-}
-
-QString UpdateOutcome(const SFleetRow& row) {
-    if (row.lastUpdateTime.isEmpty())
-        return {};
-    SHistoryEvent update;
-    update.kind = history::kind::kUpdate;
-    update.data = row.lastUpdate;
-    return HistorySummary(update);
 }
 
 QJsonObject FleetJson(const SFleetRow& row) {
@@ -112,13 +100,9 @@ void PrintHistory(const std::vector<SHistoryEvent>& events, EHistoryFormat forma
         return;
     }
     if (format == EHistoryFormat::kCsv) {
-        out << CsvLine({"Time", "Kind", "Fixture serial", "FTDI serial", "Bench", "User",
-                        "Front end", "Version", "What", "UUID"});
+        out << CsvLine(EventCsvHeader());
         for (const auto& event : events)
-            out << CsvLine({S(event.time), S(event.kind), S(event.fixtureSerial),
-                            S(event.ftdiSerial), S(event.origin.bench), S(event.origin.osUser),
-                            S(event.origin.frontEnd), S(event.origin.toolVersion),
-                            S(HistorySummary(event)), S(event.uuid)});
+            out << CsvLine(EventCsvCells(event));
         return;
     }
     if (events.empty()) {
@@ -135,9 +119,7 @@ void PrintHistory(const std::vector<SHistoryEvent>& events, EHistoryFormat forma
 
 void PrintFleet(std::vector<SFleetRow> rows, EHistoryFormat format, int columns,
                 std::ostream& out) {
-    std::stable_sort(rows.begin(), rows.end(), [](const SFleetRow& a, const SFleetRow& b) {
-        return LeftWithoutMainProgram(a) > LeftWithoutMainProgram(b);
-    });
+    SortFlaggedFirst(rows);
     if (format == EHistoryFormat::kJson) {
         QJsonArray array;
         for (const auto& row : rows)
@@ -146,14 +128,9 @@ void PrintFleet(std::vector<SFleetRow> rows, EHistoryFormat format, int columns,
         return;
     }
     if (format == EHistoryFormat::kCsv) {
-        out << CsvLine({"Fixture serial", "Type", "FTDI serial", "Last seen", "Bench", "Firmware",
-                        "Last update", "Last update result", "Left without main program"});
+        out << CsvLine(FleetCsvHeader());
         for (const auto& row : rows)
-            out << CsvLine({S(row.fixtureSerial), S(row.lastSeen.value("type").toString()),
-                            S(row.ftdiSerial), S(row.lastSeenTime), S(row.lastSeenBench),
-                            S(row.lastSeen.value(history::field::kFirmwareVersion).toString()),
-                            S(row.lastUpdateTime), S(UpdateOutcome(row)),
-                            LeftWithoutMainProgram(row) ? "yes" : "no"});
+            out << CsvLine(FleetCsvCells(row));
         return;
     }
     if (rows.empty()) {
@@ -175,6 +152,6 @@ void PrintFleet(std::vector<SFleetRow> rows, EHistoryFormat format, int columns,
                          S(row.lastSeen.value(history::field::kFirmwareVersion).toString()),
                          row.lastUpdateTime.isEmpty()
                              ? std::string("-")
-                             : ShortTime(row.lastUpdateTime) + " " + S(UpdateOutcome(row))});
+                             : ShortTime(row.lastUpdateTime) + " " + S(LastUpdateSummary(row))});
     PrintTable(table, columns, out);
 }
