@@ -25,8 +25,12 @@ QString Outcome(const QJsonObject& data) {
     return outcome;
 }
 
+// " (61.0 s)", or nothing when the record has no duration.
 QString Seconds(const QJsonObject& data) {
-    return QString::number(data.value(field::kDurationMs).toDouble() / 1000.0, 'f', 1) + " s";
+    if (!data.contains(field::kDurationMs))
+        return {};
+    return " (" + QString::number(data.value(field::kDurationMs).toDouble() / 1000.0, 'f', 1) +
+           " s)";
 }
 }  // namespace
 
@@ -51,7 +55,7 @@ QString HistorySummary(const SHistoryEvent& event) {
     if (event.kind == kind::kAction)
         return Text(data, field::kAction) + ": " + Outcome(data);
     if (event.kind == kind::kUpdate)
-        return QStringLiteral("update %1 (%2)").arg(Outcome(data), Seconds(data));
+        return "update " + Outcome(data) + Seconds(data);
     if (event.kind == kind::kUpdateComponent)
         return QStringLiteral("%1 %2 -> %3, %4 blocks: %5")
             .arg(Text(data, field::kComponent), Text(data, field::kVersionBefore),
