@@ -158,8 +158,13 @@ TEST(Completion, QuantarCompletesItsCommandsOptionsAndValues) {
 // the completion, with each of its options.
 TEST(Completion, HelpAndCompletionHoldEveryCommandOfTheTable) {
     const std::vector<SCliCommand> commands = CliCommands();
-    CLI::App tree;
-    AddCommands(tree, commands);
+    CLI::App tree;  // each entry's options, as the entry declares them
+    std::vector<CLI::App*> declared;
+    for (const SCliCommand& command : commands) {
+        declared.push_back(tree.add_subcommand(command.name));
+        if (command.options)
+            command.options(*declared.back());
+    }
     const auto words = [](const QString& text) { return text.simplified(); };
     const SRun help = Quantar({"--help"});
     const SRun helpAll = Quantar({"--help-all"});
@@ -184,7 +189,7 @@ TEST(Completion, HelpAndCompletionHoldEveryCommandOfTheTable) {
 
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const std::string& name = commands[i].name;
-        const CLI::App* sub = tree.get_subcommand(name);
+        const CLI::App* sub = declared[i];
         const QStringList offered = replies[i + 1].split(' ');
         for (const CLI::Option* option : sub->get_options()) {
             if (option == sub->get_help_ptr())
