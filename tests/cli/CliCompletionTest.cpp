@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "cli/CliCommandTable.h"
 #include "cli/CliCompletion.h"
 #include "options/ExitStatus.h"
 #include "tests/cli/QuantarProcess.h"
@@ -16,32 +17,47 @@ struct SCompletionCase {
     QString expected;   // COMPREPLY, sorted, separated by blanks
 };
 
-// Runs bash's completion function of script over each line, as bash would on Tab.
-void ExpectCompletions(const QString& script, const QString& function,
-                       const std::vector<SCompletionCase>& cases) {
+// Runs bash's completion function of script over each line, as bash would on Tab, and gives
+// COMPREPLY of each, sorted, separated by blanks.
+QStringList Completions(const QString& script, const QString& function,
+                        const std::vector<QStringList>& lines) {
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
     QFile file(folder.filePath("completion.bash"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) ||
+        !QDir(folder.path()).mkdir("empty")) {  // no file names to complete
+        ADD_FAILURE() << "no scratch folder for the script";
+        return {};
+    }
     file.write(script.toUtf8());
     file.close();
-    ASSERT_TRUE(QDir(folder.path()).mkdir("empty"));  // no file names to complete
-    for (const SCompletionCase& test : cases) {
+    QStringList replies;
+    for (const QStringList& wordList : lines) {
         QString words;
-        for (const QString& word : test.words)
+        for (const QString& word : wordList)
             words += " '" + word + "'";
         const QString line =
             "source '" + file.fileName() + "'; cd '" + folder.filePath("empty") +
-            "'; COMP_WORDS=(" + words + "); COMP_CWORD=" + QString::number(test.words.size() - 1) +
+            "'; COMP_WORDS=(" + words + "); COMP_CWORD=" + QString::number(wordList.size() - 1) +
             "; " + function + "; printf '%s\\n' \"${COMPREPLY[@]}\" | sort | paste -sd ' '";
         QProcess bash;
         bash.start("bash", {"--norc", "--noprofile", "-c", line});
-        ASSERT_TRUE(bash.waitForFinished(10000));
+        EXPECT_TRUE(bash.waitForFinished(10000));
         EXPECT_EQ(bash.exitCode(), 0) << bash.readAllStandardError().toStdString();
-        EXPECT_EQ(QString::fromUtf8(bash.readAllStandardOutput()).trimmed().toStdString(),
-                  test.expected.toStdString())
-            << test.words.join(' ').toStdString();
+        replies << QString::fromUtf8(bash.readAllStandardOutput()).trimmed();
     }
+    return replies;
+}
+
+void ExpectCompletions(const QString& script, const QString& function,
+                       const std::vector<SCompletionCase>& cases) {
+    std::vector<QStringList> lines;
+    for (const SCompletionCase& test : cases)
+        lines.push_back(test.words);
+    const QStringList replies = Completions(script, function, lines);
+    ASSERT_EQ(replies.size(), static_cast<qsizetype>(cases.size()));
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(replies[i].toStdString(), cases[i].expected.toStdString())
+            << cases[i].words.join(' ').toStdString();
 }
 
 // A small tool with what the real one has: global options that fall through to the
@@ -136,6 +152,63 @@ TEST(Completion, QuantarCompletesItsCommandsOptionsAndValues) {
                           {{"quantar", "--completion", "zsh", "--vers"}, "--version"},
                       });
     EXPECT_EQ(Quantar({"--completion", "fish"}).exitCode, cliexit::kUsage);
+}
+
+// Every command of the table reaches the help (and so the manual page, made of --help-all) and
+// the completion, with each of its options.
+TEST(Completion, HelpAndCompletionHoldEveryCommandOfTheTable) {
+    const std::vector<SCliCommand> commands = CliCommands();
+    CLI::App tree;  // each entry's options, as the entry declares them
+    std::vector<CLI::App*> declared;
+    for (const SCliCommand& command : commands) {
+        declared.push_back(tree.add_subcommand(command.name));
+        if (command.options)
+            command.options(*declared.back());
+    }
+    const auto words = [](const QString& text) { return text.simplified(); };
+    const SRun help = Quantar({"--help"});
+    const SRun helpAll = Quantar({"--help-all"});
+    const SRun bash = Quantar({"--completion", "bash"});
+    ASSERT_EQ(help.exitCode, 0);
+    ASSERT_EQ(helpAll.exitCode, 0);
+    ASSERT_EQ(bash.exitCode, 0);
+
+    QStringList names;
+    std::vector<QStringList> lines{{"quantar", ""}};
+    for (const SCliCommand& command : commands) {
+        const QString name = QString::fromStdString(command.name);
+        names << name;
+        EXPECT_TRUE(words(help.out).contains(words(name + " " + command.help.c_str())))
+            << command.name;
+        lines.push_back({"quantar", name, "--"});
+    }
+    names.sort();
+    const QStringList replies = Completions(bash.out, "_quantar", lines);
+    ASSERT_EQ(replies.size(), static_cast<qsizetype>(lines.size()));
+    EXPECT_EQ(replies[0].toStdString(), names.join(' ').toStdString());
+
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const std::string& name = commands[i].name;
+        const CLI::App* sub = declared[i];
+        const QStringList offered = replies[i + 1].split(' ');
+        for (const CLI::Option* option : sub->get_options()) {
+            if (option == sub->get_help_ptr())
+                continue;
+            const std::string heading =
+                (option->get_positional() && !option->nonpositional() ? "Arguments of "
+                                                                      : "Options of ") +
+                name + ":";
+            const qsizetype start = helpAll.out.indexOf(QString::fromStdString(heading) + "\n");
+            ASSERT_GE(start, 0) << heading;
+            const QString section =
+                helpAll.out.mid(start, helpAll.out.indexOf("\n\n", start) - start);
+            EXPECT_TRUE(section.contains("\n  " + QString::fromStdString(option->get_name()) + " "))
+                << heading << " " << option->get_name();
+            for (const std::string& longName : option->get_lnames())
+                EXPECT_TRUE(offered.contains(QString::fromStdString("--" + longName)))
+                    << name << " --" << longName << ": " << replies[i + 1].toStdString();
+        }
+    }
 }
 
 // Each program names itself and its version, and quantar's --help-all holds every command's

@@ -1,0 +1,17 @@
+#include "CliGlobalOptions.h"
+
+#include "options/BridgeOptions.h"
+
+void AddGlobalOptions(CLI::App& app, SGlobalOptions& global) {
+    AddBridgeOptions(app, global.bridges);
+    SCliOptions& options = global.options;
+    app.add_option("--device", options.device,
+                   "FTDI serial of the fixture to act on; needed when several are found");
+    app.add_flag("--json", options.json, "Print the result as JSON");
+    app.add_flag("--yes", options.yes, "Answer Yes to every question");
+    app.add_option("--trace", options.traceFile, "Append every telegram to this file");
+    app.add_flag("--messages", options.systemMessages, "Print every system message, with its time");
+    app.add_flag("--events", global.events,
+                 "Print what happens as JSON objects, one a line, on standard output and nothing "
+                 "else there (the schema is in docs/events.md); the texts go to standard error");
+}
