@@ -23,6 +23,8 @@ struct SCliOptions {
     std::string traceFile;
     SMonitorTimings monitorTimings;
     std::shared_ptr<CEventStream> events;  // --events: what happens, as JSON lines too
+    std::string historyFile;               // --history: the service history's file
+    bool noHistory = false;                // --no-history
 };
 
 // The core as the command line runs it: the monitor finds the fixtures, each gets a device

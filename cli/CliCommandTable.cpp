@@ -6,6 +6,7 @@
 #include "cli/CCliSession.h"
 #include "cli/CliCommands.h"
 #include "cli/CliDoctor.h"
+#include "cli/CliHistoryCommands.h"
 #include "cli/CliSupportBundle.h"
 #include "cli/CliUpdate.h"
 #include "doctor/DoctorChecks.h"
@@ -247,6 +248,49 @@ SCliCommand SupportBundle() {
                                             run.options, *request, run.out, run.messages);
                 }};
 }
+
+SCliCommand History() {
+    auto request = std::make_shared<SHistoryRequest>();
+    return {.name = "history",
+            .help =
+                "The service history: what was done to the fixtures, newest first (--device "
+                "selects by FTDI serial)",
+            .needs = Needs(ECommandNeeds::kNothing),
+            .printsJson = true,
+            .options =
+                [request](CLI::App& command) {
+                    command.add_option("--fixture", request->fixture,
+                                       "Only the events of this fixture serial");
+                    command.add_option("--since", request->since,
+                                       "Only events from this date (YYYY-MM-DD) or UTC time on");
+                    command
+                        .add_option("--kind", request->kinds,
+                                    "Only events of this kind; repeatable")
+                        ->check(CLI::IsMember({"seen", "settings", "log-read", "action", "update",
+                                               "update-component", "lost"}));
+                    command.add_flag("--csv", request->csv, "Print a CSV table");
+                },
+            .run =
+                [request](SCommandRun& run) {
+                    return RunHistory(run.options, *request, run.out, run.messages);
+                }};
+}
+
+SCliCommand Fleet() {
+    auto request = std::make_shared<SFleetRequest>();
+    return {.name = "fleet",
+            .help = "Every fixture the service history has seen, with its last sighting and update",
+            .needs = Needs(ECommandNeeds::kNothing),
+            .printsJson = true,
+            .options =
+                [request](CLI::App& command) {
+                    command.add_flag("--csv", request->csv, "Print a CSV table");
+                },
+            .run =
+                [request](SCommandRun& run) {
+                    return RunFleet(run.options, *request, run.out, run.messages);
+                }};
+}
 }  // namespace
 
 std::vector<SCliCommand> CliCommands() {
@@ -268,6 +312,8 @@ std::vector<SCliCommand> CliCommands() {
         Update(),
         Doctor(),
         SupportBundle(),
+        History(),
+        Fleet(),
     };
 }
 

@@ -11,6 +11,12 @@ void AddGlobalOptions(CLI::App& app, SGlobalOptions& global) {
     app.add_flag("--yes", options.yes, "Answer Yes to every question");
     app.add_option("--trace", options.traceFile, "Append every telegram to this file");
     app.add_flag("--messages", options.systemMessages, "Print every system message, with its time");
+    CLI::Option* history =
+        app.add_option("--history", options.historyFile,
+                       "The service history file (default: the user setting HistoryFile, else "
+                       "history.sqlite in the data folder, ~/.local/share/quantar-manager)");
+    app.add_flag("--no-history", options.noHistory, "Read and record no service history")
+        ->excludes(history);
     app.add_flag("--events", global.events,
                  "Print what happens as JSON objects, one a line, on standard output and nothing "
                  "else there (the schema is in docs/events.md); the texts go to standard error");

@@ -19,6 +19,7 @@ std::string KnownFolder(EKnownFolder folder, bool create, int& errorCode) {
     errorCode = 0;
     const QString path = QStandardPaths::writableLocation(
         folder == EKnownFolder::kSettings ? QStandardPaths::GenericConfigLocation
+        : folder == EKnownFolder::kData   ? QStandardPaths::GenericDataLocation
                                           : QStandardPaths::DocumentsLocation);
     if (path.isEmpty()) {
         errorCode = ENOENT;

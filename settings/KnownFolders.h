@@ -6,6 +6,7 @@
 enum class EKnownFolder {
     kSettings,   // the user's configuration folder (~/.config)
     kDocuments,  // the user's documents folder
+    kData,       // the user's data folder (~/.local/share)
 };
 
 // The folder with a trailing "/", created when asked; empty, with errorCode set (an errno

@@ -43,6 +43,9 @@ SUserSettings CUserSettingsFile::Load(const std::string& documentsFolder) {
     s.displayUpdateWarningMessage = ini_.ReadBool(kSection, kDisplayUpdateWarningMessage, true);
     s.bridgeDriver = ini_.ReadString(kSection, kBridgeDriver, "auto");
     s.ttyPorts = ini_.ReadString(kSection, kTtyPorts, "");
+    s.keepHistory = ini_.ReadBool(kSection, kKeepHistory, true);
+    s.historyFile = ini_.ReadString(kSection, kHistoryFile, "");
+    s.benchName = ini_.ReadString(kSection, kBenchName, "");
     return s;
 }
 

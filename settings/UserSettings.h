@@ -26,6 +26,11 @@ struct SUserSettings {
     // The bridges the window works on when its command line names none; read at start.
     std::string bridgeDriver = "auto";  // auto, libftdi, tty or sim
     std::string ttyPorts;               // PATH[,SERIAL[,DESCRIPTION]], separated by ";"
+    // The service history of both front ends: on by default, in the data folder unless a
+    // file is named; the bench's name goes into every event (empty: the host name).
+    bool keepHistory = true;
+    std::string historyFile;
+    std::string benchName;
 };
 
 namespace userkey {
@@ -46,6 +51,9 @@ constexpr const char* kSaveSystemMessagesLog = "SaveSystemMessagesLog";
 constexpr const char* kDisplayUpdateWarningMessage = "DisplayUpdateWarningMessage";
 constexpr const char* kBridgeDriver = "BridgeDriver";
 constexpr const char* kTtyPorts = "TtyPorts";
+constexpr const char* kKeepHistory = "KeepHistory";
+constexpr const char* kHistoryFile = "HistoryFile";
+constexpr const char* kBenchName = "BenchName";
 }  // namespace userkey
 
 // The user settings file; every write goes to the disk at once, replacing the file whole.

@@ -1,0 +1,89 @@
+#include "cli/CliHistoryCommands.h"
+
+#include <unistd.h>
+
+#include "cli/CCliSession.h"
+#include "cli/CliHistoryOutput.h"
+#include "cli/TerminalText.h"
+#include "cli/TerminalWidth.h"
+#include "history/HistoryErrors.h"
+#include "history/HistoryLocation.h"
+#include "options/ExitStatus.h"
+#include "settings/KnownFolders.h"
+#include "settings/UserSettings.h"
+
+namespace {
+EHistoryFormat Format(const SCliOptions& options, bool csv) {
+    return options.json ? EHistoryFormat::kJson
+           : csv        ? EHistoryFormat::kCsv
+                        : EHistoryFormat::kTable;
+}
+
+// Opens the history for reading; false, with its message told, when it cannot be read.
+bool OpenHistory(const SCliOptions& options, CHistoryDatabase& db, std::ostream& messages) {
+    std::string why;
+    const std::string file = CliHistoryFile(options, why);
+    if (file.empty()) {
+        messages << "quantar: no service history: " << why << "." << std::endl;
+        return false;
+    }
+    if (const int rc = db.OpenForReading(QString::fromStdString(file)); rc != history::kOk) {
+        messages << "quantar: " << HistoryErrorText(rc) << ": "
+                 << TerminalSafe(db.Detail().toStdString()) << "." << std::endl;
+        return false;
+    }
+    return true;
+}
+
+int Told(int rc, const CHistoryDatabase& db, std::ostream& messages) {
+    messages << "quantar: " << HistoryErrorText(rc) << ": "
+             << TerminalSafe(db.Detail().toStdString()) << "." << std::endl;
+    return cliexit::kFailure;
+}
+}  // namespace
+
+std::string CliHistoryFile(const SCliOptions& options, std::string& why) {
+    int error = 0;
+    const std::string documents = KnownFolder(EKnownFolder::kDocuments, false, error);
+    CUserSettingsFile userFile(UserSettingsFolder());
+    const SUserSettings user = userFile.Load(documents);
+    const SHistoryLocation location = HistoryLocation(user, options.historyFile, options.noHistory);
+    why = location.why;
+    return location.file;
+}
+
+int RunHistory(const SCliOptions& options, const SHistoryRequest& request, std::ostream& out,
+               std::ostream& messages) {
+    SHistoryFilter filter;
+    filter.ftdiSerial = QString::fromStdString(options.device);
+    filter.fixtureSerial = QString::fromStdString(request.fixture);
+    for (const std::string& kind : request.kinds)
+        filter.kinds << QString::fromStdString(kind);
+    if (!request.since.empty()) {
+        std::string error;
+        if (!ParseHistorySince(request.since, filter.since, error)) {
+            messages << "quantar: " << error << std::endl;
+            return cliexit::kUsage;
+        }
+    }
+    CHistoryDatabase db;
+    if (!OpenHistory(options, db, messages))
+        return cliexit::kFailure;
+    std::vector<SHistoryEvent> events;
+    if (const int rc = db.Events(filter, events); rc != history::kOk)
+        return Told(rc, db, messages);
+    PrintHistory(events, Format(options, request.csv), TerminalColumns(STDOUT_FILENO), out);
+    return cliexit::kSuccess;
+}
+
+int RunFleet(const SCliOptions& options, const SFleetRequest& request, std::ostream& out,
+             std::ostream& messages) {
+    CHistoryDatabase db;
+    if (!OpenHistory(options, db, messages))
+        return cliexit::kFailure;
+    std::vector<SFleetRow> rows;
+    if (const int rc = db.Fleet(rows); rc != history::kOk)
+        return Told(rc, db, messages);
+    PrintFleet(std::move(rows), Format(options, request.csv), TerminalColumns(STDOUT_FILENO), out);
+    return cliexit::kSuccess;
+}
