@@ -271,9 +271,8 @@ bool CThreadUpdate::WillWrite() {
         return e && !e->imageMissing;
     };
     bool any = false;
-    for (uint16_t pgmId : {pgm::kPrimaryBootloader, pgm::kSecondaryBootloader, pgm::kMainProgram,
-                           pgm::kPwmProcessor, pgm::kControlPanel})
-        any = any || writable(pgmId);
+    for (const SUpdateStep& step : kUpdateSteps)
+        any = any || (step.pgmId != 0 && writable(step.pgmId));
     // Without a secondary bootloader, and none to write, the sequence stops before any write.
     return any && (secondaryAvailable_ || writable(pgm::kSecondaryBootloader));
 }

@@ -13,7 +13,7 @@ struct SUpdateStep {
     // steps before it reached.
     uint16_t bootloader;
     // An optional entry's failed transfer does not end the update: its error is kept, and
-    // the read back still runs.
+    // the read back still runs. A transfer without the component's last answer is said so.
     bool optional;
     // For a step that goes to the secondary bootloader: the line when it is not there.
     const char* noSecondary;
