@@ -73,7 +73,8 @@ class CThreadUpdate : public CDeviceWorker {
     bool WillWrite();
     int MainSequence();
     int RunStep(const SUpdateStep& step);
-    // Jumps to the secondary bootloader once it is there; noSecondary is said when it is not.
+    // Jumps to the secondary bootloader, written first when it is missing and selected;
+    // noSecondary is said when there is none.
     int ToAvailableSecondary(const char* noSecondary);
     int ProgramComponent(const SUpdateStep& step, SUpdateListEntry& entry);
     bool Written(uint16_t pgmId) const;
