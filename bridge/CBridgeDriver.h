@@ -40,31 +40,100 @@ struct SBridgeDeviceInfo {
 };
 
 // An opened bridge. Destroying it closes the bridge.
+// Each call checks once that the bridge is still there (Alive) and only then runs the
+// driver's step; a driver implements Alive and the Do steps, never the check.
 class CBridgeChannel {
   public:
     virtual ~CBridgeChannel() = default;
 
-    virtual int ResetDevice() = 0;
-    virtual int SetBaudRate(uint32_t baud) = 0;
-    virtual int SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity) = 0;
-    virtual int SetFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) = 0;
-    virtual int SetChars(uint8_t eventChar, uint8_t eventEnabled, uint8_t errorChar,
-                         uint8_t errorEnabled) = 0;
-    virtual int SetEventNotification(uint32_t mask) = 0;
-    virtual int ClearDtr() = 0;
-    virtual int ClearRts() = 0;
-    virtual int SetTimeouts(uint32_t readMs, uint32_t writeMs) = 0;
-    virtual int Purge(uint32_t mask) = 0;
+    int ResetDevice() {
+        return Checked([&] { return DoResetDevice(); });
+    }
+    int SetBaudRate(uint32_t baud) {
+        return Checked([&] { return DoSetBaudRate(baud); });
+    }
+    int SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity) {
+        return Checked([&] { return DoSetDataCharacteristics(wordLength, stopBits, parity); });
+    }
+    int SetFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) {
+        return Checked([&] { return DoSetFlowControl(mode, xon, xoff); });
+    }
+    int SetChars(uint8_t eventChar, uint8_t eventEnabled, uint8_t errorChar, uint8_t errorEnabled) {
+        return Checked(
+            [&] { return DoSetChars(eventChar, eventEnabled, errorChar, errorEnabled); });
+    }
+    int SetEventNotification(uint32_t mask) {
+        return Checked([&] { return DoSetEventNotification(mask); });
+    }
+    int ClearDtr() {
+        return Checked([&] { return DoClearDtr(); });
+    }
+    int ClearRts() {
+        return Checked([&] { return DoClearRts(); });
+    }
+    int SetTimeouts(uint32_t readMs, uint32_t writeMs) {
+        return Checked([&] { return DoSetTimeouts(readMs, writeMs); });
+    }
+    int Purge(uint32_t mask) {
+        return Checked([&] { return DoPurge(mask); });
+    }
     // Waits up to the read time-out for count bytes; on time-out it succeeds with fewer.
-    virtual int Read(uint8_t* buffer, uint32_t count, uint32_t& received) = 0;
-    virtual int Write(const uint8_t* buffer, uint32_t count, uint32_t& written) = 0;
-    virtual int GetStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t& events) = 0;
-    virtual int SetBitMode(uint8_t mask, uint8_t mode) = 0;
+    int Read(uint8_t* buffer, uint32_t count, uint32_t& received) {
+        received = 0;
+        return Checked([&] { return DoRead(buffer, count, received); });
+    }
+    int Write(const uint8_t* buffer, uint32_t count, uint32_t& written) {
+        written = 0;
+        return Checked([&] { return DoWrite(buffer, count, written); });
+    }
+    int GetStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t& events) {
+        rxQueue = txQueue = events = 0;
+        return Checked([&] { return DoGetStatus(rxQueue, txQueue, events); });
+    }
+    int SetBitMode(uint8_t mask, uint8_t mode) {
+        return Checked([&] { return DoSetBitMode(mask, mode); });
+    }
     // A USB reset that makes the bridge enumerate again.
-    virtual int CyclePort() = 0;
-    virtual int SetLatencyTimer(uint8_t ms) = 0;
+    int CyclePort() {
+        return Checked([&] { return DoCyclePort(); });
+    }
+    int SetLatencyTimer(uint8_t ms) {
+        return Checked([&] { return DoSetLatencyTimer(ms); });
+    }
 
     virtual uintptr_t Handle() const = 0;
+
+  protected:
+    // kOk while the bridge can be used, else the failure every call returns.
+    virtual int Alive() const = 0;
+
+    // The steps run only while Alive is kOk; the outputs of Read, Write and GetStatus come
+    // to them zeroed.
+    virtual int DoResetDevice() = 0;
+    virtual int DoSetBaudRate(uint32_t baud) = 0;
+    virtual int DoSetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity) = 0;
+    virtual int DoSetFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) = 0;
+    virtual int DoSetChars(uint8_t eventChar, uint8_t eventEnabled, uint8_t errorChar,
+                           uint8_t errorEnabled) = 0;
+    virtual int DoSetEventNotification(uint32_t mask) = 0;
+    virtual int DoClearDtr() = 0;
+    virtual int DoClearRts() = 0;
+    virtual int DoSetTimeouts(uint32_t readMs, uint32_t writeMs) = 0;
+    virtual int DoPurge(uint32_t mask) = 0;
+    virtual int DoRead(uint8_t* buffer, uint32_t count, uint32_t& received) = 0;
+    virtual int DoWrite(const uint8_t* buffer, uint32_t count, uint32_t& written) = 0;
+    virtual int DoGetStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t& events) = 0;
+    virtual int DoSetBitMode(uint8_t mask, uint8_t mode) = 0;
+    virtual int DoCyclePort() = 0;
+    virtual int DoSetLatencyTimer(uint8_t ms) = 0;
+
+  private:
+    template <typename Step>
+    int Checked(Step step) {
+        if (const int alive = Alive(); alive != bridge::kOk)
+            return alive;
+        return step();
+    }
 };
 
 // A family of bridges: the USB library, the kernel's serial ports or simulated fixtures.

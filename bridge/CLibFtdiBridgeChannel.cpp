@@ -34,18 +34,14 @@ int CLibFtdiBridgeChannel::Result(int rc, const char* what) {
     return bridge::kIoError;
 }
 
-int CLibFtdiBridgeChannel::ResetDevice() {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CLibFtdiBridgeChannel::DoResetDevice() {
     return Result(ftdi_usb_reset(ftdi_), "reset");
 }
 
 // libftdi multiplies the rate by 4 while its bit-bang flag is set, and CBUS mode sets that
 // flag although CBUS bit-bang leaves the UART's clock alone. So the flag is set only for the
 // modes that really clock the data pins while the rate is computed.
-int CLibFtdiBridgeChannel::SetBaudRate(uint32_t baud) {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CLibFtdiBridgeChannel::DoSetBaudRate(uint32_t baud) {
     if (baud == 0 || baud > 12000000)
         return bridge::kInvalidParameter;
     const unsigned char flag = ftdi_->bitbang_enabled;
@@ -55,10 +51,8 @@ int CLibFtdiBridgeChannel::SetBaudRate(uint32_t baud) {
     return rc == -1 ? bridge::kInvalidParameter : Result(rc, "baud rate");
 }
 
-int CLibFtdiBridgeChannel::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits,
-                                                  uint8_t parity) {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CLibFtdiBridgeChannel::DoSetDataCharacteristics(uint8_t wordLength, uint8_t stopBits,
+                                                    uint8_t parity) {
     // FTDI's numbering of stop bits and parity is libftdi's too.
     if ((wordLength != 7 && wordLength != 8) || stopBits > 2 || parity > 4)
         return bridge::kInvalidParameter;
@@ -68,9 +62,7 @@ int CLibFtdiBridgeChannel::SetDataCharacteristics(uint8_t wordLength, uint8_t st
                   "line properties");
 }
 
-int CLibFtdiBridgeChannel::SetFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CLibFtdiBridgeChannel::DoSetFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) {
     switch (mode) {
         case SIO_DISABLE_FLOW_CTRL:
         case SIO_RTS_CTS_HS:
@@ -83,48 +75,36 @@ int CLibFtdiBridgeChannel::SetFlowControl(uint16_t mode, uint8_t xon, uint8_t xo
     }
 }
 
-int CLibFtdiBridgeChannel::SetChars(uint8_t eventChar, uint8_t eventEnabled, uint8_t errorChar,
-                                    uint8_t errorEnabled) {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CLibFtdiBridgeChannel::DoSetChars(uint8_t eventChar, uint8_t eventEnabled, uint8_t errorChar,
+                                      uint8_t errorEnabled) {
     if (const int rc = Result(ftdi_set_event_char(ftdi_, eventChar, eventEnabled), "event char");
         rc != bridge::kOk)
         return rc;
     return Result(ftdi_set_error_char(ftdi_, errorChar, errorEnabled), "error char");
 }
 
-int CLibFtdiBridgeChannel::SetEventNotification(uint32_t mask) {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CLibFtdiBridgeChannel::DoSetEventNotification(uint32_t mask) {
     return mask == 0 ? bridge::kOk : bridge::kNotSupported;
 }
 
-int CLibFtdiBridgeChannel::ClearDtr() {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CLibFtdiBridgeChannel::DoClearDtr() {
     return Result(ftdi_setdtr(ftdi_, 0), "DTR");
 }
 
-int CLibFtdiBridgeChannel::ClearRts() {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CLibFtdiBridgeChannel::DoClearRts() {
     return Result(ftdi_setrts(ftdi_, 0), "RTS");
 }
 
 // A single USB transfer never waits longer than the read time-out (with a floor so a short
 // time-out cannot starve it).
-int CLibFtdiBridgeChannel::SetTimeouts(uint32_t readMs, uint32_t writeMs) {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CLibFtdiBridgeChannel::DoSetTimeouts(uint32_t readMs, uint32_t writeMs) {
     readTimeoutMs_ = readMs;
     ftdi_->usb_read_timeout = std::max<int>(static_cast<int>(readMs), kMinUsbTimeoutMs);
     ftdi_->usb_write_timeout = std::max<int>(static_cast<int>(writeMs), kMinUsbTimeoutMs);
     return bridge::kOk;
 }
 
-int CLibFtdiBridgeChannel::Purge(uint32_t mask) {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CLibFtdiBridgeChannel::DoPurge(uint32_t mask) {
     if (mask & bridge::kPurgeRx) {
         if (const int rc = Result(ftdi_tciflush(ftdi_), "purge"); rc != bridge::kOk)
             return rc;
@@ -137,10 +117,7 @@ int CLibFtdiBridgeChannel::Purge(uint32_t mask) {
 // libftdi's read returns 0 after about one latency period when nothing came, so this reads
 // on until the deadline. Each round is one USB transfer that the bridge ends after its
 // latency time: the loop waits on the bus, it does not spin.
-int CLibFtdiBridgeChannel::Read(uint8_t* buffer, uint32_t count, uint32_t& received) {
-    received = 0;
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CLibFtdiBridgeChannel::DoRead(uint8_t* buffer, uint32_t count, uint32_t& received) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(readTimeoutMs_);
     while (received < count) {
         int n = ftdi_read_data(ftdi_, buffer + received, static_cast<int>(count - received));
@@ -155,10 +132,7 @@ int CLibFtdiBridgeChannel::Read(uint8_t* buffer, uint32_t count, uint32_t& recei
     return bridge::kOk;
 }
 
-int CLibFtdiBridgeChannel::Write(const uint8_t* buffer, uint32_t count, uint32_t& written) {
-    written = 0;
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CLibFtdiBridgeChannel::DoWrite(const uint8_t* buffer, uint32_t count, uint32_t& written) {
     const int n = ftdi_write_data(ftdi_, buffer, static_cast<int>(count));
     if (n < 0)
         return Result(n, "write");
@@ -168,10 +142,7 @@ int CLibFtdiBridgeChannel::Write(const uint8_t* buffer, uint32_t count, uint32_t
 
 // The chip has no queue query; what libftdi buffered is the receive queue, and reading the
 // modem status tells whether the bridge is still there.
-int CLibFtdiBridgeChannel::GetStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t& events) {
-    rxQueue = txQueue = events = 0;
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CLibFtdiBridgeChannel::DoGetStatus(uint32_t& rxQueue, uint32_t&, uint32_t&) {
     unsigned short modem = 0;
     if (ftdi_poll_modem_status(ftdi_, &modem) < 0) {
         // The bridge no longer answers: unplugged. The port closes and opens it anew.
@@ -183,9 +154,7 @@ int CLibFtdiBridgeChannel::GetStatus(uint32_t& rxQueue, uint32_t& txQueue, uint3
     return bridge::kOk;
 }
 
-int CLibFtdiBridgeChannel::SetBitMode(uint8_t mask, uint8_t mode) {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CLibFtdiBridgeChannel::DoSetBitMode(uint8_t mask, uint8_t mode) {
     if (const int rc = Result(ftdi_set_bitmode(ftdi_, mask, mode), "bit mode"); rc != bridge::kOk)
         return rc;
     bitMode_ = mode;
@@ -193,9 +162,7 @@ int CLibFtdiBridgeChannel::SetBitMode(uint8_t mask, uint8_t mode) {
 }
 
 // A USB reset: the bridge enumerates again and this handle is dead; the port opens anew.
-int CLibFtdiBridgeChannel::CyclePort() {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CLibFtdiBridgeChannel::DoCyclePort() {
     const int rc = libusb_reset_device(ftdi_->usb_dev);
     if (rc != 0 && rc != LIBUSB_ERROR_NOT_FOUND) {
         WriteBridgeLog(log_, "libftdi driver: " + name_ + ": USB reset failed (" +
@@ -206,9 +173,7 @@ int CLibFtdiBridgeChannel::CyclePort() {
     return bridge::kOk;
 }
 
-int CLibFtdiBridgeChannel::SetLatencyTimer(uint8_t ms) {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CLibFtdiBridgeChannel::DoSetLatencyTimer(uint8_t ms) {
     if (ms == 0)
         return bridge::kInvalidParameter;
     return Result(ftdi_set_latency_timer(ftdi_, ms), "latency timer");

@@ -8,22 +8,27 @@ CSimBridgeChannel::~CSimBridgeChannel() {
     device_->Close(generation_);
 }
 
+// The device checks the generation again under its lock, as the bridge may go in between.
+int CSimBridgeChannel::Alive() const {
+    return device_->Check(generation_);
+}
+
 int CSimBridgeChannel::Configure(const std::function<void(SSimBridgeSettings&)>& change) {
     return device_->Configure(generation_, change);
 }
 
-int CSimBridgeChannel::ResetDevice() {
+int CSimBridgeChannel::DoResetDevice() {
     return Configure([](SSimBridgeSettings& s) { ++s.resets; });
 }
 
-int CSimBridgeChannel::SetBaudRate(uint32_t baud) {
+int CSimBridgeChannel::DoSetBaudRate(uint32_t baud) {
     if (baud == 0)
         return bridge::kInvalidParameter;
     return Configure([baud](SSimBridgeSettings& s) { s.baudRate = baud; });
 }
 
-int CSimBridgeChannel::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits,
-                                              uint8_t parity) {
+int CSimBridgeChannel::DoSetDataCharacteristics(uint8_t wordLength, uint8_t stopBits,
+                                                uint8_t parity) {
     return Configure([=](SSimBridgeSettings& s) {
         s.wordLength = wordLength;
         s.stopBits = stopBits;
@@ -31,7 +36,7 @@ int CSimBridgeChannel::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBi
     });
 }
 
-int CSimBridgeChannel::SetFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) {
+int CSimBridgeChannel::DoSetFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) {
     return Configure([=](SSimBridgeSettings& s) {
         s.flowControl = mode;
         s.xon = xon;
@@ -39,8 +44,8 @@ int CSimBridgeChannel::SetFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) 
     });
 }
 
-int CSimBridgeChannel::SetChars(uint8_t eventChar, uint8_t eventEnabled, uint8_t errorChar,
-                                uint8_t errorEnabled) {
+int CSimBridgeChannel::DoSetChars(uint8_t eventChar, uint8_t eventEnabled, uint8_t errorChar,
+                                  uint8_t errorEnabled) {
     return Configure([=](SSimBridgeSettings& s) {
         s.eventChar = eventChar;
         s.eventEnabled = eventEnabled;
@@ -49,53 +54,51 @@ int CSimBridgeChannel::SetChars(uint8_t eventChar, uint8_t eventEnabled, uint8_t
     });
 }
 
-int CSimBridgeChannel::SetEventNotification(uint32_t mask) {
+int CSimBridgeChannel::DoSetEventNotification(uint32_t mask) {
     return Configure([mask](SSimBridgeSettings& s) { s.eventMask = mask; });
 }
 
-int CSimBridgeChannel::ClearDtr() {
+int CSimBridgeChannel::DoClearDtr() {
     return Configure([](SSimBridgeSettings& s) { s.dtr = false; });
 }
 
-int CSimBridgeChannel::ClearRts() {
+int CSimBridgeChannel::DoClearRts() {
     return Configure([](SSimBridgeSettings& s) { s.rts = false; });
 }
 
-int CSimBridgeChannel::SetTimeouts(uint32_t readMs, uint32_t writeMs) {
+int CSimBridgeChannel::DoSetTimeouts(uint32_t readMs, uint32_t writeMs) {
     return Configure([=](SSimBridgeSettings& s) {
         s.readTimeoutMs = readMs;
         s.writeTimeoutMs = writeMs;
     });
 }
 
-int CSimBridgeChannel::SetLatencyTimer(uint8_t ms) {
+int CSimBridgeChannel::DoSetLatencyTimer(uint8_t ms) {
     if (device_->FixedLatency())
         return bridge::kOk;
     return Configure([ms](SSimBridgeSettings& s) { s.latencyMs = ms; });
 }
 
-int CSimBridgeChannel::Purge(uint32_t mask) {
+int CSimBridgeChannel::DoPurge(uint32_t mask) {
     return device_->Purge(generation_, mask);
 }
 
-int CSimBridgeChannel::Read(uint8_t* buffer, uint32_t count, uint32_t& received) {
+int CSimBridgeChannel::DoRead(uint8_t* buffer, uint32_t count, uint32_t& received) {
     return device_->Read(generation_, buffer, count, received);
 }
 
-int CSimBridgeChannel::Write(const uint8_t* buffer, uint32_t count, uint32_t& written) {
+int CSimBridgeChannel::DoWrite(const uint8_t* buffer, uint32_t count, uint32_t& written) {
     return device_->Write(generation_, buffer, count, written);
 }
 
-int CSimBridgeChannel::GetStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t& events) {
-    txQueue = 0;
-    events = 0;
+int CSimBridgeChannel::DoGetStatus(uint32_t& rxQueue, uint32_t&, uint32_t&) {
     return device_->GetStatus(generation_, rxQueue);
 }
 
-int CSimBridgeChannel::SetBitMode(uint8_t mask, uint8_t mode) {
+int CSimBridgeChannel::DoSetBitMode(uint8_t mask, uint8_t mode) {
     return device_->SetBitMode(generation_, mask, mode);
 }
 
-int CSimBridgeChannel::CyclePort() {
+int CSimBridgeChannel::DoCyclePort() {
     return device_->CyclePort(generation_);
 }

@@ -103,6 +103,11 @@ void CSimBridgeDevice::Close(uint64_t generation) {
 }
 
 int CSimBridgeDevice::Check(uint64_t generation) const {
+    std::lock_guard lock(mutex_);
+    return CheckLocked(generation);
+}
+
+int CSimBridgeDevice::CheckLocked(uint64_t generation) const {
     if (removed_ || FixtureGone())
         return bridge::kIoError;
     if (generation != generation_ || !open_)
@@ -113,7 +118,7 @@ int CSimBridgeDevice::Check(uint64_t generation) const {
 int CSimBridgeDevice::Configure(uint64_t generation,
                                 const std::function<void(SSimBridgeSettings&)>& change) {
     std::lock_guard lock(mutex_);
-    if (const int status = Check(generation); status != bridge::kOk)
+    if (const int status = CheckLocked(generation); status != bridge::kOk)
         return status;
     change(settings_);
     return bridge::kOk;
@@ -166,7 +171,7 @@ int CSimBridgeDevice::Write(uint64_t generation, const uint8_t* bytes, uint32_t 
     written = 0;
     {
         std::lock_guard lock(mutex_);
-        if (const int status = Check(generation); status != bridge::kOk)
+        if (const int status = CheckLocked(generation); status != bridge::kOk)
             return status;
         Clock::time_point requestEnd = Clock::now();
         if (pacing_) {
@@ -188,7 +193,7 @@ int CSimBridgeDevice::Read(uint64_t generation, uint8_t* buffer, uint32_t count,
     const Clock::time_point deadline =
         Clock::now() + std::chrono::milliseconds(settings_.readTimeoutMs);
     for (;;) {
-        if (const int status = Check(generation); status != bridge::kOk)
+        if (const int status = CheckLocked(generation); status != bridge::kOk)
             return status;
         const Clock::time_point now = Clock::now();
         const Clock::time_point next = Release(now);
@@ -205,7 +210,7 @@ int CSimBridgeDevice::Read(uint64_t generation, uint8_t* buffer, uint32_t count,
 
 int CSimBridgeDevice::Purge(uint64_t generation, uint32_t mask) {
     std::lock_guard lock(mutex_);
-    if (const int status = Check(generation); status != bridge::kOk)
+    if (const int status = CheckLocked(generation); status != bridge::kOk)
         return status;
     if (mask & bridge::kPurgeRx)
         DropQueue();
@@ -216,7 +221,7 @@ int CSimBridgeDevice::Purge(uint64_t generation, uint32_t mask) {
 int CSimBridgeDevice::GetStatus(uint64_t generation, uint32_t& rxQueue) {
     rxQueue = 0;
     std::lock_guard lock(mutex_);
-    if (const int status = Check(generation); status != bridge::kOk)
+    if (const int status = CheckLocked(generation); status != bridge::kOk)
         return status;
     Release(Clock::now());
     rxQueue = static_cast<uint32_t>(released_);
@@ -226,7 +231,7 @@ int CSimBridgeDevice::GetStatus(uint64_t generation, uint32_t& rxQueue) {
 // Driving CBUS2 high and letting it go again pulses the fixture's reset line.
 int CSimBridgeDevice::SetBitMode(uint64_t generation, uint8_t mask, uint8_t mode) {
     std::lock_guard lock(mutex_);
-    if (const int status = Check(generation); status != bridge::kOk)
+    if (const int status = CheckLocked(generation); status != bridge::kOk)
         return status;
     settings_.bitMask = mask;
     settings_.bitMode = mode;
@@ -245,7 +250,7 @@ int CSimBridgeDevice::SetBitMode(uint64_t generation, uint8_t mask, uint8_t mode
 int CSimBridgeDevice::CyclePort(uint64_t generation) {
     {
         std::lock_guard lock(mutex_);
-        if (const int status = Check(generation); status != bridge::kOk)
+        if (const int status = CheckLocked(generation); status != bridge::kOk)
             return status;
         ++settings_.cyclePorts;
         ++generation_;

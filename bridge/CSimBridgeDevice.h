@@ -78,6 +78,8 @@ class CSimBridgeDevice {
     int Open(uintptr_t handle, uint64_t& generation);
     void Close(uint64_t generation);
 
+    // kOk while the channel of generation may use the bridge.
+    int Check(uint64_t generation) const;
     int Configure(uint64_t generation, const std::function<void(SSimBridgeSettings&)>& change);
     int Write(uint64_t generation, const uint8_t* bytes, uint32_t count, uint32_t& written);
     int Read(uint64_t generation, uint8_t* buffer, uint32_t count, uint32_t& received);
@@ -87,7 +89,7 @@ class CSimBridgeDevice {
     int CyclePort(uint64_t generation);
 
   private:
-    int Check(uint64_t generation) const;  // caller holds the mutex
+    int CheckLocked(uint64_t generation) const;  // caller holds the mutex
     bool FixtureGone() const;
     Clock::duration ByteTime() const;
     // Hands bytes to the host as the bridge would; returns when the next ones will follow.

@@ -7,10 +7,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "bridge/SysfsText.h"
 
@@ -19,41 +21,22 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kDefaultWriteTimeoutMs = 1000;  // a write time-out of 0 would mean forever
 
+struct SSpeed {
+    uint32_t baud;
+    speed_t speed;
+};
+
+constexpr SSpeed kSpeeds[] = {
+    {1200, B1200},       {2400, B2400},       {4800, B4800},       {9600, B9600},
+    {19200, B19200},     {38400, B38400},     {57600, B57600},     {115200, B115200},
+    {230400, B230400},   {460800, B460800},   {500000, B500000},   {921600, B921600},
+    {1000000, B1000000}, {2000000, B2000000}, {3000000, B3000000},
+};
+
+// B0 for a rate the kernel has no constant for.
 speed_t SpeedOf(uint32_t baud) {
-    switch (baud) {
-        case 1200:
-            return B1200;
-        case 2400:
-            return B2400;
-        case 4800:
-            return B4800;
-        case 9600:
-            return B9600;
-        case 19200:
-            return B19200;
-        case 38400:
-            return B38400;
-        case 57600:
-            return B57600;
-        case 115200:
-            return B115200;
-        case 230400:
-            return B230400;
-        case 460800:
-            return B460800;
-        case 500000:
-            return B500000;
-        case 921600:
-            return B921600;
-        case 1000000:
-            return B1000000;
-        case 2000000:
-            return B2000000;
-        case 3000000:
-            return B3000000;
-        default:
-            return B0;
-    }
+    const auto it = std::ranges::find(kSpeeds, baud, &SSpeed::baud);
+    return it != std::end(kSpeeds) ? it->speed : B0;
 }
 
 // Milliseconds left until deadline, rounded up so poll never wakes early; 0 once passed.
@@ -108,9 +91,7 @@ int CTtyBridgeChannel::Apply(const termios& settings) {
     return bridge::kOk;
 }
 
-int CTtyBridgeChannel::ResetDevice() {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CTtyBridgeChannel::DoResetDevice() {
     termios settings{};
     if (::tcgetattr(fd_, &settings) != 0)
         return HangUp("get attributes");
@@ -119,9 +100,7 @@ int CTtyBridgeChannel::ResetDevice() {
     return Apply(settings);
 }
 
-int CTtyBridgeChannel::SetBaudRate(uint32_t baud) {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CTtyBridgeChannel::DoSetBaudRate(uint32_t baud) {
     const speed_t speed = SpeedOf(baud);
     termios settings{};
     if (speed == B0)
@@ -133,10 +112,8 @@ int CTtyBridgeChannel::SetBaudRate(uint32_t baud) {
     return Apply(settings);
 }
 
-int CTtyBridgeChannel::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits,
-                                              uint8_t parity) {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CTtyBridgeChannel::DoSetDataCharacteristics(uint8_t wordLength, uint8_t stopBits,
+                                                uint8_t parity) {
     static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
     // Stop bits and parity are numbered as FTDI's library numbers them.
     if (wordLength < 5 || wordLength > 8 || (stopBits != 0 && stopBits != 2) || parity > 4)
@@ -167,9 +144,7 @@ int CTtyBridgeChannel::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBi
     return Apply(settings);
 }
 
-int CTtyBridgeChannel::SetFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CTtyBridgeChannel::DoSetFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) {
     constexpr uint16_t kNone = 0x0000, kRtsCts = 0x0100, kXonXoff = 0x0400;
     if (mode != kNone && mode != kRtsCts && mode != kXonXoff)
         return bridge::kNotSupported;
@@ -189,44 +164,34 @@ int CTtyBridgeChannel::SetFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) 
 }
 
 // The kernel has no event or error character; switching them off is all there is to do.
-int CTtyBridgeChannel::SetChars(uint8_t, uint8_t eventEnabled, uint8_t, uint8_t errorEnabled) {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CTtyBridgeChannel::DoSetChars(uint8_t, uint8_t eventEnabled, uint8_t, uint8_t errorEnabled) {
     return eventEnabled || errorEnabled ? bridge::kNotSupported : bridge::kOk;
 }
 
-int CTtyBridgeChannel::SetEventNotification(uint32_t mask) {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CTtyBridgeChannel::DoSetEventNotification(uint32_t mask) {
     return mask == 0 ? bridge::kOk : bridge::kNotSupported;
 }
 
 // A pseudo-terminal has no modem lines, so this fails there; the port ignores it.
 int CTtyBridgeChannel::ClearModemLine(int line) {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
     return ::ioctl(fd_, TIOCMBIC, &line) == 0 ? bridge::kOk : bridge::kNotSupported;
 }
 
-int CTtyBridgeChannel::ClearDtr() {
+int CTtyBridgeChannel::DoClearDtr() {
     return ClearModemLine(TIOCM_DTR);
 }
 
-int CTtyBridgeChannel::ClearRts() {
+int CTtyBridgeChannel::DoClearRts() {
     return ClearModemLine(TIOCM_RTS);
 }
 
-int CTtyBridgeChannel::SetTimeouts(uint32_t readMs, uint32_t writeMs) {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CTtyBridgeChannel::DoSetTimeouts(uint32_t readMs, uint32_t writeMs) {
     readTimeoutMs_ = readMs;
     writeTimeoutMs_ = writeMs;
     return bridge::kOk;
 }
 
-int CTtyBridgeChannel::Purge(uint32_t mask) {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CTtyBridgeChannel::DoPurge(uint32_t mask) {
     const bool rx = mask & bridge::kPurgeRx, tx = mask & bridge::kPurgeTx;
     if (!rx && !tx)
         return bridge::kOk;
@@ -234,48 +199,20 @@ int CTtyBridgeChannel::Purge(uint32_t mask) {
     return ::tcflush(fd_, queue) == 0 ? bridge::kOk : HangUp("flush");
 }
 
-int CTtyBridgeChannel::Read(uint8_t* buffer, uint32_t count, uint32_t& received) {
-    received = 0;
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(readTimeoutMs_);
-    while (received < count) {
-        const ssize_t n = ::read(fd_, buffer + received, count - received);
+// Moves bytes with step (one read or write of what is left) until count are through; when the
+// port would block it waits in poll for event, and at the deadline it succeeds with fewer.
+template <typename Step>
+int CTtyBridgeChannel::Transfer(short event, uint32_t timeoutMs, uint32_t count, uint32_t& done,
+                                Step step) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (done < count) {
+        const ssize_t n = step(done);
         if (n > 0) {
-            received += static_cast<uint32_t>(n);
+            done += static_cast<uint32_t>(n);
             continue;
         }
-        if (n == 0)
+        if (n == 0 && event == POLLIN)
             return HangUp("end of file");
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN)
-            return HangUp(std::strerror(errno));
-        const int waitMs = RemainingMs(deadline);
-        if (waitMs == 0)
-            return bridge::kOk;
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, waitMs);
-        if (ready < 0 && errno != EINTR)
-            return HangUp("poll");
-        if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
-            return HangUp("hang-up");
-    }
-    return bridge::kOk;
-}
-
-int CTtyBridgeChannel::Write(const uint8_t* buffer, uint32_t count, uint32_t& written) {
-    written = 0;
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
-    const uint32_t limitMs = writeTimeoutMs_ != 0 ? writeTimeoutMs_ : kDefaultWriteTimeoutMs;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
-    while (written < count) {
-        const ssize_t n = ::write(fd_, buffer + written, count - written);
-        if (n > 0) {
-            written += static_cast<uint32_t>(n);
-            continue;
-        }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN)
@@ -283,20 +220,29 @@ int CTtyBridgeChannel::Write(const uint8_t* buffer, uint32_t count, uint32_t& wr
         const int waitMs = RemainingMs(deadline);
         if (waitMs == 0)
             return bridge::kOk;
-        pollfd p{fd_, POLLOUT, 0};
+        pollfd p{fd_, event, 0};
         const int ready = ::poll(&p, 1, waitMs);
         if (ready < 0 && errno != EINTR)
             return HangUp("poll");
-        if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        // Bytes that came before a hang-up are still read; the read after them ends the port.
+        if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
             return HangUp("hang-up");
     }
     return bridge::kOk;
 }
 
-int CTtyBridgeChannel::GetStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t& events) {
-    rxQueue = txQueue = events = 0;
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CTtyBridgeChannel::DoRead(uint8_t* buffer, uint32_t count, uint32_t& received) {
+    return Transfer(POLLIN, readTimeoutMs_, count, received,
+                    [&](uint32_t done) { return ::read(fd_, buffer + done, count - done); });
+}
+
+int CTtyBridgeChannel::DoWrite(const uint8_t* buffer, uint32_t count, uint32_t& written) {
+    const uint32_t limitMs = writeTimeoutMs_ != 0 ? writeTimeoutMs_ : kDefaultWriteTimeoutMs;
+    return Transfer(POLLOUT, limitMs, count, written,
+                    [&](uint32_t done) { return ::write(fd_, buffer + done, count - done); });
+}
+
+int CTtyBridgeChannel::DoGetStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t&) {
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
         return HangUp("hang-up");
@@ -309,9 +255,7 @@ int CTtyBridgeChannel::GetStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t&
 }
 
 // The kernel's serial driver cannot drive CBUS pins; the fixture's reset line stays as it is.
-int CTtyBridgeChannel::SetBitMode(uint8_t, uint8_t mode) {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CTtyBridgeChannel::DoSetBitMode(uint8_t, uint8_t mode) {
     if (mode == bridge::kBitModeReset)
         return bridge::kOk;
     WriteBridgeLog(log_, "tty driver: " + port_.path +
@@ -321,9 +265,7 @@ int CTtyBridgeChannel::SetBitMode(uint8_t, uint8_t mode) {
 }
 
 // A USB reset through usbfs; needs write access to the bridge's node in /dev/bus/usb.
-int CTtyBridgeChannel::CyclePort() {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CTtyBridgeChannel::DoCyclePort() {
     const auto bus = sysfs::ReadDecimal(port_.sysfsDevice + "/busnum");
     const auto device = sysfs::ReadDecimal(port_.sysfsDevice + "/devnum");
     if (port_.sysfsDevice.empty() || !bus || !device || *bus > 999 || *device > 999) {
@@ -348,9 +290,7 @@ int CTtyBridgeChannel::CyclePort() {
 }
 
 // ftdi_sio takes the low-latency flag as 1 ms; other values go through sysfs where writable.
-int CTtyBridgeChannel::SetLatencyTimer(uint8_t ms) {
-    if (const int alive = Alive(); alive != bridge::kOk)
-        return alive;
+int CTtyBridgeChannel::DoSetLatencyTimer(uint8_t ms) {
     if (!port_.sysfsPort.empty() &&
         sysfs::WriteAttribute(port_.sysfsPort + "/latency_timer", std::to_string(ms)))
         return bridge::kOk;

@@ -65,20 +65,24 @@ struct SLine {
 class CChunkChannel : public CBridgeChannel {
   public:
     explicit CChunkChannel(std::shared_ptr<SLine> line) : line_(std::move(line)) {}
-    int ResetDevice() override { return bridge::kOk; }
-    int SetBaudRate(uint32_t) override { return bridge::kOk; }
-    int SetDataCharacteristics(uint8_t, uint8_t, uint8_t) override { return bridge::kOk; }
-    int SetFlowControl(uint16_t, uint8_t, uint8_t) override { return bridge::kOk; }
-    int SetChars(uint8_t, uint8_t, uint8_t, uint8_t) override { return bridge::kOk; }
-    int SetEventNotification(uint32_t) override { return bridge::kOk; }
-    int ClearDtr() override { return bridge::kOk; }
-    int ClearRts() override { return bridge::kOk; }
-    int SetTimeouts(uint32_t, uint32_t) override { return bridge::kOk; }
-    int Purge(uint32_t) override {
+    uintptr_t Handle() const override { return 1; }
+
+  protected:
+    int Alive() const override { return bridge::kOk; }
+    int DoResetDevice() override { return bridge::kOk; }
+    int DoSetBaudRate(uint32_t) override { return bridge::kOk; }
+    int DoSetDataCharacteristics(uint8_t, uint8_t, uint8_t) override { return bridge::kOk; }
+    int DoSetFlowControl(uint16_t, uint8_t, uint8_t) override { return bridge::kOk; }
+    int DoSetChars(uint8_t, uint8_t, uint8_t, uint8_t) override { return bridge::kOk; }
+    int DoSetEventNotification(uint32_t) override { return bridge::kOk; }
+    int DoClearDtr() override { return bridge::kOk; }
+    int DoClearRts() override { return bridge::kOk; }
+    int DoSetTimeouts(uint32_t, uint32_t) override { return bridge::kOk; }
+    int DoPurge(uint32_t) override {
         line_->rx.clear();
         return bridge::kOk;
     }
-    int Read(uint8_t* buffer, uint32_t count, uint32_t& received) override {
+    int DoRead(uint8_t* buffer, uint32_t count, uint32_t& received) override {
         received = 0;
         while (received < count && !line_->rx.empty()) {
             buffer[received++] = line_->rx.front();
@@ -86,20 +90,19 @@ class CChunkChannel : public CBridgeChannel {
         }
         return bridge::kOk;
     }
-    int Write(const uint8_t*, uint32_t count, uint32_t& written) override {
+    int DoWrite(const uint8_t*, uint32_t count, uint32_t& written) override {
         written = count;
         line_->GiveNext();
         return bridge::kOk;
     }
-    int GetStatus(uint32_t& rx, uint32_t& tx, uint32_t& events) override {
+    int DoGetStatus(uint32_t& rx, uint32_t& tx, uint32_t& events) override {
         rx = static_cast<uint32_t>(line_->rx.size());
         tx = events = 0;
         return bridge::kOk;
     }
-    int SetBitMode(uint8_t, uint8_t) override { return bridge::kOk; }
-    int CyclePort() override { return bridge::kOk; }
-    int SetLatencyTimer(uint8_t) override { return bridge::kOk; }
-    uintptr_t Handle() const override { return 1; }
+    int DoSetBitMode(uint8_t, uint8_t) override { return bridge::kOk; }
+    int DoCyclePort() override { return bridge::kOk; }
+    int DoSetLatencyTimer(uint8_t) override { return bridge::kOk; }
 
   private:
     std::shared_ptr<SLine> line_;

@@ -1,5 +1,6 @@
 #include "CThreadUpdate.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -7,6 +8,7 @@
 #include "device/DeviceCapabilities.h"
 #include "device/DeviceReports.h"
 #include "update/ExampleUpdates.h"
+#include "update/UpdateSteps.h"
 #include "wire/ProgramIds.h"
 
 namespace {
@@ -188,23 +190,6 @@ int CThreadUpdate::ReadBack(SUpdateListEntry& entry) {
     return rc;
 }
 
-int CThreadUpdate::ProgramComponent(SUpdateListEntry& entry, const char* heading) {
-    if (CancelNow())
-        return kCancelledStep;
-    LogLine(heading);
-    entry.installedState = SUpdateListEntry::EInstalledState::kNotInstalled;
-    int rc = Transfer(entry);
-    if (rc == err::kSuccess) {
-        rc = ReadBack(entry);
-        // Written whole but not read back: what is there now is not known, which is not the
-        // same as nothing.
-        if (rc != err::kSuccess)
-            entry.installedState = SUpdateListEntry::EInstalledState::kUnknown;
-    }
-    RecordOutcome(entry, rc);
-    return rc;
-}
-
 SUpdateListEntry* CThreadUpdate::Selected(uint16_t pgmId) {
     for (auto& entry : device_.UpdateList())
         if (entry.pgmId == pgmId && entry.selected && !entry.fileName.empty())
@@ -217,6 +202,26 @@ bool CThreadUpdate::IsSelected(uint16_t pgmId) const {
         if (entry.pgmId == pgmId && entry.selected)
             return true;
     return false;
+}
+
+int CThreadUpdate::CheckBootloader(uint16_t pgmId, SVersionInfoBlock& block) {
+    const bool primary = pgmId == pgm::kPrimaryBootloader;
+    const char* name = primary ? "Primary Bootloader" : "Secondary Bootloader";
+    const int rc = ReadBlock(pgmId, block);
+    if (rc != err::kSuccess) {
+        // The secondary's line goes without the error's text.
+        LogLine(FormatText("Unable to receive Version Info Block of %s. Error %d", name, rc) +
+                (primary ? ": " + ErrorText(rc) : std::string()) + ".\r\n");
+        return upderr::kUpdateNotPermitted;
+    }
+    // An old bootloader cannot take 3 or later in one go.
+    if (const SUpdateListEntry* e = Selected(pgmId);
+        e && OldBootloader(block) && e->updateVersion[0] >= 3) {
+        LogLine(FormatText("Not possible to update %s directly to %s!\r\n", name,
+                           VersionText(*e, EVersionSide::kUpdate).c_str()));
+        return upderr::kUpdateNotPermitted;
+    }
+    return err::kSuccess;
 }
 
 int CThreadUpdate::CheckPreconditions() {
@@ -234,38 +239,14 @@ int CThreadUpdate::CheckPreconditions() {
     }
 
     SVersionInfoBlock primary;
-    rc = ReadBlock(pgm::kPrimaryBootloader, primary);
-    if (rc != err::kSuccess) {
-        LogLine(
-            FormatText("Unable to receive Version Info Block of Primary Bootloader. Error %d: "
-                       "%s.\r\n",
-                       rc, ErrorText(rc).c_str()));
-        return upderr::kUpdateNotPermitted;
-    }
-    if (const SUpdateListEntry* e = Selected(pgm::kPrimaryBootloader);
-        e && OldBootloader(primary) && e->updateVersion[0] >= 3) {
-        LogLine(FormatText("Not possible to update Primary Bootloader directly to %s!\r\n",
-                           VersionText(*e, EVersionSide::kUpdate).c_str()));
-        return upderr::kUpdateNotPermitted;
-    }
-
     SVersionInfoBlock secondary;
-    rc = ReadBlock(pgm::kSecondaryBootloader, secondary);
-    if (rc != err::kSuccess) {
-        LogLine(
-            FormatText("Unable to receive Version Info Block of Secondary Bootloader. Error "
-                       "%d.\r\n",
-                       rc));
-        return upderr::kUpdateNotPermitted;
-    }
+    rc = CheckBootloader(pgm::kPrimaryBootloader, primary);
+    if (rc == err::kSuccess)
+        rc = CheckBootloader(pgm::kSecondaryBootloader, secondary);
+    if (rc != err::kSuccess)
+        return rc;
     secondaryAvailable_ = secondary.PgmId() == pgm::kSecondaryBootloader;
     const SUpdateListEntry* secondaryEntry = Selected(pgm::kSecondaryBootloader);
-    if (secondaryEntry && OldBootloader(secondary) && secondaryEntry->updateVersion[0] >= 3) {
-        LogLine(FormatText("Not possible to update Secondary Bootloader directly to %s!\r\n",
-                           VersionText(*secondaryEntry, EVersionSide::kUpdate).c_str()));
-        return upderr::kUpdateNotPermitted;
-    }
-
     if (secondary.Part(1) == 1) {
         if (Selected(pgm::kPwmProcessor) && !secondaryEntry) {
             LogLine(
@@ -290,9 +271,8 @@ bool CThreadUpdate::WillWrite() {
         return e && !e->imageMissing;
     };
     bool any = false;
-    for (uint16_t pgmId : {pgm::kPrimaryBootloader, pgm::kSecondaryBootloader, pgm::kMainProgram,
-                           pgm::kPwmProcessor, pgm::kControlPanel})
-        any = any || writable(pgmId);
+    for (const SUpdateStep& step : kUpdateSteps)
+        any = any || (step.pgmId != 0 && writable(step.pgmId));
     // Without a secondary bootloader, and none to write, the sequence stops before any write.
     return any && (secondaryAvailable_ || writable(pgm::kSecondaryBootloader));
 }
@@ -300,101 +280,94 @@ bool CThreadUpdate::WillWrite() {
 int CThreadUpdate::MainSequence() {
     if (CancelNow())
         return kCancelledStep;
-    if (device_.Capabilities().updateLogEntries && WillWrite()) {
-        const int rc = WriteFixtureLog(EFixtureLog::kStart, 0);
-        if (rc != err::kSuccess)
-            return rc;
-    }
     int rc = err::kSuccess;
-    if (running_ == pgm::kMainProgram &&
-        (rc = ToBootloader(pgm::kPrimaryBootloader)) != err::kSuccess)
+    if (device_.Capabilities().updateLogEntries && WillWrite())
+        rc = WriteFixtureLog(EFixtureLog::kStart, 0);
+    if (rc == err::kSuccess && running_ == pgm::kMainProgram)
+        rc = ToBootloader(pgm::kPrimaryBootloader);
+    for (const SUpdateStep& step : kUpdateSteps)
+        if (rc == err::kSuccess)
+            rc = RunStep(step);
+    if (rc == err::kSuccess)
+        LogLine("All updates done!\r\n");
+    return rc;
+}
+
+int CThreadUpdate::RunStep(const SUpdateStep& step) {
+    SUpdateListEntry* entry = step.pgmId != 0 ? Selected(step.pgmId) : nullptr;
+    if (step.pgmId != 0 && (!entry || Written(step.pgmId)))
+        return err::kSuccess;
+    int rc = err::kSuccess;
+    if (step.bootloader == pgm::kSecondaryBootloader)
+        rc = ToAvailableSecondary(step.noSecondary);
+    else if (step.bootloader != 0)
+        rc = ToBootloader(step.bootloader);
+    if (rc != err::kSuccess || !entry)
         return rc;
+    return ProgramComponent(step, *entry);
+}
 
-    bool secondaryDone = false;
-    if (SUpdateListEntry* primary = Selected(pgm::kPrimaryBootloader)) {
-        bool available = false;
-        if ((rc = Available(pgm::kSecondaryBootloader, available)) != err::kSuccess)
-            return rc;
-        if (!available) {
-            if (SUpdateListEntry* secondary = Selected(pgm::kSecondaryBootloader)) {
-                rc = ProgramComponent(*secondary, "+++ Programming Secondary Bootloader +++\r\n");
-                if (rc != err::kSuccess)
-                    return rc;
-                available = secondaryDone = true;
-            }
-        }
-        if (!available) {
-            LogLine(
-                "No Secondary Bootloader available! Update of Primary Bootloader not "
-                "possible! Cancel...\r\n");
-            return upderr::kMissingSecondaryBootloader;
-        }
-        if ((rc = ToBootloader(pgm::kSecondaryBootloader)) != err::kSuccess)
-            return rc;
-        rc = ProgramComponent(*primary, "+++ Programming Primary Bootloader +++\r\n");
-        if (rc != err::kSuccess)
-            return rc;
-    }
-    if (SUpdateListEntry* secondary = Selected(pgm::kSecondaryBootloader);
-        secondary && !secondaryDone) {
-        if ((rc = ToBootloader(pgm::kPrimaryBootloader)) != err::kSuccess)
-            return rc;
-        rc = ProgramComponent(*secondary, "+++ Programming Secondary Bootloader +++\r\n");
-        if (rc != err::kSuccess)
-            return rc;
-    }
-
+int CThreadUpdate::ToAvailableSecondary(const char* noSecondary) {
     bool available = false;
-    if ((rc = Available(pgm::kSecondaryBootloader, available)) != err::kSuccess)
+    int rc = Available(pgm::kSecondaryBootloader, available);
+    if (rc != err::kSuccess)
         return rc;
+    // A missing secondary bootloader that is to be written anyway is written first, by the
+    // primary bootloader that runs now.
+    if (SUpdateListEntry* secondary = Selected(pgm::kSecondaryBootloader);
+        !available && secondary && !Written(pgm::kSecondaryBootloader)) {
+        rc = ProgramComponent(*UpdateStepOf(pgm::kSecondaryBootloader), *secondary);
+        if (rc != err::kSuccess)
+            return rc;
+        available = true;
+    }
     if (!available) {
-        LogLine("Secondary Bootloader not available! Cancel...\r\n");
+        LogLine(noSecondary);
         return upderr::kMissingSecondaryBootloader;
     }
-    if ((rc = ToBootloader(pgm::kSecondaryBootloader)) != err::kSuccess)
-        return rc;
+    return ToBootloader(pgm::kSecondaryBootloader);
+}
 
-    if (SUpdateListEntry* e = Selected(pgm::kMainProgram)) {
-        if ((rc = ProgramComponent(*e, "+++ Programming Main program +++\r\n")) != err::kSuccess)
-            return rc;
-    }
-    if (SUpdateListEntry* e = Selected(pgm::kPwmProcessor)) {
-        if ((rc = ProgramComponent(*e, "+++ Programming PWM processor +++\r\n")) != err::kSuccess)
-            return rc;
-    }
-    if (SUpdateListEntry* e = Selected(pgm::kControlPanel)) {
-        if (CancelNow())
-            return kCancelledStep;
-        LogLine("+++ Programming Control Panel +++\r\n");
-        e->installedState = SUpdateListEntry::EInstalledState::kNotInstalled;
-        rc = Transfer(*e);
-        if (rc == kCancelledStep) {
-            RecordOutcome(*e, rc);
-            return rc;  // a cancel is no failure of the component
-        }
+int CThreadUpdate::ProgramComponent(const SUpdateStep& step, SUpdateListEntry& entry) {
+    if (CancelNow())
+        return kCancelledStep;
+    LogLine(step.heading);
+    entry.installedState = SUpdateListEntry::EInstalledState::kNotInstalled;
+    const int transferred = Transfer(entry);
+    int rc = transferred;
+    if (step.optional && rc != kCancelledStep) {  // a cancel is no failure of the component
         if (rc == err::kProgrammingNoResponse)
             LogLine("Update done, but no response of component!\r\n");
-        const bool optionalFailed = rc != err::kSuccess && e->optional;
-        if (optionalFailed) {
+        if (rc != err::kSuccess && entry.optional) {
             LogLine(
                 "Note: A failure on optional components does not cancel the update "
                 "process.\r\n");
             optionalError_ = rc;
             rc = err::kSuccess;
         }
-        if (rc != err::kSuccess) {
-            RecordOutcome(*e, rc);
-            return rc;
-        }
-        // After a failed optional component its block may well be gone: what the read back
-        // finds is kept, but it fails the update no more than the transfer did.
-        rc = ReadBack(*e);
-        RecordOutcome(*e, optionalFailed ? optionalError_ : rc);
-        if (rc != err::kSuccess && !optionalFailed)
-            return rc;
     }
-    LogLine("All updates done!\r\n");
-    return err::kSuccess;
+    int outcome = rc;
+    if (rc == err::kSuccess) {
+        rc = outcome = ReadBack(entry);
+        // Written whole but not read back: what is there now is not known, which is not the
+        // same as nothing.
+        if (rc != err::kSuccess && transferred == err::kSuccess)
+            entry.installedState = SUpdateListEntry::EInstalledState::kUnknown;
+        // After a failed optional transfer its block may well be gone: what the read back
+        // finds is kept, but it fails the update no more than the transfer did.
+        if (transferred != err::kSuccess) {
+            outcome = transferred;
+            rc = err::kSuccess;
+        }
+    }
+    RecordOutcome(entry, outcome);
+    if (rc == err::kSuccess)
+        written_.push_back(entry.pgmId);
+    return rc;
+}
+
+bool CThreadUpdate::Written(uint16_t pgmId) const {
+    return std::find(written_.begin(), written_.end(), pgmId) != written_.end();
 }
 
 int CThreadUpdate::Restart(int result) {

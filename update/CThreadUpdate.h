@@ -8,6 +8,8 @@
 #include "device/CDeviceEx.h"
 #include "update/UpdateList.h"
 
+struct SUpdateStep;
+
 // How long the update waits; tests shorten them.
 struct SUpdateTimings {
     int restartWaitMs = 1000;     // after the jump that restarts the fixture
@@ -61,7 +63,8 @@ class CThreadUpdate : public CDeviceWorker {
     int Available(uint16_t pgmId, bool& available);
     int ReadBlock(uint16_t pgmId, SVersionInfoBlock& block);
     int ReadBack(SUpdateListEntry& entry);
-    int ProgramComponent(SUpdateListEntry& entry, const char* heading);
+    // Reads a bootloader's block for the preconditions; 0 or kUpdateNotPermitted.
+    int CheckBootloader(uint16_t pgmId, SVersionInfoBlock& block);
     SUpdateListEntry* Selected(uint16_t pgmId);  // selected with a file
     bool IsSelected(uint16_t pgmId) const;       // ticked, file or not
     int CheckPreconditions();
@@ -69,6 +72,12 @@ class CThreadUpdate : public CDeviceWorker {
     // it leaves the main program: only then does the fixture's log get a start entry.
     bool WillWrite();
     int MainSequence();
+    int RunStep(const SUpdateStep& step);
+    // Jumps to the secondary bootloader, written first when it is missing and selected;
+    // noSecondary is said when there is none.
+    int ToAvailableSecondary(const char* noSecondary);
+    int ProgramComponent(const SUpdateStep& step, SUpdateListEntry& entry);
+    bool Written(uint16_t pgmId) const;
     int Restart(int result);
     int StartMainProgram();
 
@@ -92,6 +101,7 @@ class CThreadUpdate : public CDeviceWorker {
     bool secondaryAvailable_ = false;  // as the preconditions read it
     bool flashErased_ = false;         // an erase was sent: something was written
     int optionalError_ = 0;
+    std::vector<uint16_t> written_;    // components whose step has gone through
     bool onlyOptionalFailed_ = false;  // told to the front end with the progress record
     bool cancelledEnd_ = false;        // likewise
     // A cancel broke a step off. One that came when nothing was left (the restart) does not

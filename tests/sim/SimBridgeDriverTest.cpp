@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "SimTestHelpers.h"
@@ -267,6 +268,47 @@ TEST(SimBridgeDriver, CyclePortMakesTheOpenChannelStale) {
     EXPECT_NE(reopened, nullptr);
     channel.reset();  // closing the stale channel must leave the new opening alone
     EXPECT_EQ(List(driver)[0].flags, bridge::kFlagOpened);
+}
+
+// A stale channel fails each call with the stale handle's code before the call's own checks,
+// as the real channels do: a bridge that keeps its latency fixed, or a rate of 0, included.
+TEST(SimBridgeDriver, EveryCallOfAStaleChannelFails) {
+    CSimBridgeDriver driver;
+    SSimLineTiming timing;
+    timing.fixedLatency = true;
+    driver.SetLineTiming(timing);
+    driver.Plug(Scenario("A1"));
+    auto channel = Open(driver, "A1");
+    ASSERT_EQ(channel->SetLatencyTimer(2), bridge::kOk) << "a fixed latency is no failure";
+    ASSERT_EQ(channel->CyclePort(), bridge::kOk);
+
+    uint8_t buffer[4] = {};
+    uint32_t received = 7, written = 7, rx = 7, tx = 7, events = 7;
+    const std::pair<const char*, std::function<int()>> calls[] = {
+        {"ResetDevice", [&] { return channel->ResetDevice(); }},
+        {"SetBaudRate", [&] { return channel->SetBaudRate(0); }},
+        {"SetDataCharacteristics", [&] { return channel->SetDataCharacteristics(8, 0, 0); }},
+        {"SetFlowControl", [&] { return channel->SetFlowControl(0, 0, 0); }},
+        {"SetChars", [&] { return channel->SetChars(0, 0, 0, 0); }},
+        {"SetEventNotification", [&] { return channel->SetEventNotification(0); }},
+        {"ClearDtr", [&] { return channel->ClearDtr(); }},
+        {"ClearRts", [&] { return channel->ClearRts(); }},
+        {"SetTimeouts", [&] { return channel->SetTimeouts(1, 1); }},
+        {"Purge", [&] { return channel->Purge(bridge::kPurgeRx); }},
+        {"Read", [&] { return channel->Read(buffer, sizeof buffer, received); }},
+        {"Write", [&] { return channel->Write(buffer, sizeof buffer, written); }},
+        {"GetStatus", [&] { return channel->GetStatus(rx, tx, events); }},
+        {"SetBitMode", [&] { return channel->SetBitMode(0x44, bridge::kBitModeCbus); }},
+        {"CyclePort", [&] { return channel->CyclePort(); }},
+        {"SetLatencyTimer", [&] { return channel->SetLatencyTimer(2); }},
+    };
+    for (const auto& [name, call] : calls)
+        EXPECT_EQ(call(), bridge::kInvalidHandle) << name;
+    EXPECT_EQ(received + written + rx + tx + events, 0u);
+    const auto settings = driver.Settings("A1");
+    EXPECT_EQ(settings->cyclePorts, 1);
+    EXPECT_EQ(settings->purges, 0);
+    EXPECT_EQ(settings->resets, 0);
 }
 
 }  // namespace

@@ -9,24 +9,29 @@ class CFakeChannel : public CBridgeChannel {
         state_->open = true;
     }
     ~CFakeChannel() override { state_->open = false; }
+    uintptr_t Handle() const override { return 1; }
 
-    int ResetDevice() override { return Call("ResetDevice"); }
-    int SetBaudRate(uint32_t baud) override { return Call("SetBaudRate", baud); }
-    int SetDataCharacteristics(uint8_t w, uint8_t s, uint8_t p) override {
+  protected:
+    int Alive() const override { return bridge::kOk; }
+    int DoResetDevice() override { return Call("ResetDevice"); }
+    int DoSetBaudRate(uint32_t baud) override { return Call("SetBaudRate", baud); }
+    int DoSetDataCharacteristics(uint8_t w, uint8_t s, uint8_t p) override {
         return Call("SetDataCharacteristics", w, s, p);
     }
-    int SetFlowControl(uint16_t m, uint8_t on, uint8_t off) override {
+    int DoSetFlowControl(uint16_t m, uint8_t on, uint8_t off) override {
         return Call("SetFlowControl", m, on, off);
     }
-    int SetChars(uint8_t a, uint8_t b, uint8_t c, uint8_t d) override {
+    int DoSetChars(uint8_t a, uint8_t b, uint8_t c, uint8_t d) override {
         return Call("SetChars", a, b, c, d);
     }
-    int SetEventNotification(uint32_t mask) override { return Call("SetEventNotification", mask); }
-    int ClearDtr() override { return Call("ClearDtr"); }
-    int ClearRts() override { return Call("ClearRts"); }
-    int SetTimeouts(uint32_t r, uint32_t w) override { return Call("SetTimeouts", r, w); }
-    int Purge(uint32_t mask) override { return Call("Purge", mask); }
-    int Read(uint8_t* buffer, uint32_t count, uint32_t& received) override {
+    int DoSetEventNotification(uint32_t mask) override {
+        return Call("SetEventNotification", mask);
+    }
+    int DoClearDtr() override { return Call("ClearDtr"); }
+    int DoClearRts() override { return Call("ClearRts"); }
+    int DoSetTimeouts(uint32_t r, uint32_t w) override { return Call("SetTimeouts", r, w); }
+    int DoPurge(uint32_t mask) override { return Call("Purge", mask); }
+    int DoRead(uint8_t* buffer, uint32_t count, uint32_t& received) override {
         received = 0;
         if (state_->failing.count("Read"))
             return bridge::kIoError;
@@ -36,7 +41,7 @@ class CFakeChannel : public CBridgeChannel {
         }
         return bridge::kOk;
     }
-    int Write(const uint8_t* buffer, uint32_t count, uint32_t& written) override {
+    int DoWrite(const uint8_t* buffer, uint32_t count, uint32_t& written) override {
         written = 0;
         if (state_->failing.count("Write"))
             return bridge::kIoError;
@@ -46,15 +51,14 @@ class CFakeChannel : public CBridgeChannel {
         state_->answer.clear();
         return bridge::kOk;
     }
-    int GetStatus(uint32_t& rx, uint32_t& tx, uint32_t& events) override {
+    int DoGetStatus(uint32_t& rx, uint32_t& tx, uint32_t& events) override {
         rx = static_cast<uint32_t>(state_->rx.size());
         tx = events = 0;
         return state_->failing.count("GetStatus") ? bridge::kIoError : bridge::kOk;
     }
-    int SetBitMode(uint8_t mask, uint8_t mode) override { return Call("SetBitMode", mask, mode); }
-    int CyclePort() override { return Call("CyclePort"); }
-    int SetLatencyTimer(uint8_t ms) override { return Call("SetLatencyTimer", ms); }
-    uintptr_t Handle() const override { return 1; }
+    int DoSetBitMode(uint8_t mask, uint8_t mode) override { return Call("SetBitMode", mask, mode); }
+    int DoCyclePort() override { return Call("CyclePort"); }
+    int DoSetLatencyTimer(uint8_t ms) override { return Call("SetLatencyTimer", ms); }
 
   private:
     template <typename... Args>

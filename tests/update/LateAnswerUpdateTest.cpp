@@ -77,3 +77,63 @@ TEST(LateAnswerUpdate, AReadBackAnswerHeldAfterAGoodTransferIsNoMissingMainProgr
     });
     EXPECT_TRUE(outcomeSeen);
 }
+
+// A bootloader's block that does not come refuses the update before anything is written; the
+// secondary's line goes without the error's text.
+TEST(LateAnswerUpdate, ABootloaderBlockHeldRefusesTheUpdate) {
+    const struct {
+        uint8_t pgmIdLow;
+        const char* line;
+    } cases[] = {
+        {0x81,
+         "Unable to receive Version Info Block of Primary Bootloader. Error -15: Timeout while "
+         "read/write to interface port.\r\n"},
+        {0x82, "Unable to receive Version Info Block of Secondary Bootloader. Error -15.\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        SUpdateBench b(CurrentFixture());
+        ASSERT_NO_FATAL_FAILURE(ChooseMainProgram(b));
+        SSimFaults faults;
+        faults.answerFaults.push_back(Held({cmd::kVersionInfo, c.pgmIdLow, 0x90}, 800));
+        b.fixture->SetFaults(faults);
+
+        EXPECT_EQ(b.Update(), upderr::kUpdateNotPermitted);
+        const std::string log = b.Log();
+        EXPECT_TRUE(Contains(log, c.line)) << log;
+        EXPECT_TRUE(b.Erased().empty());
+        EXPECT_EQ(b.fixture->RunningProgram(), pgm::kMainProgram);
+    }
+}
+
+// The optional control panel is written whole and its block comes too late: like any other
+// component, what it runs is then not known, which is not the same as not installed.
+TEST(LateAnswerUpdate, AReadBackHeldAfterAGoodPanelTransferLeavesItUnknown) {
+    SUpdateBench b(CurrentFixture());
+    b.folder.Description();
+    b.folder.Add("cp.hey", {pgm::kControlPanel, {1, 13, 0, 1}});
+    ASSERT_EQ(UpdateUpdateList(*b.device, ""), 0);
+    ASSERT_EQ(b.Check(), 0);
+    b.Select({pgm::kControlPanel});
+    ASSERT_TRUE(b.Entry(pgm::kControlPanel)->optional);
+    SSimFaults faults;
+    faults.answerFaults.push_back(
+        Held({cmd::kBootloader, bootcmd::kVersionInfo, 0, 0x03, 0x91}, 800));
+    b.fixture->SetFaults(faults);
+
+    EXPECT_EQ(b.Update(), err::kPortTimeout) << "the transfer went through: no optional failure";
+    const std::string log = b.Log();
+    EXPECT_TRUE(Contains(log, "Failed to receive infos of new installed version (error -15"))
+        << log;
+    EXPECT_FALSE(Contains(log, "Note: A failure on optional components")) << log;
+    EXPECT_FALSE(b.fixture->ReceivedImage(pgm::kControlPanel).empty());
+    EXPECT_EQ(b.Entry(pgm::kControlPanel)->installedState,
+              SUpdateListEntry::EInstalledState::kUnknown);
+    std::vector<SUpdateListEntry::EInstalledState> told;
+    b.device->WithProgress([&](CDeviceEx::SUpdateProgress& progress, std::string&) {
+        for (const auto& outcome : progress.outcomes)
+            if (outcome.pgmId == pgm::kControlPanel)
+                told.push_back(outcome.installedState);
+    });
+    EXPECT_EQ(told, std::vector{SUpdateListEntry::EInstalledState::kUnknown});
+}

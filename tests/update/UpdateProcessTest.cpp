@@ -30,12 +30,17 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 // Bootloader requests the fixture received with the sub-command.
-std::size_t Requests(const SUpdateBench& b, uint8_t subCommand) {
-    std::size_t count = 0;
+std::vector<STelegram> BootloaderRequests(const SUpdateBench& b, uint8_t subCommand) {
+    std::vector<STelegram> requests;
     for (const STelegram& t : b.fixture->ReceivedTelegrams())
-        count += t.Start() == telegram::kStartBootloader && t.Command() == cmd::kBootloader &&
-                 t.Length() >= 1 && t.Data()[0] == subCommand;
-    return count;
+        if (t.Start() == telegram::kStartBootloader && t.Command() == cmd::kBootloader &&
+            t.Length() >= 1 && t.Data()[0] == subCommand)
+            requests.push_back(t);
+    return requests;
+}
+
+std::size_t Requests(const SUpdateBench& b, uint8_t subCommand) {
+    return BootloaderRequests(b, subCommand).size();
 }
 
 // Main program requests ('$') the fixture received after the erase of the main program.
@@ -229,10 +234,8 @@ TEST(UpdateProcess, BlockSizeFollowsTheWritingBootloader) {
         OfferAll(b);
         b.Select({pgm::kMainProgram});
         ASSERT_EQ(b.Update(), 0) << b.Log();
-        std::size_t blocks = 0;
-        for (const STelegram& t : b.fixture->ReceivedTelegrams())
-            blocks += t.Command() == cmd::kBootloader && t.Data()[0] == bootcmd::kBlock;
-        EXPECT_EQ(blocks, c.expectedBlocks) << c.secondary.major << "." << c.secondary.minor;
+        EXPECT_EQ(Requests(b, bootcmd::kBlock), c.expectedBlocks)
+            << c.secondary.major << "." << c.secondary.minor;
         EXPECT_EQ(b.fixture->ReceivedImage(pgm::kMainProgram), MakeImage(kMain));
     }
 }
@@ -256,9 +259,8 @@ TEST(UpdateProcess, AFileWithoutAnImageIsNeverErasedFor) {
         b.Select({pgm::kPwmProcessor});  // even when ticked by hand
         EXPECT_EQ(b.Update(), c.result) << b.Log();
         std::vector<std::size_t> sizes;
-        for (const STelegram& t : b.fixture->ReceivedTelegrams())
-            if (t.Command() == cmd::kBootloader && t.Data()[0] == bootcmd::kBlock)
-                sizes.push_back(t.Length() - 2u);
+        for (const STelegram& t : BootloaderRequests(b, bootcmd::kBlock))
+            sizes.push_back(t.Length() - 2u);
         ASSERT_EQ(sizes.size(), c.blocks);
         if (c.blocks == 0) {
             EXPECT_TRUE(b.Erased().empty());
@@ -302,11 +304,8 @@ TEST(UpdateProcess, AFileThatChangesWhileItIsSentEndsBeforeTheNextBlock) {
             << b.Log();
         ASSERT_GT(blocksAtChange, 0u);
         EXPECT_LE(blocks() - blocksAtChange, 1u) << "at most the block under way";
-        for (const STelegram& t : b.fixture->ReceivedTelegrams()) {
-            if (t.Command() == cmd::kBootloader && t.Data()[0] == bootcmd::kBlock) {
-                EXPECT_GT(t.Length(), 2u) << "the empty end block is never sent";
-            }
-        }
+        for (const STelegram& t : BootloaderRequests(b, bootcmd::kBlock))
+            EXPECT_GT(t.Length(), 2u) << "the empty end block is never sent";
     }
 }
 
@@ -403,6 +402,41 @@ TEST(UpdateProcess, MissingSecondaryIsWrittenFromThePrimaryFirst) {
               (std::vector<std::string>{"Secondary Bootloader", "Primary Bootloader"}));
     EXPECT_EQ(b.Erased(),
               (std::vector<uint16_t>{pgm::kSecondaryBootloader, pgm::kPrimaryBootloader}));
+}
+
+// Whatever follows the bootloaders is written by the secondary one: without it nothing is, and
+// a secondary bootloader that is to be written is written first, by the primary one.
+TEST(UpdateProcess, WhatTheSecondaryWritesWaitsForIt) {
+    const struct {
+        std::vector<uint16_t> selected;
+        int result;
+        std::vector<uint16_t> erased;
+    } cases[] = {
+        {{pgm::kMainProgram}, upderr::kMissingSecondaryBootloader, {}},
+        {{pgm::kPwmProcessor, pgm::kControlPanel}, upderr::kMissingSecondaryBootloader, {}},
+        {{pgm::kSecondaryBootloader, pgm::kMainProgram},
+         0,
+         {pgm::kSecondaryBootloader, pgm::kMainProgram}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "first selected 0x" << std::hex << c.selected[0]);
+        SSimScenario s = CurrentFixture();
+        s.secondaryBootloader = {};
+        SUpdateBench b(s);
+        OfferAll(b);
+        for (auto& e : b.device->UpdateList())
+            e.selected =
+                std::find(c.selected.begin(), c.selected.end(), e.pgmId) != c.selected.end();
+        EXPECT_EQ(b.Update(), c.result) << b.Log();
+        const std::string log = b.Log();
+        EXPECT_EQ(b.Erased(), c.erased) << log;
+        EXPECT_EQ(Contains(log,
+                           "Secondary Bootloader not available! Cancel...\r\nTry to restart "
+                           "from Primary Bootloader..."),
+                  c.result != 0)
+            << log;
+        EXPECT_EQ(b.fixture->RunningProgram(), pgm::kMainProgram);
+    }
 }
 
 TEST(UpdateProcess, NothingSelectedWritesNothingAndRestarts) {
