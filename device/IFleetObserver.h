@@ -4,8 +4,9 @@
 
 class CDeviceEx;
 
-// Hears what happens to the fixtures of a fleet, on the main thread, after the front end was
-// told. A device reference is valid only during the call; a lost device may still end a job.
+// Hears what happens to the fixtures of a fleet, on the main thread; of a core event, after
+// the front end. A device reference is valid only during the call; a lost device may still
+// end a job.
 class IFleetObserver {
   public:
     virtual ~IFleetObserver() = default;
