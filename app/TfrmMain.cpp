@@ -49,16 +49,22 @@ std::string Folder(const std::string& chosen, EKnownFolder fallback) {
 TfrmMain::TfrmMain(SWindowOptions options, QWidget* parent)
     : QMainWindow(parent),
       options_(std::move(options)),
+      fleet_(*this, options_.driver, options_.traceFile),
       bundleSave_(std::make_unique<CSupportBundleSave>()) {
     setObjectName("frmMain");
-    context_.driver = options_.driver;
-    context_.queue = &queue_;
-    context_.events = this;
-    context_.traceFileName = options_.traceFile;
+    fleet_.AddObserver(*this);
     // Workers queue their calls; the Qt loop runs them on this thread.
-    queue_.SetWakeUp([this] {
+    fleet_.Queue().SetWakeUp([this] {
         QMetaObject::invokeMethod(
-            this, [this] { queue_.ProcessPending(); }, Qt::QueuedConnection);
+            this, [this] { fleet_.Queue().ProcessPending(); }, Qt::QueuedConnection);
+    });
+    // An unplugged fixture's threads are waited for with the window's own events running,
+    // not only the core's queue: a fixture unplugged in the middle of a job must not freeze
+    // the window.
+    fleet_.SetWaitStep([] {
+        QEventLoop loop;
+        QTimer::singleShot(kThreadWaitStepMs, &loop, &QEventLoop::quit);
+        loop.exec();
     });
 
     startTime_ = QDateTime::currentDateTime();
@@ -101,9 +107,8 @@ TfrmMain::TfrmMain(SWindowOptions options, QWidget* parent)
         BuildFixedNodes();
     }
 
-    monitor_ = std::make_unique<CThreadDeviceMonitor>(context_, programSettings_.supportedModels,
-                                                      options_.monitorTimings);
-    monitor_->Start();
+    fleet_.CreateMonitor(programSettings_.supportedModels, options_.monitorTimings);
+    fleet_.StartMonitor();
     StartTimers();
 }
 
@@ -114,16 +119,7 @@ TfrmMain::~TfrmMain() {
         closing_ = true;
         CloseSequence();
     }
-    context_.terminating = true;
-    if (monitor_)
-        monitor_->Stop();
-    for (auto* list : {&devices_, &removed_})
-        for (auto& device : *list)
-            device->WaitForThreads();
-    devices_.clear();
-    removed_.clear();
-    queue_.SetWakeUp(nullptr);
-    queue_.Shutdown();
+    fleet_.Shutdown();
     log_.Attach(nullptr);
 }
 
@@ -248,7 +244,7 @@ void TfrmMain::LoadSettings() {
     }
     PlaceWindow();
     programSettings_ = ReadProgramSettings(options_.programSettingsFile);
-    context_.factoryResetGuard = programSettings_.factoryResetGuard;
+    fleet_.Context().factoryResetGuard = programSettings_.factoryResetGuard;
     if (!programSettings_.loadError.empty())
         log_.Add(programSettings_.loadError, logcolour::kRed);
 }
@@ -350,7 +346,7 @@ void TfrmMain::CloseBySignal(const QString& signalName) {
     if (!closeBySignal_)
         log_.Add(tr("%1 received: closing.").arg(signalName));
     closeBySignal_ = true;
-    for (const auto& device : devices_) {
+    for (const auto& device : Devices()) {
         if (!device->UpdateRunning())
             continue;
         bool cancelAllowed = false;
@@ -372,7 +368,7 @@ void TfrmMain::CloseBySignal(const QString& signalName) {
 }
 
 bool TfrmMain::CloseQuery() {
-    const bool updating = std::any_of(devices_.begin(), devices_.end(),
+    const bool updating = std::any_of(Devices().begin(), Devices().end(),
                                       [](const auto& device) { return device->UpdateRunning(); });
     if (updating && !closeBySignal_) {
         SQuestion question;
@@ -396,7 +392,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (threadWaits_ > 0) {
+    if (fleet_.WaitingForThreads()) {
         // The monitor waits for that disconnect to be handled: closing now would wait for
         // the monitor in turn. Asked again once the wait is over.
         event->ignore();
@@ -412,25 +408,15 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::DeleteIdleDevices() {
-    for (auto* list : {&devices_, &removed_})
-        for (auto it = list->begin(); it != list->end();) {
-            if ((*it)->IsBusy()) {
-                ++it;
-                continue;
-            }
-            if (QTreeWidgetItem* node = FindNode(it->get()))
-                delete node;
-            ClearPageTags(it->get());
-            if (selectedDevice_ == it->get())
-                selectedDevice_ = nullptr;
-            it = list->erase(it);
-        }
+    // The listed ones leave the tree through FixtureLost.
+    fleet_.DeleteIdle(true);
 }
 
 void TfrmMain::CloseSequence() {
     if (closeSequenceRunning_)
         return;  // a close that arrives while the close sequence waits
     closeSequenceRunning_ = true;
+    fleet_.StopTakingFixtures();
     {
         const CSuppressScope quiet(*this);
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -438,7 +424,7 @@ void TfrmMain::CloseSequence() {
         waited.start();
         for (;;) {
             DeleteIdleDevices();
-            if (devices_.empty() && removed_.empty())
+            if (Devices().empty() && RemovedDevices().empty())
                 break;
             if (waited.elapsed() >= options_.windowTimings.closeWaitMs)
                 break;
@@ -446,9 +432,7 @@ void TfrmMain::CloseSequence() {
             QTimer::singleShot(1000, &loop, &QEventLoop::quit);
             loop.exec();
         }
-        context_.terminating = true;
-        if (monitor_)
-            monitor_->Stop();
+        fleet_.StopMonitor();
         {
             const CUserSettingsFile::CWriteBatch oneWrite(*settingsFile_);
             settingsFile_->WriteInteger(userkey::kMainFormXPos, x());
@@ -468,9 +452,9 @@ bool TfrmMain::WaitForFixtures(int timeoutMs) {
     QElapsedTimer waited;
     waited.start();
     auto done = [this] {
-        if (!monitor_ || monitor_->Cycles() < 2)
+        if (!Monitor() || Monitor()->Cycles() < 2)
             return false;
-        return std::all_of(devices_.begin(), devices_.end(), [this](const auto& device) {
+        return std::all_of(Devices().begin(), Devices().end(), [this](const auto& device) {
             return FindNode(device.get()) != nullptr && !device->IsBusy();
         });
     };
@@ -486,7 +470,7 @@ bool TfrmMain::WaitForFixtures(int timeoutMs) {
 
 bool TfrmMain::WaitForProgress(std::chrono::milliseconds limit, bool cancelOnTimeout,
                                const std::function<void()>& fn) {
-    if (context_.progressLock.RunPolling(
+    if (fleet_.Context().progressLock.RunPolling(
             limit, [] { QCoreApplication::processEvents(); }, fn))
         return true;
     if (cancelOnTimeout) {

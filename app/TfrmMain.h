@@ -11,6 +11,7 @@
 #include "app/CSystemMessagesLog.h"
 #include "app/IPageHost.h"
 #include "device/CDeviceEx.h"
+#include "device/CDeviceFleet.h"
 #include "device/CThreadDeviceMonitor.h"
 #include "device/CoreEvents.h"
 #include "device/DeviceReports.h"
@@ -53,9 +54,9 @@ struct SWindowOptions {
 };
 
 // The main window: the fixtures in the tree tvMain, the page of the selected node in
-// pctrlTasks, the message log, the status bar. It hears the core through its events, on the
-// main thread, and is the only place where devices are created and deleted.
-class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost {
+// pctrlTasks, the message log, the status bar. Its fleet owns the fixtures; the window hears
+// the core through its events and the fleet's news, on the main thread.
+class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost, public IFleetObserver {
     Q_OBJECT
 
   public:
@@ -76,12 +77,13 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost {
 
     const SUserSettings& Settings() const override { return settings_; }
     CRELog& Log() override { return log_; }
-    CThreadDeviceMonitor* Monitor() { return monitor_.get(); }
-    const std::vector<std::unique_ptr<CDeviceEx>>& Devices() const { return devices_; }
-    const std::vector<std::unique_ptr<CDeviceEx>>& RemovedDevices() const { return removed_; }
+    CThreadDeviceMonitor* Monitor() { return fleet_.Monitor(); }
+    const CDeviceFleet::DeviceList& Devices() const { return fleet_.Devices(); }
+    const CDeviceFleet::DeviceList& RemovedDevices() const { return fleet_.RemovedDevices(); }
+    CDeviceFleet& Fleet() { return fleet_; }
     CSystemMessagesLog& SystemMessagesLog() override { return *sysLog_; }
     CUserSettingsFile& SettingsFile() override { return *settingsFile_; }
-    SCoreContext& Context() { return context_; }
+    SCoreContext& Context() { return fleet_.Context(); }
 
     // Core events.
     void DeviceConnected(const SKnownFixture& entry) override;
@@ -93,6 +95,10 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost {
     void JobDone(const SJobDone& job) override;
     void Log(const SLogLine& line) override;
     EAnswer Ask(const SQuestion& question) override;
+
+    // What the fleet tells of its fixtures.
+    void FixtureAdded(CDeviceEx& device) override;
+    void FixtureLost(CDeviceEx& device) override;
 
     // What the pages may ask of the window.
     void EvaluatePageState() override;
@@ -191,11 +197,6 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost {
     std::string DocumentsFolder() const;
     void ConnectDone(CDeviceEx& device, int result);
     void RestartOrRefreshDone(CDeviceEx& device, EReplyKind replyKind, int result);
-    void RetireDevice(std::vector<std::unique_ptr<CDeviceEx>>::iterator device);
-    // Takes the device out of the list and the tree.
-    std::unique_ptr<CDeviceEx> TakeDevice(std::vector<std::unique_ptr<CDeviceEx>>::iterator device);
-    // Cancels the device's threads and waits for them, with the window's events running.
-    void WaitForDeviceThreads(CDeviceEx& device);
     static constexpr int kThreadWaitStepMs = 10;
     static constexpr int kTreeMinimumWidth = 220;
     static constexpr int kFrameSettleMs = 500;
@@ -210,14 +211,9 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost {
     bool closing_ = false;
     bool closed_ = false;  // the close sequence has run
     bool closeSequenceRunning_ = false;
-    int threadWaits_ = 0;  // waits for a device's threads in progress
     bool busyCursor_ = false;
 
-    CMainThreadQueue queue_;
-    SCoreContext context_;
-    std::unique_ptr<CThreadDeviceMonitor> monitor_;
-    std::vector<std::unique_ptr<CDeviceEx>> devices_;
-    std::vector<std::unique_ptr<CDeviceEx>> removed_;
+    CDeviceFleet fleet_;
     CDeviceEx* selectedDevice_ = nullptr;
     CDeviceEx* menuDevice_ = nullptr;  // the fixture the context menu was opened for
     QTreeWidgetItem* selectedTopNode_ = nullptr;

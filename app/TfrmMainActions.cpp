@@ -193,9 +193,7 @@ void TfrmMain::RemoveDevice() {
     if (!DeviceValid(device, true))
         return;
     const QString name = Name(*device);
-    auto listed = std::find_if(devices_.begin(), devices_.end(),
-                               [device](const auto& d) { return d.get() == device; });
-    RetireDevice(listed);
+    fleet_.Retire(*device);
     log_.Add(tr("Removed %1 manually.").arg(name));
 }
 
@@ -261,12 +259,12 @@ void TfrmMain::ReconnectDevice() {
     log_.Add(tr("Initiate Reconnect of %1 manually.").arg(Name(*device)));
     if (!DeviceValid(device, true))
         return;
-    std::lock_guard lock(context_.deviceOpenMutex);
+    std::lock_guard lock(fleet_.Context().deviceOpenMutex);
     // The monitor forgets the fixture and reports it gone at once, so the device is retired
     // here and the fixture is found anew after the bridge enumerated again.
     const std::string serial = device->GetFTDISerial();
-    if (monitor_)
-        monitor_->RemoveFixture(serial);
+    if (CThreadDeviceMonitor* monitor = fleet_.Monitor())
+        monitor->RemoveFixture(serial);
     device->Reconnect();
 }
 
@@ -276,8 +274,7 @@ void TfrmMain::ConnectDone(CDeviceEx& device, int result) {
     if (result == err::kSuccess || FindNode(&device))
         report.Append(CapabilityReport(device));
     Report(report);
-    const bool listed = std::any_of(devices_.begin(), devices_.end(),
-                                    [&device](const auto& d) { return d.get() == &device; });
+    const bool listed = fleet_.Contains(&device);
     // A new fixture whose init failed gets its node all the same, without "Connected".
     if (listed && !FindNode(&device))
         AddFixtureNode(device, result);

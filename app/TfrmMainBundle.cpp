@@ -40,7 +40,7 @@ void TfrmMain::SaveSupportBundle() {
 
     SSupportBundleInput input;
     // The fixtures of the tree, as last read; a busy one gives what it published last.
-    for (const auto& device : devices_)
+    for (const auto& device : Devices())
         if (FindNode(device.get()))
             input.fixtures.push_back(
                 {device->GetFTDISerial(),

@@ -29,7 +29,7 @@ bool TfrmMain::RenderScreenshots(const QString& folder, QString& error) {
         // A page may show the result of some work in its picture (a log read).
         CFixturePage* page = ShownFixturePage();
         if (page && page->StartScreenshotWork()) {
-            queue_.WaitUntil([this] { return !selectedDevice_ || !selectedDevice_->IsBusy(); },
+            fleet_.Queue().WaitUntil([this] { return !selectedDevice_ || !selectedDevice_->IsBusy(); },
                              std::chrono::milliseconds(10000));
             QCoreApplication::processEvents();
         }

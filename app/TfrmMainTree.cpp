@@ -79,9 +79,7 @@ QTreeWidgetItem* TfrmMain::TopLevelNode(QTreeWidgetItem* node) {
 }
 
 bool TfrmMain::DeviceValid(const CDeviceEx* device, bool quiet) {
-    const bool listed = std::any_of(devices_.begin(), devices_.end(),
-                                    [device](const auto& d) { return d.get() == device; });
-    if (device && listed && FindNode(device))
+    if (fleet_.Contains(device) && FindNode(device))
         return true;
     if (!quiet)
         CMessageBox::Show(this, tr("The device has been removed. Action discarded.").toStdString(),
@@ -177,7 +175,7 @@ bool TfrmMain::PageShows(const QWidget* page, const CDeviceEx* device) const {
 }
 
 void TfrmMain::ProcessPending() {
-    queue_.ProcessPending();
+    fleet_.Queue().ProcessPending();
     QCoreApplication::processEvents();
 }
 
@@ -193,9 +191,7 @@ void TfrmMain::ShowPage(QWidget* page) {
 
 CFixturePage* TfrmMain::PageThatAsksOnLeave() const {
     CDeviceEx* device = selectedDevice_;
-    const bool listed = std::any_of(devices_.begin(), devices_.end(),
-                                    [device](const auto& d) { return d.get() == device; });
-    if (!device || !listed || !FindNode(device))
+    if (!fleet_.Contains(device) || !FindNode(device))
         return nullptr;
     CFixturePage* page = ShownFixturePage();
     return page && page->HasUnappliedChanges(*device) ? page : nullptr;
@@ -302,20 +298,16 @@ void TfrmMain::EvaluatePageState() {
 }
 
 void TfrmMain::CleanUpTimer() {
-    for (auto it = removed_.begin(); it != removed_.end();) {
-        CDeviceEx& device = **it;
-        if (device.IsBusy()) {
-            log_.Add(tr("%1 still busy. Wait for remove...")
-                         .arg(QString::fromStdString(device.DeviceName())));
-            ++it;
-            continue;
+    fleet_.DeleteIdle(false, [this](CDeviceEx& device, bool idle) {
+        const QString name = QString::fromStdString(device.DeviceName());
+        if (!idle) {
+            log_.Add(tr("%1 still busy. Wait for remove...").arg(name));
+            return;
         }
-        log_.Add(tr("Definitely removed: %1.").arg(QString::fromStdString(device.DeviceName())));
-        std::unique_ptr<CDeviceEx> gone = std::move(*it);
-        it = removed_.erase(it);
-        if (lastStatusDevice_ == gone.get())
+        log_.Add(tr("Definitely removed: %1.").arg(name));
+        if (lastStatusDevice_ == &device)
             lastStatusDevice_ = nullptr;
-    }
+    });
 }
 
 void TfrmMain::IconTimer() {
@@ -364,75 +356,38 @@ void TfrmMain::StatusBarTimer() {
     statusPanel1_->clear();
 }
 
-void TfrmMain::DeviceConnected(const SKnownFixture& entry) {
-    if (closing_)
-        return;
-    auto device = std::make_unique<CDeviceEx>(entry, context_);
-    device->SetTimings(options_.deviceTimings);
-    device->SetUpdateFolder(settings_.updatePath);
-    CDeviceEx* started = device.get();
-    devices_.push_back(std::move(device));
-    started->StartJob(EJobKind::kInit, EReplyKind::kConnect);
+void TfrmMain::DeviceConnected(const SKnownFixture&) {
+    // The fleet adds the device; its node comes when its init ends (ConnectDone).
 }
 
-std::unique_ptr<CDeviceEx> TfrmMain::TakeDevice(
-    std::vector<std::unique_ptr<CDeviceEx>>::iterator device) {
-    ClearPageTags(device->get());
-    if (lastStatusDevice_ == device->get())
+void TfrmMain::FixtureAdded(CDeviceEx& device) {
+    device.SetTimings(options_.deviceTimings);
+    device.SetUpdateFolder(settings_.updatePath);
+}
+
+void TfrmMain::FixtureLost(CDeviceEx& device) {
+    // Out of the fleet's list already: nothing the window does from here can reach it.
+    ClearPageTags(&device);
+    if (lastStatusDevice_ == &device)
         lastStatusDevice_ = nullptr;
-    std::unique_ptr<CDeviceEx> taken = std::move(*device);
-    devices_.erase(device);
-    if (QTreeWidgetItem* node = FindNode(taken.get()))
+    if (QTreeWidgetItem* node = FindNode(&device))
         delete node;
-    if (menuDevice_ == taken.get())
+    if (menuDevice_ == &device)
         menuDevice_ = nullptr;
-    if (selectedDevice_ == taken.get()) {
+    if (selectedDevice_ == &device) {
         QTreeWidgetItem* current = tvMain_->currentItem();
         selectedTopNode_ = TopLevelNode(current);
         selectedDevice_ = NodeDevice(selectedTopNode_);
     }
-    return taken;
-}
-
-void TfrmMain::RetireDevice(std::vector<std::unique_ptr<CDeviceEx>>::iterator device) {
-    removed_.push_back(TakeDevice(device));
-}
-
-void TfrmMain::WaitForDeviceThreads(CDeviceEx& device) {
-    device.CancelThreads();
-    ++threadWaits_;
-    // The window's own events run too, not only the core's queue: a fixture unplugged in
-    // the middle of a job must not freeze the window. Events run at least once, so what
-    // was posted before the wait is not held back by it.
-    do {
-        QEventLoop loop;
-        QTimer::singleShot(kThreadWaitStepMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    } while (!device.ThreadsEnded());
-    --threadWaits_;
-    device.WaitForThreads();  // only joins now
 }
 
 void TfrmMain::DeviceDisconnected(const SKnownFixture& entry) {
     if (closing_)
         return;
-    for (int i = 0; i < tvMain_->topLevelItemCount(); ++i) {
-        CDeviceEx* device = NodeDevice(tvMain_->topLevelItem(i));
-        if (!device || !device->IsFTDISerial(entry.serial))
-            continue;
+    // The fleet takes the device out of the list and the tree next, then waits for its
+    // threads.
+    if (const CDeviceEx* device = fleet_.Find(entry.serial))
         log_.Add(tr("Disconnected: %1.").arg(QString::fromStdString(device->DeviceName())));
-        auto listed = std::find_if(devices_.begin(), devices_.end(),
-                                   [device](const auto& d) { return d.get() == device; });
-        if (listed == devices_.end())
-            break;
-        // Out of the tree and the lists while its threads end, so nothing the events run
-        // meanwhile (actions, the clean-up timer) can reach it.
-        std::unique_ptr<CDeviceEx> gone = TakeDevice(listed);
-        WaitForDeviceThreads(*gone);
-        removed_.push_back(std::move(gone));
-        queue_.ProcessPending();
-        break;
-    }
     DismissContextMenu();
 }
 

@@ -30,41 +30,33 @@ SReport BridgeInitFailureReport(const CDevice& device, int result) {
 
 CCliSession::CCliSession(std::shared_ptr<CBridgeDriver> driver, SProgramSettings settings,
                          SCliOptions options, std::ostream& messages)
-    : settings_(std::move(settings)), options_(std::move(options)), messages_(messages) {
-    context_.driver = std::move(driver);
-    context_.queue = &queue_;
-    context_.events = this;
-    context_.traceFileName = options_.traceFile;
-    context_.factoryResetGuard = settings_.factoryResetGuard;
-    monitor_ = std::make_unique<CThreadDeviceMonitor>(context_, settings_.supportedModels,
-                                                      options_.monitorTimings);
+    : settings_(std::move(settings)),
+      options_(std::move(options)),
+      messages_(messages),
+      fleet_(*this, std::move(driver), options_.traceFile) {
+    fleet_.Context().factoryResetGuard = settings_.factoryResetGuard;
+    fleet_.CreateMonitor(settings_.supportedModels, options_.monitorTimings);
 }
 
 CCliSession::~CCliSession() {
-    context_.terminating = true;
-    monitor_->Stop();
-    for (auto& device : devices_)
-        device->WaitForThreads();
-    for (auto& device : removed_)
-        device->WaitForThreads();
-    devices_.clear();
-    removed_.clear();
-    queue_.Shutdown();
+    fleet_.Shutdown();
 }
 
 void CCliSession::Start() {
-    monitor_->Start();
+    fleet_.StartMonitor();
 }
 
 bool CCliSession::WaitForFixtures(std::chrono::milliseconds stallLimit, bool untilQuiet) {
     auto ready = [this, untilQuiet] {
-        const int cycles = monitor_->Cycles();
+        const int cycles = fleet_.Monitor()->Cycles();
         if (cycles < 1 || (untilQuiet && cycles < lastConnectCycle_ + 2))
             return false;
-        return std::all_of(devices_.begin(), devices_.end(),
+        return std::all_of(Devices().begin(), Devices().end(),
                            [this](const auto& device) { return InitResult(*device) != 1; });
     };
-    auto progress = [this] { return devices_.size() + removed_.size() + jobEnds_.size(); };
+    auto progress = [this] {
+        return Devices().size() + fleet_.RemovedDevices().size() + jobEnds_.size();
+    };
     for (;;) {
         const std::size_t before = progress();
         if (!WaitUntil([&] { return ready() || progress() != before; }, stallLimit))
@@ -75,7 +67,7 @@ bool CCliSession::WaitForFixtures(std::chrono::milliseconds stallLimit, bool unt
 }
 
 bool CCliSession::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    return queue_.WaitUntil(done, timeout);
+    return fleet_.Queue().WaitUntil(done, timeout);
 }
 
 // 1 while the init job still runs.
@@ -88,27 +80,26 @@ int CCliSession::InitResult(const CDeviceEx& device) const {
 
 CDeviceEx* CCliSession::SelectDevice(std::string& error) {
     if (!options_.device.empty()) {
-        for (const auto& device : devices_)
-            if (device->IsFTDISerial(options_.device)) {
-                selected_ = device.get();
-                return device.get();
-            }
+        if (CDeviceEx* device = fleet_.Find(options_.device)) {
+            selected_ = device;
+            return device;
+        }
         error = "No fixture with FTDI serial '" + options_.device + "' found.";
         return nullptr;
     }
-    if (devices_.empty()) {
+    if (Devices().empty()) {
         error = "No fixture found.";
         return nullptr;
     }
-    if (devices_.size() > 1) {
+    if (Devices().size() > 1) {
         std::string serials;
-        for (const auto& device : devices_)
+        for (const auto& device : Devices())
             serials += (serials.empty() ? "" : ", ") + device->GetFTDISerial();
         error = "Several fixtures found (" + serials + "); choose one with --device SERIAL.";
         return nullptr;
     }
-    selected_ = devices_.front().get();
-    return devices_.front().get();
+    selected_ = Devices().front().get();
+    return Devices().front().get();
 }
 
 void CCliSession::EmitCommandResults(int exitStatus) {
@@ -255,39 +246,24 @@ EAnswer CCliSession::Answer(const SQuestion& question) {
 }
 
 void CCliSession::DeviceConnected(const SKnownFixture& entry) {
-    if (context_.terminating)
-        return;  // the command is done; no new reads
     Emit("found", {{"description", QString::fromStdString(entry.description)}}, entry.serial);
-    lastConnectCycle_ = monitor_->Cycles();
-    auto device = std::make_unique<CDeviceEx>(entry, context_);
-    CDeviceEx* started = device.get();
-    devices_.push_back(std::move(device));
-    started->StartJob(EJobKind::kInit, EReplyKind::kConnect);
+    lastConnectCycle_ = fleet_.Monitor()->Cycles();
 }
 
 void CCliSession::DeviceDisconnected(const SKnownFixture& entry) {
-    auto found = std::find_if(devices_.begin(), devices_.end(), [&](const auto& device) {
-        return device->IsFTDISerial(entry.serial);
-    });
-    if (found == devices_.end())
+    const CDeviceEx* device = fleet_.Find(entry.serial);
+    if (!device)
         return;
     Emit("lost", {{"description", QString::fromStdString(entry.description)}}, entry.serial);
-    SystemMessage({FormatText("Disconnected: %s.", (*found)->DeviceName().c_str())}, entry.serial);
-    (*found)->WaitForThreads();
-    removed_.push_back(std::move(*found));
-    devices_.erase(found);
+    SystemMessage({FormatText("Disconnected: %s.", device->DeviceName().c_str())}, entry.serial);
 }
 
 void CCliSession::ForgetRemoved() {
-    if (removed_.empty())
-        return;
-    queue_.ProcessPending();  // nothing queued may still name a device ended here
-    for (const auto& device : removed_) {
-        std::erase_if(jobEnds_, [&](const SJobEnd& end) { return end.device == device.get(); });
-        if (selected_ == device.get())
+    fleet_.ForgetRemoved([this](CDeviceEx& device) {
+        std::erase_if(jobEnds_, [&](const SJobEnd& end) { return end.device == &device; });
+        if (selected_ == &device)
             selected_ = nullptr;
-    }
-    removed_.clear();
+    });
 }
 
 void CCliSession::SetUpdateHandlers(DeviceHandler versionsChecked, DeviceHandler updateProgress,

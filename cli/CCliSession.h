@@ -9,6 +9,7 @@
 
 #include "cli/CliEvents.h"
 #include "device/CDeviceEx.h"
+#include "device/CDeviceFleet.h"
 #include "device/CThreadDeviceMonitor.h"
 #include "device/CoreEvents.h"
 #include "device/DeviceReports.h"
@@ -27,8 +28,8 @@ struct SCliOptions {
     bool noHistory = false;                // --no-history
 };
 
-// The core as the command line runs it: the monitor finds the fixtures, each gets a device
-// that reads it, and the command waits on the main-thread queue for what it needs.
+// The core as the command line runs it: the fleet's monitor finds the fixtures, each gets a
+// device that reads it, and the command waits on the main-thread queue for what it needs.
 class CCliSession : public CCoreEvents {
   public:
     CCliSession(std::shared_ptr<CBridgeDriver> driver, SProgramSettings settings,
@@ -50,7 +51,7 @@ class CCliSession : public CCoreEvents {
     // Ends the fixtures that are gone, with what is kept of their jobs, for a command that
     // runs for ever and holds no fixture of its own (the monitor).
     void ForgetRemoved();
-    bool HasRemoved() const { return !removed_.empty(); }
+    bool HasRemoved() const { return !fleet_.RemovedDevices().empty(); }
     // Init result of a device, once its init job has ended.
     int InitResult(const CDeviceEx& device) const;
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
@@ -78,11 +79,12 @@ class CCliSession : public CCoreEvents {
     void ResultsEmitted() { resultsEmitted_ = true; }
 
     const SCliOptions& Options() const { return options_; }
-    SCoreContext& Context() { return context_; }
-    CThreadDeviceMonitor& Monitor() { return *monitor_; }
-    CMainThreadQueue& Queue() { return queue_; }
+    SCoreContext& Context() { return fleet_.Context(); }
+    CThreadDeviceMonitor& Monitor() { return *fleet_.Monitor(); }
+    CMainThreadQueue& Queue() { return fleet_.Queue(); }
     const SProgramSettings& Settings() const { return settings_; }
-    const std::vector<std::unique_ptr<CDeviceEx>>& Devices() const { return devices_; }
+    const CDeviceFleet::DeviceList& Devices() const { return fleet_.Devices(); }
+    CDeviceFleet& Fleet() { return fleet_; }
 
     // Core events.
     void DeviceConnected(const SKnownFixture& entry) override;
@@ -109,16 +111,11 @@ class CCliSession : public CCoreEvents {
     void SystemMessage(const SLogLine& line, const std::string& serial);
     // Lines of a report, as system messages or as the command's own, then its box.
     void ShowReport(const SReport& report, bool systemMessages, const std::string& serial);
-    void RetireDevices();
 
     SProgramSettings settings_;
     SCliOptions options_;
     std::ostream& messages_;
-    CMainThreadQueue queue_;
-    SCoreContext context_;
-    std::unique_ptr<CThreadDeviceMonitor> monitor_;
-    std::vector<std::unique_ptr<CDeviceEx>> devices_;
-    std::vector<std::unique_ptr<CDeviceEx>> removed_;
+    CDeviceFleet fleet_;
     std::vector<SJobEnd> jobEnds_;
     int lastConnectCycle_ = -1;  // the monitor's cycle that reported the newest fixture
     std::string lastPrinted_;

@@ -28,7 +28,7 @@ TEST_F(WindowTest, UnpluggingAnIdentifyingFixtureKeepsTheWindowRunning) {
         &w, [&] { postedDuringWait = inDisconnect; }, Qt::QueuedConnection);
     // As the monitor reports it, on the main thread.
     inDisconnect = true;
-    w.DeviceDisconnected(SKnownFixture{s.ftdiSerial, s.ftdiDescription, 0});
+    w.Fleet().DeviceDisconnected(SKnownFixture{s.ftdiSerial, s.ftdiDescription, 0});
     inDisconnect = false;
 
     EXPECT_TRUE(timerDuringWait);
@@ -39,5 +39,24 @@ TEST_F(WindowTest, UnpluggingAnIdentifyingFixtureKeepsTheWindowRunning) {
     EXPECT_TRUE(w.Devices().empty());
     ASSERT_EQ(w.RemovedDevices().size(), 1u);
     EXPECT_FALSE(w.RemovedDevices()[0]->JobRunning());
+    EXPECT_EQ(Tree()->topLevelItemCount(), 1) << "only the fixed node";
+}
+
+// Gone before its first read ended: no node comes for it when that read ends.
+TEST_F(WindowTest, FixtureUnpluggedDuringItsFirstReadGetsNoNode) {
+    const SSimScenario s = CurrentFixture();
+    auto fixture = sim->Plug(s);
+    sim->SetLineTiming({true, 200, true});  // a slow bridge: the read takes seconds
+    TfrmMain& w = Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Devices().empty(); }, 10000));
+    ASSERT_TRUE(w.Devices()[0]->IsBusy());
+    ASSERT_EQ(Tree()->topLevelItemCount(), 1) << "no node while the first read runs";
+
+    w.Fleet().DeviceDisconnected(SKnownFixture{s.ftdiSerial, s.ftdiDescription, 0});
+    EXPECT_TRUE(w.Devices().empty());
+    ASSERT_EQ(w.RemovedDevices().size(), 1u);
+    EXPECT_FALSE(w.RemovedDevices()[0]->JobRunning());
+    QTest::qWait(300);  // what the read's end queued has run
+    EXPECT_TRUE(LogText().contains("Disconnected: "));
     EXPECT_EQ(Tree()->topLevelItemCount(), 1) << "only the fixed node";
 }
