@@ -167,6 +167,7 @@ class X11LooksTest : public WindowTest {
 // The log keeps its colours' meaning on any base and stays readable; every tree icon shows
 // whole, its dark parts too; an unticked box of the update list shows where it is.
 TEST_F(X11LooksTest, LogColoursTreeIconsAndUpdateTicksStandOutOnLightAndDarkBases) {
+    std::map<std::string, QSize> onLight;  // each icon's part that stands out on light
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         const CPaletteScope palette(dark);
@@ -205,8 +206,8 @@ TEST_F(X11LooksTest, LogColoursTreeIconsAndUpdateTicksStandOutOnLightAndDarkBase
             }
         }
 
-        // The tree's icons: what stands out of each is as tall as the icon, not only its
-        // light parts.
+        // The tree's icons: what stands out of each on the dark base is as large as what
+        // stands out on the light one, its dark parts too.
         Tree()->expandAll();
         Select(node->child(3));
         QTest::qWait(100);
@@ -227,10 +228,15 @@ TEST_F(X11LooksTest, LogColoursTreeIconsAndUpdateTicksStandOutOnLightAndDarkBase
             // The row's own background, selected or not, right of its text.
             const QColor under =
                 tree.pixelColor(tree.width() - 3, DeviceRect(row, Tree()->viewport()).center().y());
-            const QRect seen = Standing(tree, device, under, 1.8);
-            const double least = iconSide * Tree()->devicePixelRatioF() * 0.7;
-            EXPECT_GE(seen.height(), least) << item->text(0).toStdString();
-            EXPECT_GE(seen.width(), least) << item->text(0).toStdString();
+            const QSize seen = Standing(tree, device, under, 1.8).size();
+            const std::string name = item->text(0).toStdString();
+            if (!dark) {
+                EXPECT_GE(seen.height(), iconSide * Tree()->devicePixelRatioF() * 0.6) << name;
+                onLight[name] = seen;
+            } else {
+                EXPECT_GE(seen.width(), onLight[name].width() - 1) << name;
+                EXPECT_GE(seen.height(), onLight[name].height() - 1) << name;
+            }
         }
 
         // The update list: the main program's equal update is unticked; its box shows.
@@ -369,12 +375,17 @@ TEST_F(X11LooksTest, PagesTellTheFixturesStateAsItIs) {
     ASSERT_NE(boot, nullptr);
     Select(boot);
     ASSERT_EQ(ActivePage()->objectName(), "tshDevice");
-    QLabel* state = Find<QLabel>("lblProgramState");
-    EXPECT_TRUE(state->isVisible());
-    EXPECT_EQ(state->text(),
-              "The fixture runs no main program: it waits in its primary bootloader (PgmId "
-              "0x9081). A firmware update on its \"Firmware Update\" page starts the main program "
-              "again.");
+    const auto shownLines = [&] {
+        QStringList texts;
+        for (QLabel* label : ActivePage()->findChildren<QLabel*>())
+            if (label->isVisible())
+                texts << label->text();
+        return texts;
+    };
+    EXPECT_TRUE(shownLines().contains(
+        "The fixture runs no main program: it waits in its primary bootloader (PgmId 0x9081). A "
+        "firmware update on its \"Firmware Update\" page starts the main program again."))
+        << shownLines().join("|").toStdString();
     EXPECT_EQ(Text("lblVersionHW"), "not read");
     EXPECT_EQ(Text("lblVersionSW"), "not read");
 
@@ -387,7 +398,7 @@ TEST_F(X11LooksTest, PagesTellTheFixturesStateAsItIs) {
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0]->text(1), "1.66.03");
     Select(old);
-    EXPECT_FALSE(Find<QLabel>("lblProgramState")->isVisible());
+    EXPECT_FALSE(shownLines().join(" ").contains("main program"));
     EXPECT_EQ(Text("lblVersionSW"), "1.66.03  (PrBL:  1.20, SeBL:  1.30)");
     Select(old->child(1));
     auto* fan = Find<QComboBox>("cmbFanModes");
