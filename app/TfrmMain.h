@@ -113,7 +113,7 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost, publi
     CDeviceEx* SelectedDevice() const override { return selectedDevice_; }
     std::vector<CDeviceEx*> ConnectedDevices() const override {
         std::vector<CDeviceEx*> all;
-        for (const auto& device : devices_)
+        for (const auto& device : fleet_.Devices())
             all.push_back(device.get());
         return all;
     }
