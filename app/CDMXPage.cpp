@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,12 +55,12 @@ CDMXPage::CDMXPage(IPageHost& window, QWidget* parent) : CFixturePage(parent), w
     AddTitle(grid, 0, "lblDMXModesVersion", tr("DMX Implementation:"));
     edtDMXModesVersion_ = new QLineEdit(this);
     edtDMXModesVersion_->setObjectName("edtDMXModesVersion");
-    edtDMXModesVersion_->setReadOnly(true);
+    ShowReadOnly(edtDMXModesVersion_);
     edtDMXModesVersion_->setFixedWidth(70);
     SetCentred(edtDMXModesVersion_);
     lblOpenDMXModesVersion_ = new CLinkLabel(this);
     lblOpenDMXModesVersion_->setObjectName("lblOpenDMXModesVersion");
-    lblOpenDMXModesVersion_->setText(tr("Details "));
+    lblOpenDMXModesVersion_->setText(tr("&Details "));
     auto* versionRow = new QHBoxLayout;
     versionRow->addWidget(edtDMXModesVersion_);
     versionRow->addSpacing(8);
@@ -323,15 +324,21 @@ void CDMXPage::cmdOpenDMXModesVersionClick() {
                                          "CDMXPage", "Unable to open\n%s\n\nError %d: %s")),
                                      shown.c_str(), error, reason));
     } else {
+        // The file is there and readable: what is missing is a program that opens it.
+        const std::string suffix = QFileInfo(path).suffix().toStdString();
         ReportOpenFailure(
-            FormatText(
-                qUtf8Printable(QCoreApplication::translate(
-                    "CDMXPage", "Unable to open %s. Error %d (no error description available)")),
-                shown.c_str(), error),
-            FormatText(
-                qUtf8Printable(QCoreApplication::translate(
-                    "CDMXPage", "Unable to open\n%s\n\nError %d (no error description available)")),
-                shown.c_str(), error));
+            FormatText(qUtf8Printable(QCoreApplication::translate(
+                           "CDMXPage",
+                           "Unable to open %s. No program that opens .%s files is set up on this "
+                           "desktop: install one (for .html a web browser) or make one the "
+                           "default.")),
+                       shown.c_str(), suffix.c_str()),
+            FormatText(qUtf8Printable(QCoreApplication::translate(
+                           "CDMXPage",
+                           "Unable to open\n%s\n\nNo program that opens .%s files is set up on "
+                           "this desktop: install one (for .html a web browser) or make one the "
+                           "default.")),
+                       shown.c_str(), suffix.c_str()));
     }
 }
 

@@ -16,11 +16,15 @@ class CDevicePage : public CFixturePage {
     void Fill(CDeviceEx& device) override;
     // Shows the fan's serial only where the fixture has one.
     void EvaluateState(CDeviceEx& device, bool ready) override;
+    void VersionsChecked(CDeviceEx& device, int result) override;
 
   private:
     QLabel* AddRow(QGridLayout* grid, const char* titleName, const char* title,
                    const char* valueName);
 
+    const CDeviceEx* shown_ = nullptr;  // compared only, never used: it may be gone
+    bool listSettled_ = false;
+    QLabel* programState_;
     QLabel* description_;
     QLabel* serial_;
     QLabel* manufacturer_;

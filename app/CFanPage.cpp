@@ -45,6 +45,12 @@ void CFanPage::Fill(CDeviceEx& device) {
     cmbFanModes_->clear();
     for (const std::string& mode : device.FanModes())
         cmbFanModes_->addItem(QString::fromStdString(mode));
+    // As the DMX page's signal-loss list: an empty list says so rather than showing nothing.
+    if (cmbFanModes_->count() == 0) {
+        cmbFanModes_->addItem(tr("not available"));
+        cmbFanModes_->setCurrentIndex(0);
+        return;
+    }
     cmbFanModes_->setCurrentIndex(device.FanModeIndex());
 }
 

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include "app/ReadableColour.h"
 #include "app/RtfWriter.h"
 
 CRELog::CRELog(QPlainTextEdit* edit) {
@@ -69,7 +70,11 @@ void CRELog::Output(const QString& text, int style, uint32_t colour) {
     QTextCursor cursor(edit_->document());
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat format;
-    format.setForeground(colour == logcolour::kDefault ? defaultColour_ : ToColor(colour));
+    // A colour keeps its meaning (red an error, blue the monitor) but is made readable on the
+    // base the log is drawn on, light or dark.
+    format.setForeground(colour == logcolour::kDefault
+                             ? defaultColour_
+                             : ReadableOn(ToColor(colour), edit_->palette().color(QPalette::Base)));
     const int bits = style == logstyle::kNone ? defaultStyle_ : style;
     format.setFontWeight(bits & logstyle::kBold ? QFont::Bold : QFont::Normal);
     format.setFontItalic(bits & logstyle::kItalic);

@@ -83,7 +83,8 @@ CSettingsPage::CSettingsPage(IPageHost& window, QWidget* parent)
               "edtSettingsServiceLogPath", "cmdSettingsBrowseServiceLogPath",
               QT_TR_NOOP("Folder for Service Log and Error Log files:"), &s.saveLogPath,
               kSaveLogPath, true);
-    saveSystemMessages_ = new QCheckBox(tr("Save system messages log to folder"), logs);
+    saveSystemMessages_ =
+        new QCheckBox(WithMnemonic(tr("Save system messages log to folder")), logs);
     saveSystemMessages_->setObjectName("chkSettingsSaveSystemMessagesLog");
     connect(saveSystemMessages_, &QCheckBox::clicked, this,
             &CSettingsPage::SystemMessagesBoxClicked);
@@ -101,7 +102,7 @@ CSettingsPage::CSettingsPage(IPageHost& window, QWidget* parent)
     label->setObjectName("lblSettingsChangeSerialsLogPath");
     auto* edit = new QLineEdit(changeSerials);
     edit->setObjectName("edtSettingsChangeSerialsLogPath");
-    edit->setReadOnly(true);
+    ShowReadOnly(edit);
     auto* button = new QPushButton("...", changeSerials);
     button->setObjectName("cmdSettingsBrowseChangeSerialsLogPath");
     row->addWidget(label);
@@ -117,7 +118,7 @@ CSettingsPage::CSettingsPage(IPageHost& window, QWidget* parent)
 void CSettingsPage::AddBridgeGroup(QVBoxLayout* layout) {
     QGroupBox* bridges = AddGroup(this, layout, "grpSettingsBridges", "USB bridges");
     auto* row = new QHBoxLayout;
-    auto* driverLabel = new QLabel(tr("Bridge driver:"), bridges);
+    auto* driverLabel = new QLabel(WithMnemonic(tr("Bridge driver:")), bridges);
     driverLabel->setObjectName("lblSettingsBridgeDriver");
     bridgeDriver_ = new QComboBox(bridges);
     bridgeDriver_->setObjectName("cmbSettingsBridgeDriver");
@@ -126,14 +127,16 @@ void CSettingsPage::AddBridgeGroup(QVBoxLayout* layout) {
         tr("auto: libftdi where the USB bus can be opened, else tty; libftdi: USB through libusb; "
            "tty: the kernel's ttyUSB ports and the serial ports below; sim: simulated fixtures"));
     connect(bridgeDriver_, &QComboBox::activated, this, &CSettingsPage::BridgeDriverChosen);
+    driverLabel->setBuddy(bridgeDriver_);
     row->addWidget(driverLabel);
     row->addWidget(bridgeDriver_);
     row->addStretch(1);
     Layout(bridges)->addLayout(row);
 
     auto* portsLabel = new QLabel(
-        tr("Serial ports that stand for fixtures (PATH[,SERIAL[,DESCRIPTION]], separated by "
-           "\";\"):"),
+        WithMnemonic(
+            tr("Serial ports that stand for fixtures (PATH[,SERIAL[,DESCRIPTION]], separated by "
+               "\";\"):")),
         bridges);
     portsLabel->setObjectName("lblSettingsTtyPorts");
     Layout(bridges)->addWidget(portsLabel);
@@ -143,6 +146,7 @@ void CSettingsPage::AddBridgeGroup(QVBoxLayout* layout) {
         tr("For example /dev/ttyS4,QS0004,Quantar QL-Wash; used by the tty driver, and by auto, "
            "which then takes the tty driver"));
     connect(ttyPorts_, &QLineEdit::editingFinished, this, &CSettingsPage::TtyPortsEdited);
+    portsLabel->setBuddy(ttyPorts_);
     Layout(bridges)->addWidget(ttyPorts_);
 
     auto* note = new QLabel(
@@ -183,9 +187,26 @@ void CSettingsPage::TtyPortsEdited() {
     window_.SettingsFile().WriteString(kTtyPorts, joined);
 }
 
+QString CSettingsPage::WithMnemonic(const QString& text) {
+    const auto free = [&](qsizetype i) {
+        return text[i].isLetter() && !mnemonics_.contains(text[i].toLower());
+    };
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < text.size() && at < 0; ++i)
+        if ((i == 0 || text[i - 1].isSpace()) && free(i))
+            at = i;
+    for (qsizetype i = 0; i < text.size() && at < 0; ++i)
+        if (free(i))
+            at = i;
+    if (at < 0)
+        return text;
+    mnemonics_ += text[at].toLower();
+    return QString(text).insert(at, '&');
+}
+
 QCheckBox* CSettingsPage::AddBox(QGroupBox* group, const char* name, const char* caption,
                                  bool* setting, const char* key) {
-    auto* box = new QCheckBox(tr(caption), group);
+    auto* box = new QCheckBox(WithMnemonic(tr(caption)), group);
     box->setObjectName(name);
     connect(box, &QCheckBox::clicked, this, [this, setting, key](bool checked) {
         if (window_.SuppressEvents())
@@ -201,18 +222,22 @@ QCheckBox* CSettingsPage::AddBox(QGroupBox* group, const char* name, const char*
 QLineEdit* CSettingsPage::AddFolder(QGroupBox* group, const char* label, const char* editName,
                                     const char* buttonName, const char* title, std::string* setting,
                                     const char* key, bool newFolderButton) {
+    QLabel* caption = nullptr;
     if (label) {
-        auto* caption = new QLabel(tr(label), group);
+        caption = new QLabel(WithMnemonic(tr(label)), group);
         caption->setObjectName(QString(editName).replace("edt", "lbl"));
         Layout(group)->addWidget(caption);
     }
     auto* row = new QHBoxLayout;
     auto* edit = new QLineEdit(group);
     edit->setObjectName(editName);
-    edit->setReadOnly(true);
+    ShowReadOnly(edit);
     auto* button = new QPushButton("...", group);
     button->setObjectName(buttonName);
     button->setFixedWidth(32);
+    // The folder is chosen, never typed: the mnemonic goes to the button that chooses it.
+    if (caption)
+        caption->setBuddy(button);
     connect(button, &QPushButton::clicked, this, [this, title, setting, key, newFolderButton] {
         Browse(title, setting, key, newFolderButton);
     });

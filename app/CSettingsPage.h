@@ -33,6 +33,9 @@ class CSettingsPage : public QWidget {
         std::string* value = nullptr;
     };
 
+    // The text with a mnemonic no other control of the page has: the first letter of a word
+    // if one is free, else any free letter; the text as it is when none is.
+    QString WithMnemonic(const QString& text);
     QCheckBox* AddBox(QGroupBox* group, const char* name, const char* caption, bool* setting,
                       const char* key);
     QLineEdit* AddFolder(QGroupBox* group, const char* label, const char* editName,
@@ -49,6 +52,7 @@ class CSettingsPage : public QWidget {
     QCheckBox* saveSystemMessages_ = nullptr;
     std::vector<SFolderRow> folders_;
     std::vector<std::pair<QCheckBox*, bool*>> boxes_;
+    QString mnemonics_;  // the letters the page's mnemonics took, lower case
     QComboBox* bridgeDriver_ = nullptr;
     QLineEdit* ttyPorts_ = nullptr;
 };

@@ -1,6 +1,11 @@
 #include "CUpdateListView.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "app/ToolTipText.h"
 
@@ -8,16 +13,53 @@ namespace {
 constexpr int kPgmIdRole = Qt::UserRole;
 constexpr int kTickedRole = Qt::UserRole + 1;  // the tick as the program set it
 enum EColumn { kComponent, kCurrent, kUpdate, kFile, kColumns };
+// The least widths; a column is wider where its texts need it at the font in use.
+constexpr int kLeastWidths[kColumns] = {160, 100, 100, 192};
+
+QColor Between(const QColor& a, const QColor& b, int partsOfA, int parts) {
+    const auto mix = [&](int x, int y) { return (x * partsOfA + y * (parts - partsOfA)) / parts; };
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+}
+
+// Grid lines between the cells, as a report list has them, and the check box's edge, in
+// colours between the text and the base, so both show on a light and on a dark base: many
+// desktop styles draw the box's edge a shade off the window colour, which vanishes on a dark
+// base. The lines are drawn here: a style sheet would take the boxes from the desktop's style.
+class CGridDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QColor text = option.palette.color(QPalette::Text);
+        const QColor base = option.palette.color(QPalette::Base);
+        painter->save();
+        painter->setPen(Between(text, base, 1, 4));
+        const QRect r = option.rect;
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        if (item.features & QStyleOptionViewItem::HasCheckIndicator) {
+            const QWidget* view = item.widget;
+            QStyle* style = view ? view->style() : QApplication::style();
+            const QRect box =
+                style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &item, view);
+            painter->setPen(Between(text, base, 2, 3));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(box.adjusted(0, 0, -1, -1));
+        }
+        painter->restore();
+    }
+};
 }  // namespace
 
 CUpdateListView::CUpdateListView(QWidget* parent) : QTreeWidget(parent) {
     setObjectName("lvUpdates");
     setColumnCount(kColumns);
     setHeaderLabels({tr("Component"), tr("Current version"), tr("Update version"), tr("File")});
-    setColumnWidth(kComponent, 160);
-    setColumnWidth(kCurrent, 100);
-    setColumnWidth(kUpdate, 100);
-    setColumnWidth(kFile, 192);
+    for (int column = 0; column < kColumns; ++column)
+        setColumnWidth(column, kLeastWidths[column]);
     headerItem()->setTextAlignment(kCurrent, Qt::AlignCenter);
     headerItem()->setTextAlignment(kUpdate, Qt::AlignCenter);
     setRootIsDecorated(false);
@@ -27,10 +69,7 @@ CUpdateListView::CUpdateListView(QWidget* parent) : QTreeWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Grid lines between the cells, as a report list has them.
-    setStyleSheet(
-        "QTreeWidget::item { border-right: 1px solid palette(midlight); "
-        "border-bottom: 1px solid palette(midlight); }");
+    setItemDelegate(new CGridDelegate(this));
     connect(this, &QTreeWidget::itemChanged, this, &CUpdateListView::ItemChanged);
 }
 
@@ -50,6 +89,19 @@ void CUpdateListView::Fill(const std::vector<SUpdateRow>& rows) {
     }
     addTopLevelItems(items);
     programChange_ = false;
+    FitColumns();
+}
+
+void CUpdateListView::FitColumns() {
+    for (int column = 0; column < kColumns; ++column)
+        setColumnWidth(column, std::max({kLeastWidths[column], sizeHintForColumn(column),
+                                         header()->sectionSizeHint(column)}));
+}
+
+void CUpdateListView::changeEvent(QEvent* event) {
+    QTreeWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        FitColumns();
 }
 
 void CUpdateListView::SetRow(const SUpdateRow& row, bool withTick) {
@@ -62,6 +114,7 @@ void CUpdateListView::SetRow(const SUpdateRow& row, bool withTick) {
         SetCheck(item, row.ticked);
     SetTip(item, row.tip);
     programChange_ = false;
+    FitColumns();
 }
 
 void CUpdateListView::SetTicked(uint16_t pgmId, bool ticked, const QString& tip) {

@@ -36,7 +36,12 @@ class CUpdateListView : public QTreeWidget {
   signals:
     void TickRequested(uint16_t pgmId, bool ticked);
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
+    // Each column at least its least width, wider where its texts need it.
+    void FitColumns();
     QTreeWidgetItem* Find(uint16_t pgmId) const;
     void ItemChanged(QTreeWidgetItem* item, int column);
     void SetTip(QTreeWidgetItem* item, const QString& tip);

@@ -15,6 +15,7 @@
 #include "app/CProgressGauge.h"
 #include "app/CRELog.h"
 #include "app/CUpdateListView.h"
+#include "app/EditHelpers.h"
 #include "app/IPageHost.h"
 #include "app/ToolTipText.h"
 #include "device/CDeviceEx.h"
@@ -58,7 +59,7 @@ CUpdatePage::CUpdatePage(IPageHost& window, QWidget* parent)
     folderLabel->setObjectName("lblUpdatePath");
     edtUpdatePath_ = new QLineEdit(this);
     edtUpdatePath_->setObjectName("edtUpdatePath");
-    edtUpdatePath_->setReadOnly(true);
+    ShowReadOnly(edtUpdatePath_);
     folderLabel->setBuddy(edtUpdatePath_);
     cmdBrowseUpdatePath_ = new QPushButton("...", this);
     cmdBrowseUpdatePath_->setObjectName("cmdBrowseUpdatePath");
@@ -292,8 +293,15 @@ void CUpdatePage::cmdBrowseUpdatePathClick() {
         return;
     }
     edtUpdatePath_->setText(QString::fromStdString(folder));
-    // The global folder, in the settings file too, only when the user wants it to follow.
+    // The global folder, in the settings file too, only when the user wants it to follow; the
+    // other fixtures still on the old global folder follow it as well (one set apart keeps its
+    // own, and one whose list a worker holds keeps the folder it works from).
     if (window_.Settings().changeGlobalUpdateFilesPath) {
+        const std::string oldGlobal = WithTrailingSlash(window_.Settings().updatePath);
+        for (CDeviceEx* other : window_.ConnectedDevices())
+            if (other != device && other->UpdateFolder() == oldGlobal &&
+                !WorkerHoldsUpdateList(*other))
+                other->SetUpdateFolder(folder);
         window_.MutableSettings().updatePath = folder;
         window_.SettingsFile().WriteString(userkey::kUpdatePath, folder);
     }

@@ -1,5 +1,7 @@
 #include "EditHelpers.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +12,33 @@
 
 void SetDigitsOnly(QLineEdit* edit) {
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+}
+
+namespace {
+void TakeWindowColour(QLineEdit* edit) {
+    QPalette colours = QApplication::palette(edit);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        colours.setBrush(group, QPalette::Base, colours.brush(group, QPalette::Window));
+    edit->setPalette(colours);
+}
+
+// Takes the window colour again when the desktop's palette changes.
+class CReadOnlyLook : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ApplicationPaletteChange)
+            TakeWindowColour(static_cast<QLineEdit*>(watched));
+        return false;
+    }
+};
+}  // namespace
+
+void ShowReadOnly(QLineEdit* edit) {
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::ClickFocus);
+    TakeWindowColour(edit);
+    edit->installEventFilter(new CReadOnlyLook(edit));
 }
 
 void SetCentred(QLineEdit* edit) {

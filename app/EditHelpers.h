@@ -7,6 +7,10 @@ class QPlainTextEdit;
 
 // Lets the edit take digits only.
 void SetDigitsOnly(QLineEdit* edit);
+// A field only shown, not typed in: read-only, on the window's colour rather than the input
+// fields' base (also after the desktop's palette changes), and no Tab stop; a click still
+// focuses it, so its text can be selected and copied.
+void ShowReadOnly(QLineEdit* edit);
 // Centres the edit's text.
 void SetCentred(QLineEdit* edit);
 // Shows path in the edit, shortened with an ellipsis in the middle to fit its width.

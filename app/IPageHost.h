@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CDeviceEx;
 class CRELog;
@@ -28,6 +29,8 @@ class IPageHost {
     virtual const std::string& ProgramSettingsFile() const = 0;
 
     virtual CDeviceEx* SelectedDevice() const = 0;
+    // Every connected device, in tree order.
+    virtual std::vector<CDeviceEx*> ConnectedDevices() const = 0;
     // True when the device still has a node and is in the device list; else, unless quiet,
     // the "removed" box.
     virtual bool DeviceValid(const CDeviceEx* device, bool quiet) = 0;

@@ -29,6 +29,7 @@
 #include "app/CSupportBundleSave.h"
 #include "app/CUpdatePage.h"
 #include "app/PathCreation.h"
+#include "app/ReadableColour.h"
 #include "app/ToolTipTimes.h"
 #include "app/TreeIcons.h"
 #include "device/DeviceReports.h"
@@ -143,11 +144,9 @@ void TfrmMain::BuildControls() {
     tvMain_->setColumnCount(1);
     tvMain_->setContextMenuPolicy(Qt::CustomContextMenu);
     tvMain_->setMinimumWidth(kTreeMinimumWidth);
-    // The selected node keeps the highlight while the tree has no focus.
-    QPalette colours = tvMain_->palette();
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
-        colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
-    tvMain_->setPalette(colours);
+    // The selected node keeps a highlight while the tree has no focus, a paler one, so the
+    // focus shows where it is.
+    tvMain_->setPalette(WithPaleInactiveHighlight(tvMain_->palette()));
 
     auto* right = new QWidget(splitter);
     auto* rightLayout = new QVBoxLayout(right);

@@ -111,6 +111,12 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost, publi
     const SProgramSettings& ProgramSettings() const override { return programSettings_; }
     const std::string& ProgramSettingsFile() const override { return options_.programSettingsFile; }
     CDeviceEx* SelectedDevice() const override { return selectedDevice_; }
+    std::vector<CDeviceEx*> ConnectedDevices() const override {
+        std::vector<CDeviceEx*> all;
+        for (const auto& device : fleet_.Devices())
+            all.push_back(device.get());
+        return all;
+    }
     bool PageShows(const QWidget* page, const CDeviceEx* device) const override;
     void Report(const SReport& report) override;
     void ProcessPending() override;

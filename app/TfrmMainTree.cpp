@@ -400,6 +400,7 @@ void TfrmMain::RefreshView(CDeviceEx&, int) {
 void TfrmMain::VersionsChecked(CDeviceEx& device, int result) {
     if (closing_)
         return;
+    tshDevice_->VersionsChecked(device, result);
     for (const SFixturePageNode& page : fixturePages_)
         page.page->VersionsChecked(device, result);
     EvaluatePageState();

@@ -1,9 +1,11 @@
 #include "TreeIcons.h"
 
 #include <QFile>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -50,13 +52,41 @@ QPixmap Render(QSvgRenderer& renderer, int size) {
     return pixmap;
 }
 
+// The picture on a light rim one sixteenth of its size wide: the dark outlines show it on a
+// light base, the rim on a dark one.
+QPixmap WithRim(const QPixmap& picture) {
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int size = image.width();
+    const int reach = std::max(1, size / 16);
+    QImage rim(image.size(), QImage::Format_ARGB32_Premultiplied);
+    rim.fill(Qt::transparent);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            int alpha = 0;
+            for (int dy = -reach; dy <= reach; ++dy)
+                for (int dx = -reach; dx <= reach; ++dx) {
+                    const int nx = x + dx;
+                    const int ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < size && ny < size)
+                        alpha = std::max(alpha, qAlpha(image.pixel(nx, ny)));
+                }
+            const int level = alpha * 235 / 255;  // premultiplied light grey
+            rim.setPixel(x, y, qRgba(level, level, level, alpha));
+        }
+    }
+    QPainter p(&rim);
+    p.drawImage(0, 0, image);
+    p.end();
+    return QPixmap::fromImage(rim);
+}
+
 QIcon Draw(int index) {
     QSvgRenderer renderer(Svg(index));
     QIcon icon;
     for (int size : kSizes) {
-        const QPixmap pixmap = Render(renderer, size);
-        // The selected image is the same as the normal one: every icon has dark outlines and
-        // light parts, so it shows on the selection colour as on the base.
+        const QPixmap pixmap = WithRim(Render(renderer, size));
+        // The selected image is the same as the normal one: dark outlines on a light rim show
+        // on the selection colour as on the base.
         icon.addPixmap(pixmap, QIcon::Normal);
         icon.addPixmap(pixmap, QIcon::Selected);
     }

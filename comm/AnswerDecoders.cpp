@@ -86,6 +86,7 @@ int DecodeVersions(const STelegram& answer, SVersionAnswer& versions) {
         versions.mainMajor = d[6];
         versions.mainMinor = d[8];
         versions.mainBuild = d[7];
+        versions.mainBuildSent = true;
     } else {
         versions.mainMajor = d[7];
         versions.mainMinor = d[6];

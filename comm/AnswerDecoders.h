@@ -21,6 +21,7 @@ struct SVersionAnswer {
     uint8_t mainMajor = 0;
     uint8_t mainMinor = 0;
     uint8_t mainBuild = 0;
+    bool mainBuildSent = false;  // the short form has no build: 0 then is not the fixture's
 };
 
 // How a programming status answer ends the bootloader's step.

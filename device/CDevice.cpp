@@ -167,6 +167,9 @@ SProgramVersion CDevice::MainVersion() const {
 bool CDevice::HasExtendedVersion() const {
     return Read([](const SData& d) { return d.extendedVersion; });
 }
+bool CDevice::MainBuildKnown() const {
+    return Read([](const SData& d) { return d.mainBuildKnown; });
+}
 uint16_t CDevice::RunningPgmId() const {
     return Read([](const SData& d) { return d.runningPgmId; });
 }

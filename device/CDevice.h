@@ -58,6 +58,7 @@ class CDevice {
         std::string calibrationDate;
         std::array<uint8_t, 32> versionBlock{};
         bool extendedVersion = false;
+        bool mainBuildKnown = false;  // the versions answer or the 32-byte block held it
         uint16_t dmxVersion = 0;
         int dmxAddress = 1;
         int dmxMode = 0;
@@ -137,6 +138,8 @@ class CDevice {
     SVersionRecord SeBLVersion() const;
     SProgramVersion MainVersion() const;
     bool HasExtendedVersion() const;
+    // False when the fixture's versions answer had no build, so the build shown as 0 is none.
+    bool MainBuildKnown() const;
     uint16_t RunningPgmId() const;
     bool ControlPanelPresent() const;
     bool MainProgramMissing() const;

@@ -26,6 +26,7 @@ void CDevice::ClearReadData(SData& data) {
     data.calibrationDate.clear();
     data.versionBlock.fill(0);
     data.extendedVersion = false;
+    data.mainBuildKnown = false;
     data.runningPgmId = 0;  // a fixture that cannot be asked runs nothing we know of
     data.controlPanelPresent = false;
     data.mainProgramMissing = false;
@@ -81,7 +82,9 @@ int CDevice::ReadIdentity(SData& data) {
             err::kSuccess)
             return rc;
         data.extendedVersion = true;
+        data.mainBuildKnown = true;
     } else {
+        data.mainBuildKnown = versions.mainBuildSent;
         data.versionBlock[6] = static_cast<uint8_t>(versions.hardware);
         data.versionBlock[7] = static_cast<uint8_t>(versions.hardware >> 8);
         data.SetRecord(kRecordPrBL,

@@ -1,10 +1,13 @@
 #include "main/ScreenshotRun.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 #include <algorithm>
 #include <iostream>
@@ -64,6 +67,39 @@ void CScreenshotRun::CopyExampleUpdates(const std::string& dataFolder) const {
     const QDir target(QDir(scratchPath_).filePath(shownfolder::kUpdates));
     for (const QFileInfo& file : examples.entryInfoList({"*.ini", "*.hey"}, QDir::Files))
         QFile::copy(file.absoluteFilePath(), target.filePath(file.fileName()));
+}
+
+QPalette DarkPalette() {
+    // The colours of a common dark desktop theme.
+    const QColor window(0x35, 0x35, 0x35), base(0x24, 0x24, 0x24), text(0xe6, 0xe6, 0xe6);
+    const QColor disabledText(0x80, 0x80, 0x80);
+    QPalette p(text, window);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0x2e, 0x2e, 0x2e));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Button, QColor(0x3c, 0x3c, 0x3c));
+    p.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x78, 0xae, 0xed));
+    p.setColor(QPalette::ToolTipBase, QColor(0x1e, 0x1e, 0x1e));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, disabledText);
+    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabledText);
+    return p;
+}
+
+bool UseScreenshotPalette(const std::string& name) {
+    if (name != "light" && name != "dark")
+        return false;
+    QStyle* fusion = QStyleFactory::create("Fusion");
+    if (!fusion)
+        return false;
+    QApplication::setStyle(fusion);
+    QApplication::setPalette(name == "dark" ? DarkPalette() : fusion->standardPalette());
+    return true;
 }
 
 namespace {

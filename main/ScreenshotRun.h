@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QPalette>
 #include <QString>
 #include <QTemporaryDir>
 #include <string>
@@ -36,6 +37,11 @@ class CScreenshotRun {
     QString folder_;
     QString previousCurrent_;
 };
+
+// Draws the window with the Fusion style, in its own light palette ("light") or in a dark one
+// ("dark"); false for another name.
+bool UseScreenshotPalette(const std::string& name);
+QPalette DarkPalette();
 
 // The folders the pictures show.
 namespace shownfolder {

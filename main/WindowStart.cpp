@@ -64,6 +64,11 @@ int ParseWindowCommandLine(int argc, const char* const* argv, SWindowStart& star
     cli.add_option("--screenshots", start.screenshots,
                    Tr("Render every page of every fixture and the fixed pages as PNG files "
                       "into this folder, then end (with --simulate: the simulated fixtures)"));
+    cli.add_option("--palette", start.palette,
+                   Tr("With --screenshots: draw with the Fusion style in its light or a dark "
+                      "palette instead of the desktop's"))
+        ->check(CLI::IsMember({"light", "dark"}))
+        ->needs("--screenshots");
     cli.allow_extras(toolkitOptionsLeft);
     if (const int status = ParseCommandLine(cli, argc, argv); status >= 0)
         return status;

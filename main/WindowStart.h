@@ -13,6 +13,7 @@ struct SWindowStart {
     bool bridgeOptionGiven = false;  // --simulate, --driver, --tty or --replay given
     std::string traceFile;
     std::string screenshots;  // folder of the pictures; empty: the window runs
+    std::string palette;      // the pictures' palette: empty (the desktop's), light or dark
 };
 
 // Parses the command line. Returns -1 to go on, else the exit code (0 help shown, 2 bad option).

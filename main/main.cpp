@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
         std::cerr << error << std::endl;
         return 1;
     }
+    if (!start.palette.empty() && !UseScreenshotPalette(start.palette)) {
+        std::cerr << "The Fusion style is missing." << std::endl;
+        return 1;
+    }
     TfrmMain window(options);
     QObject::connect(&instance, &CSingleInstance::ActivateRequested, &window, &TfrmMain::Activate);
     if (screenshots)

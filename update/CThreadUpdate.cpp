@@ -505,8 +505,7 @@ int CThreadUpdate::Run() {
     else
         LogLine("Update process finished successfully!\r\n");
 
-    fileSize_ = 0;
-    filesBegun_ = 0;
+    // The gauges keep where the update ended: a success stays at its full bars.
     onlyOptionalFailed_ = finalResult == err::kSuccess && optionalError_ != err::kSuccess;
     SetUpdating(false);
     LogLine("");

@@ -365,18 +365,21 @@ TEST_F(DMXPageTest, DetailsOpensTheDocumentOfTheVersionFromTheDocFolder) {
     EXPECT_TRUE(CMessageBox::Answered().empty());
     EXPECT_FALSE(LogText().contains("Unable to open"));
 
-    // A handler that fails without telling why.
+    // No handler for the file: the desktop opens it without telling why not. What is missing is
+    // said, never an "Error 0".
     SetOpenDocumentHook([](const QString&, int& error) {
         error = 0;
         return false;
     });
     ClickDetails();
-    EXPECT_TRUE(
-        ErrorLineLogged("Unable to open " + path + ". Error 0 (no error description available)"));
+    const QString missing =
+        "No program that opens .html files is set up on this desktop: install one (for .html a "
+        "web browser) or make one the default.";
+    EXPECT_TRUE(ErrorLineLogged("Unable to open " + path + ". " + missing));
+    EXPECT_FALSE(LogText().contains("Error 0"));
     ASSERT_EQ(CMessageBox::Answered().size(), 1u);
-    EXPECT_EQ(
-        CMessageBox::Answered()[0].text,
-        ("Unable to open\n" + path + "\n\nError 0 (no error description available)").toStdString());
+    EXPECT_EQ(CMessageBox::Answered()[0].text,
+              ("Unable to open\n" + path + "\n\n" + missing).toStdString());
     EXPECT_EQ(CMessageBox::Answered()[0].caption, "Quantar Manager");
     EXPECT_EQ(CMessageBox::Answered()[0].icon, SQuestion::kWarning);
 }

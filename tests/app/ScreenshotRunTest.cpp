@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 
 #include "main/ScreenshotRun.h"
+#include "main/WindowStart.h"
+#include "options/ExitStatus.h"
 #include "tests/app/WindowFixture.h"
 
 namespace {
@@ -83,4 +85,29 @@ TEST(ScreenshotProgram, WritesThePicturesAndNothingElse) {
         EXPECT_EQ(shots.filter(page).size(), 1) << page;
     for (const char* untouched : {"home", "tmp", "work"})
         EXPECT_EQ(FilesUnder(dir.filePath(untouched)), QStringList()) << untouched;
+}
+
+// The pictures' palette is light or dark, and only for a screenshot run.
+TEST(ScreenshotPaletteOption, TakesLightOrDarkWithScreenshotsOnly) {
+    const struct {
+        std::vector<const char*> args;
+        int exitCode;  // -1: the window starts
+        const char* palette;
+    } cases[] = {
+        {{"--screenshots", "shots", "--palette", "dark"}, -1, "dark"},
+        {{"--screenshots", "shots", "--palette", "light"}, -1, "light"},
+        {{"--screenshots", "shots"}, -1, ""},
+        {{"--screenshots", "shots", "--palette", "pink"}, cliexit::kUsage, ""},
+        {{"--palette", "dark"}, cliexit::kUsage, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> args{"quantar-manager"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SWindowStart start;
+        EXPECT_EQ(ParseWindowCommandLine(static_cast<int>(args.size()), args.data(), start),
+                  c.exitCode)
+            << c.args.back();
+        if (c.exitCode < 0)
+            EXPECT_EQ(start.palette, c.palette);
+    }
 }

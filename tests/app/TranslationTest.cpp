@@ -40,7 +40,7 @@ TEST_F(WindowTest, ThePagesTextsPassThroughTheTranslation) {
         {"cmdSetFanMode", "[CFanPage] &Set FAN Mode"},
         {"cmdReadServiceLog", "[CDiagPage] Read &Service Log"},
         {"cmdStartUpdate", "[CUpdatePage] &Start Update"},
-        {"chkSettingsJumpToNewDevices", "[CSettingsPage] Jump directly to new connected devices"},
+        {"chkSettingsJumpToNewDevices", "[CSettingsPage] &Jump directly to new connected devices"},
         {"grpSettingsCommon", "[CSettingsPage] Common"},
         {"lblLabelSerial", "[CDevicePage] Serial Number:"},
         {"cmdWriteAllSerials", "[CSerialsPage] Write &all changed Serial Numbers"},

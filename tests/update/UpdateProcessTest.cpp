@@ -123,7 +123,9 @@ TEST(UpdateProcess, FullUpdateOfEveryComponent) {
     const auto progress = b.device->ProgressSnapshot();
     EXPECT_FALSE(progress.updating);
     EXPECT_TRUE(progress.cancelAllowed);
-    EXPECT_EQ(progress.totalProgress, 0) << "files begun cleared at the end";
+    // The record keeps where the update ended: a success stays full.
+    EXPECT_EQ(progress.totalProgress, 1000);
+    EXPECT_EQ(progress.fileProgress, 1000);
     EXPECT_GT(b.events.progressNotices, 50);
 }
 
