@@ -110,8 +110,16 @@ class CDeviceEx : public CDevice {
             SUpdateListEntry::EInstalledState installedState =
                 SUpdateListEntry::EInstalledState::kUnknown;
             std::array<uint16_t, 4> installedVersion{};  // as read back
+            std::array<uint16_t, 4> versionBefore{};     // as listed before the update
+            std::string fileName;
+            std::string fileSha256;
+            int blocksSent = 0;
+            long long durationMs = 0;
         };
         std::vector<SComponentOutcome> outcomes;
+        // The update ended with the main program erased and not written again.
+        bool leftWithoutMainProgram = false;
+        long long durationMs = 0;  // of the last update, once it ended
     };
 
     CDeviceEx(const SKnownFixture& entry, SCoreContext& context);

@@ -93,21 +93,33 @@ void CThreadUpdate::SetUpdating(bool updating) {
                              progress.writingPgmId = 0;
                              progress.erasing = false;
                              if (updating) {
+                                 began_ = std::chrono::steady_clock::now();
                                  progress.onlyOptionalFailed = false;
                                  progress.cancelled = false;
+                                 progress.leftWithoutMainProgram = false;
                                  progress.outcomes.clear();
                              } else {
                                  progress.onlyOptionalFailed = onlyOptionalFailed_;
                                  progress.cancelled = cancelledEnd_;
+                                 progress.leftWithoutMainProgram = leftWithoutMainProgram_;
+                                 progress.durationMs =
+                                     std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - began_)
+                                         .count();
                              }
                          });
 }
 
-void CThreadUpdate::RecordOutcome(const SUpdateListEntry& entry, int result) {
+void CThreadUpdate::RecordOutcome(const SUpdateListEntry& entry, int result,
+                                  const std::array<uint16_t, 4>& versionBefore,
+                                  std::chrono::steady_clock::time_point began) {
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - began);
     device_.WithProgress(
         CProgressLock::kUpdateThreadWait, [&](CDeviceEx::SUpdateProgress& progress, std::string&) {
-            progress.outcomes.push_back(
-                {entry.pgmId, result, entry.installedState, entry.installedVersion});
+            progress.outcomes.push_back({entry.pgmId, result, entry.installedState,
+                                         entry.installedVersion, versionBefore, entry.fileName,
+                                         entry.fileSha256, blocksSent_, took.count()});
         });
 }
 
@@ -332,6 +344,9 @@ int CThreadUpdate::ProgramComponent(const SUpdateStep& step, SUpdateListEntry& e
     if (CancelNow())
         return kCancelledStep;
     LogLine(step.heading);
+    const auto began = std::chrono::steady_clock::now();
+    const std::array<uint16_t, 4> versionBefore = entry.installedVersion;
+    blocksSent_ = 0;
     entry.installedState = SUpdateListEntry::EInstalledState::kNotInstalled;
     const int transferred = Transfer(entry);
     int rc = transferred;
@@ -360,7 +375,7 @@ int CThreadUpdate::ProgramComponent(const SUpdateStep& step, SUpdateListEntry& e
             rc = err::kSuccess;
         }
     }
-    RecordOutcome(entry, outcome);
+    RecordOutcome(entry, outcome, versionBefore, began);
     if (rc == err::kSuccess)
         written_.push_back(entry.pgmId);
     return rc;
@@ -421,6 +436,7 @@ int CThreadUpdate::Restart(int result) {
         mainError = StartMainProgram();
     if (mainErased_ && running_ != pgm::kMainProgram) {
         LogLine("The fixture has no main program! Run the update again to complete it.\r\n");
+        leftWithoutMainProgram_ = true;
         // It cannot start what this update erased: the cancel or the error that broke the
         // transfer off is what ended the update.
         mainError = err::kSuccess;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,7 +56,9 @@ class CThreadUpdate : public CDeviceWorker {
     void SetWriting(uint16_t pgmId, bool erasing);
     void SetUpdating(bool updating);
     // Tells the front end how the writing of a component ended.
-    void RecordOutcome(const SUpdateListEntry& entry, int result);
+    void RecordOutcome(const SUpdateListEntry& entry, int result,
+                       const std::array<uint16_t, 4>& versionBefore,
+                       std::chrono::steady_clock::time_point began);
     bool CancelNow() const { return Cancelled() && cancelAllowed_; }
 
     // Helpers (CThreadUpdate.cpp).
@@ -110,5 +114,8 @@ class CThreadUpdate : public CDeviceWorker {
     // The main program's erase was sent and its transfer has not gone through: the fixture
     // has no main program until an update completes it.
     bool mainErased_ = false;
+    bool leftWithoutMainProgram_ = false;
+    int blocksSent_ = 0;  // of the component being written
+    std::chrono::steady_clock::time_point began_;
     std::vector<std::string> installedTexts_;  // per list entry, taken at the start
 };

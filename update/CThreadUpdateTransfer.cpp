@@ -159,6 +159,7 @@ int CThreadUpdate::Transfer(const SUpdateListEntry& entry) {
         LogLine("");
         emptySent = length == 0;
         rc = comm_->SendProgramBlock(token, buffer.data(), static_cast<std::size_t>(length));
+        ++blocksSent_;
         if (rc != err::kSuccess) {
             LogLine(FormatText(" Error %d: %s\r\n", rc, ErrorText(rc).c_str()));
             break;
