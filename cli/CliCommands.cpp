@@ -134,7 +134,7 @@ int RunInfo(CCliSession& session, std::ostream& out) {
         return 0;
     session.Message(FormatText("Reading the versions from the bootloader of %s failed! Error %d: "
                                "%s.",
-                               device->DeviceName().c_str(), rc, device->GetErrorText(rc).c_str()),
+                               device->DeviceName().c_str(), rc, GetErrorText(rc).c_str()),
                     logcolour::kRed);
     return kExitFailure;
 }
@@ -262,7 +262,7 @@ int RunIdentify(CCliSession& session) {
     if (rc != err::kSuccess)
         session.Message(
             FormatText("Identify of %s failed! Error %d: %s.", device->DeviceName().c_str(), rc,
-                       device->GetErrorText(rc).c_str()),
+                       GetErrorText(rc).c_str()),
             logcolour::kRed);
     return Exit(rc);
 }
@@ -289,7 +289,7 @@ int RunReconnect(CCliSession& session) {
     }
     if (rc != err::kSuccess) {
         session.Message(FormatText("Reconnect of %s failed! Error %d: %s.", serial.c_str(), rc,
-                                   device->GetErrorText(rc).c_str()),
+                                   GetErrorText(rc).c_str()),
                         logcolour::kRed);
         return kExitFailure;
     }
