@@ -260,10 +260,9 @@ int RunIdentify(CCliSession& session) {
     session.Message(FormatText("Perform Identify for %s.", device->DeviceName().c_str()));
     const int rc = session.RunJob(*device, EJobKind::kIdentify, EReplyKind::kIdentify);
     if (rc != err::kSuccess)
-        session.Message(
-            FormatText("Identify of %s failed! Error %d: %s.", device->DeviceName().c_str(), rc,
-                       GetErrorText(rc).c_str()),
-            logcolour::kRed);
+        session.Message(FormatText("Identify of %s failed! Error %d: %s.",
+                                   device->DeviceName().c_str(), rc, GetErrorText(rc).c_str()),
+                        logcolour::kRed);
     return Exit(rc);
 }
 

@@ -227,8 +227,7 @@ std::vector<SDeviceRun> ReadyRuns(CCliSession& session, bool all) {
             SDeviceRun& run = runs.back();
             run.stage = SDeviceRun::EStage::kLeftOut;
             run.error = init;
-            run.whyNot =
-                FormatText("init failed! Error %d: %s.", init, GetErrorText(init).c_str());
+            run.whyNot = FormatText("init failed! Error %d: %s.", init, GetErrorText(init).c_str());
         }
     }
     return runs;

@@ -11,8 +11,8 @@
 namespace {
 SReport Failure(const CDevice& device, const char* format, const char* caption, int result) {
     SReport report;
-    report.Add(ErrorLine(FormatText(format, device.DeviceName().c_str(), result,
-                                    GetErrorText(result).c_str())));
+    report.Add(ErrorLine(
+        FormatText(format, device.DeviceName().c_str(), result, GetErrorText(result).c_str())));
     report.box = SQuestion{report.lines.back().text, caption, SQuestion::kOk, SQuestion::kWarning};
     return report;
 }

@@ -123,8 +123,7 @@ TEST_F(UpdateList, PgmIdThatIsNoNumberAbandonsTheUpdateAndKeepsTheList) {
         EXPECT_EQ(UpdateUpdateList(*device, ""), upderr::kInvalidPgmId) << value;
         EXPECT_EQ(Listed().size(), 1u) << value;
     }
-    EXPECT_EQ(GetErrorText(upderr::kInvalidPgmId),
-              "Invalid PgmId in update description file");
+    EXPECT_EQ(GetErrorText(upderr::kInvalidPgmId), "Invalid PgmId in update description file");
     // The report names the file and the key.
     SUpdateListNotes notes;
     EXPECT_EQ(UpdateUpdateList(*device, "", &notes), upderr::kInvalidPgmId);
