@@ -8,6 +8,11 @@ constexpr SErrorText kDeviceErrors[] = {
     {deverr::kCancelled, "Operation cancelled"},
     {deverr::kNoFactoryResetGuard, "No factory reset guard words in the program settings file"},
 };
-
-[[maybe_unused]] const bool registered = RegisterErrorTable(EErrorLayer::kDevice, kDeviceErrors);
 }  // namespace
+
+// Named for the linker (device/CMakeLists.txt), which keeps this file only for it.
+extern "C" {
+extern const bool quantar_device_errors_registered;
+const bool quantar_device_errors_registered =
+    RegisterErrorTable(EErrorLayer::kDevice, kDeviceErrors);
+}

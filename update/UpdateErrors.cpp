@@ -12,6 +12,11 @@ constexpr SErrorText kUpdateErrors[] = {
     {upderr::kUpdateNotPermitted, "Update not permitted"},
     {upderr::kMissingSecondaryBootloader, "Missing secondary bootloader"},
 };
-
-[[maybe_unused]] const bool registered = RegisterErrorTable(EErrorLayer::kUpdate, kUpdateErrors);
 }  // namespace
+
+// Named for the linker (update/CMakeLists.txt), which keeps this file only for it.
+extern "C" {
+extern const bool quantar_update_errors_registered;
+const bool quantar_update_errors_registered =
+    RegisterErrorTable(EErrorLayer::kUpdate, kUpdateErrors);
+}
