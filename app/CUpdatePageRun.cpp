@@ -189,7 +189,7 @@ void CUpdatePage::UpdateFinished(CDeviceEx& device, int result) {
     const std::string name = device.DeviceName();
     const std::string error =
         FormatText(qUtf8Printable(QCoreApplication::translate("CUpdatePage", "Error %d: %s.")),
-                   result, device.GetErrorText(result).c_str());
+                   result, GetErrorText(result).c_str());
     if (result != 0 && OptionalComponentFailed(device, result)) {
         const std::string failed = FormatText(
             qUtf8Printable(QCoreApplication::translate(

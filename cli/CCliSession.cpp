@@ -21,7 +21,7 @@ SReport BridgeInitFailureReport(const CDevice& device, int result) {
         description.substr(0, description.find(' ')) + " (" + device.GetFTDISerial() + ")";
     SReport report;
     report.Add(ErrorLine(FormatText("Init of %s failed! Error %d: %s.", name.c_str(), result,
-                                    device.GetErrorText(result).c_str())));
+                                    GetErrorText(result).c_str())));
     report.box =
         SQuestion{report.lines.back().text, "Init Device", SQuestion::kOk, SQuestion::kWarning};
     return report;

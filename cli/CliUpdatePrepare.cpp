@@ -227,8 +227,7 @@ std::vector<SDeviceRun> ReadyRuns(CCliSession& session, bool all) {
             SDeviceRun& run = runs.back();
             run.stage = SDeviceRun::EStage::kLeftOut;
             run.error = init;
-            run.whyNot =
-                FormatText("init failed! Error %d: %s.", init, device->GetErrorText(init).c_str());
+            run.whyNot = FormatText("init failed! Error %d: %s.", init, GetErrorText(init).c_str());
         }
     }
     return runs;
@@ -248,7 +247,7 @@ void FillLists(CCliSession& session, std::vector<SDeviceRun>& runs, const std::s
         SUpdateListNotes notes;
         const int rc = UpdateUpdateList(device, FindProgramSettingsFile(), &notes);
         if (rc != err::kSuccess)
-            LeaveOut(session, run, rc, UpdateListErrorText(rc, notes));
+            LeaveOut(session, run, rc, UpdateListFailureReport(rc, notes));
         run.tooShortFiles = notes.tooShortFiles;
     }
 }
@@ -274,7 +273,7 @@ void CheckVersions(CCliSession& session, std::vector<SDeviceRun>& runs) {
             LeaveOut(session, *run, run->checkResult,
                      FormatText("Check installed firmware versions of %s failed! Error %d: %s.",
                                 run->name.c_str(), run->checkResult,
-                                run->device->GetErrorText(run->checkResult).c_str()));
+                                GetErrorText(run->checkResult).c_str()));
 }
 
 bool ParseSelection(CCliSession& session, const std::string& select,

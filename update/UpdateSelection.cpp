@@ -32,16 +32,12 @@ bool PreselectedByVersion(const SUpdateListEntry& entry, bool preselectOptional)
     }
 }
 
-std::string UpdateListErrorText(int result, const SUpdateListNotes& notes) {
-    if (result == upderr::kInvalidPgmId)
-        return FormatText("Fatal error %d: Invalid PgmId in update description file %s (key %s)!",
-                          result, notes.descriptionFile.c_str(), notes.failedKey.c_str());
+std::string UpdateListFailureReport(int result, const SUpdateListNotes& notes) {
+    if (result == upderr::kInvalidPgmId || result == upderr::kInvalidFileWildcards)
+        return FormatText("Fatal error %d: %s %s (key %s)!", result, GetErrorText(result).c_str(),
+                          notes.descriptionFile.c_str(), notes.failedKey.c_str());
     if (result == upderr::kExampleUpdatesRefused)
         return FormatText("Fatal error %d: %s", result, notes.refusal.c_str());
-    if (result == upderr::kInvalidFileWildcards)
-        return FormatText(
-            "Fatal error %d: Invalid file wildcards in update description file %s (key %s)!",
-            result, notes.descriptionFile.c_str(), notes.failedKey.c_str());
     if (result == upderr::kDescriptionNotReadable)
         return FormatText("Fatal error %d: Could not open %s settings file!", result,
                           "Quantar Manager");

@@ -19,7 +19,7 @@ bool Preselected(const SUpdateListEntry& entry, bool preselectOptional);
 bool PreselectedByVersion(const SUpdateListEntry& entry, bool preselectOptional);
 
 // The report of a failed update of the list (result not 0).
-std::string UpdateListErrorText(int result, const SUpdateListNotes& notes = {});
+std::string UpdateListFailureReport(int result, const SUpdateListNotes& notes = {});
 
 // Why an entry whose file holds no image cannot be ticked; names the file.
 std::string NoImageText(const SUpdateListEntry& entry);
