@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "cli/CliOutput.h"
 #include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
 #include "device/DeviceJson.h"
@@ -97,7 +98,7 @@ CDeviceEx* CCliSession::SelectDevice(std::string& error) {
         return nullptr;
     }
     if (devices_.empty()) {
-        error = "No fixture found.";
+        error = "No fixture found." + UnsupportedBridgesNote(*context_.driver, settings_);
         return nullptr;
     }
     if (devices_.size() > 1) {

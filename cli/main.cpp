@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
     bool events = false;
     cli.add_flag("--events", events,
                  "Print what happens as JSON objects, one a line, on standard output and nothing "
-                 "else there (the schema is in docs/events.md); the texts go to standard error");
+                 "else there (the schema is in docs/events.md, installed in "
+                 "/usr/share/doc/quantar-manager/); the texts go to standard error");
 
     auto* list = cli.add_subcommand("list", "List the USB bridges");
     auto* info = cli.add_subcommand("info", "Identity and versions of the fixture");
