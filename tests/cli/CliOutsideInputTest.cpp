@@ -260,25 +260,30 @@ TEST(CommandLineOutsideInput, ATtyPortOfNoSupportedModelIsToldWithTheReason) {
         "e.g. --tty PATH,SERIAL,\"Quantar QL-Wash\"";
     struct SCase {
         QString value;
-        QString command;
+        QStringList command;
         QString out;  // in standard output
         QString err;  // in standard error
         bool hinted;
     };
     const QString base = QFileInfo(port).fileName();
+    const QString noFixture = "No fixture found.\nThe bridge " + base +
+                              " (Serial port) is not a supported model: " + hint + ".";
+    const QString other = port + ",SER1,Other Lamp";
+    QTemporaryDir updates;
     const std::vector<SCase> cases = {
-        {port, "list", base + "  Serial port  (not a supported model: " + hint + ")", "", true},
-        {port, "info", "",
-         "No fixture found.\nThe bridge " + base +
-             " (Serial port) is not a supported model: " + hint + ".",
-         true},
-        {port + ",SER1,Other Lamp", "list", "SER1  Other Lamp  (not a supported model)", "", false},
-        {port + ",SER1,Other Lamp", "info", "",
-         "No fixture found.\nThe bridge SER1 (Other Lamp) is not a supported model.", false},
+        {port, {"list"}, base + "  Serial port  (not a supported model: " + hint + ")", "", true},
+        {port, {"info"}, "", noFixture, true},
+        {port, {"--yes", "update", "--all", "--folder", updates.path()}, "", noFixture, true},
+        {other, {"list"}, "SER1  Other Lamp  (not a supported model)", "", false},
+        {other,
+         {"info"},
+         "",
+         "No fixture found.\nThe bridge SER1 (Other Lamp) is not a supported model.",
+         false},
     };
     for (const SCase& c : cases) {
-        const SRun run = Quantar({"--tty", c.value, c.command});
-        EXPECT_EQ(run.exitCode, c.command == "list" ? 0 : 1) << c.value.toStdString();
+        const SRun run = Quantar(QStringList{"--tty", c.value} + c.command);
+        EXPECT_EQ(run.exitCode, c.command.front() == "list" ? 0 : 1) << c.value.toStdString();
         EXPECT_TRUE(run.out.contains(c.out)) << run.out.toStdString();
         EXPECT_TRUE(run.err.contains(c.err)) << run.err.toStdString();
         EXPECT_EQ((run.out + run.err).contains("--tty PATH,SERIAL"), c.hinted)
