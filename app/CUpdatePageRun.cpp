@@ -55,8 +55,9 @@ void CUpdatePage::cmdStartUpdateClick() {
         return;
     }
     if (window_.Settings().displayUpdateWarningMessage) {
-        const SQuestion warning{UpdateStartWarning(name), "Quantar Manager", SQuestion::kOkCancel,
-                                SQuestion::kInformation, 1};
+        const SQuestion warning{UpdateStartWarning(name, "Quantar Manager", "after clicking 'Ok'"),
+                                "Quantar Manager", SQuestion::kOkCancel, SQuestion::kInformation,
+                                1};
         if (CMessageBox::Show(window(), warning) != EAnswer::kOk)
             return;
         if (!window_.DeviceValid(device, false))

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "cli/CliOutput.h"
 #include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
 #include "device/DeviceJson.h"
@@ -88,7 +89,7 @@ CDeviceEx* CCliSession::SelectDevice(std::string& error) {
         return nullptr;
     }
     if (Devices().empty()) {
-        error = "No fixture found.";
+        error = "No fixture found." + UnsupportedBridgesNote(*Context().driver, settings_);
         return nullptr;
     }
     if (Devices().size() > 1) {

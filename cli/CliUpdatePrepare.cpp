@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/CliOutput.h"
 #include "cli/CliUpdateRun.h"
 #include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
@@ -210,7 +211,9 @@ std::vector<SDeviceRun> ReadyRuns(CCliSession& session, bool all) {
         for (const auto& device : session.Devices())
             devices.push_back(device.get());
         if (devices.empty())
-            session.Message("No fixture found.", logcolour::kRed);
+            session.Message("No fixture found." + UnsupportedBridgesNote(*session.Context().driver,
+                                                                         session.Settings()),
+                            logcolour::kRed);
     } else {
         std::string error;
         CDeviceEx* device = session.SelectDevice(error);

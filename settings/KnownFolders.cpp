@@ -15,11 +15,26 @@ bool MakePath(const std::string& path) {
     return !path.empty() && QDir().mkpath(QString::fromStdString(path));
 }
 
+namespace {
+// Qt names no state folder before 6.7: the XDG base directory rule, where a relative
+// $XDG_STATE_HOME is to be ignored.
+QString StateFolder() {
+    const QString given = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!given.isEmpty() && QDir::isAbsolutePath(given))
+        return given;
+    const QString home = QDir::homePath();
+    return home.isEmpty() ? QString() : home + "/.local/state";
+}
+}  // namespace
+
 std::string KnownFolder(EKnownFolder folder, bool create, int& errorCode) {
     errorCode = 0;
-    const QString path = QStandardPaths::writableLocation(
-        folder == EKnownFolder::kSettings ? QStandardPaths::GenericConfigLocation
-                                          : QStandardPaths::DocumentsLocation);
+    const QString path =
+        folder == EKnownFolder::kState
+            ? StateFolder()
+            : QStandardPaths::writableLocation(folder == EKnownFolder::kSettings
+                                                   ? QStandardPaths::GenericConfigLocation
+                                                   : QStandardPaths::DocumentsLocation);
     if (path.isEmpty()) {
         errorCode = ENOENT;
         return {};

@@ -130,14 +130,15 @@ std::vector<STickQuestion> TickQuestions(const SUpdateListEntry& e, const std::s
     return questions;
 }
 
-std::string UpdateStartWarning(const std::string& names) {
+std::string UpdateStartWarning(const std::string& names, const std::string& keepRunning,
+                               const std::string& startsWhen) {
     return FormatText(
         "Attention!\n\nPlease note: The update process must not be interrupted!\n\nTo avoid "
         "unwanted cancellation of the update process\n - disable any DMX or RDM communication "
         "(especially RDM discovery)!\n - do not close the %s!\n - do not shut down or switch off "
         "the computer!\n - do not switch off the lamphead!\n - do not disconnect the USB "
-        "cable!\n\nThe update process of %s will start after clicking 'Ok'!",
-        "Quantar Manager", names.c_str());
+        "cable!\n\nThe update process of %s will start %s!",
+        keepRunning.c_str(), names.c_str(), startsWhen.c_str());
 }
 
 std::string UpdateItemTip(const SUpdateListEntry& e, bool ticked) {

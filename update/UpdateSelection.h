@@ -39,8 +39,11 @@ struct STickQuestion {
 std::vector<STickQuestion> TickQuestions(const SUpdateListEntry& entry, const std::string& name,
                                          bool controlPanelMissing);
 
-// The warning shown before the update of names starts.
-std::string UpdateStartWarning(const std::string& names);
+// The warning shown before the update of names starts. keepRunning names what must not be
+// closed meanwhile, startsWhen the answer that starts it ("after clicking 'Ok'"): the window
+// and the command line are asked differently.
+std::string UpdateStartWarning(const std::string& names, const std::string& keepRunning,
+                               const std::string& startsWhen);
 
 // The info tip of a list item, lines separated by "\n".
 std::string UpdateItemTip(const SUpdateListEntry& entry, bool ticked);
