@@ -18,6 +18,7 @@
 #include "app/EditHelpers.h"
 #include "app/IPageHost.h"
 #include "app/ToolTipText.h"
+#include "comm/ErrorSpace.h"
 #include "device/CDeviceEx.h"
 #include "device/DeviceReports.h"
 #include "settings/KnownFolders.h"
@@ -131,7 +132,7 @@ bool CUpdatePage::UpdateList(CDeviceEx& device) {
     const int listed = UpdateUpdateList(device, window_.ProgramSettingsFile(), &notes);
     if (listed == 0)
         return true;
-    const std::string text = UpdateListErrorText(listed, notes);
+    const std::string text = UpdateListFailureReport(listed, notes);
     window_.Log().Add(text, logstyle::kBold, logcolour::kRed);
     CMessageBox::Show(window(), text, SQuestion::kError);
     return false;
@@ -253,7 +254,7 @@ void CUpdatePage::VersionsChecked(CDeviceEx& device, int result) {
         return;
     if (result != 0) {
         std::string error;
-        device.GetErrorDescription(result, error);
+        GetErrorDescription(result, error);
         const std::string text = FormatText(
             qUtf8Printable(QCoreApplication::translate(
                 "CUpdatePage", "Check installed firmware versions of %s failed! Error %d: %s.")),

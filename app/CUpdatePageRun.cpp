@@ -55,8 +55,9 @@ void CUpdatePage::cmdStartUpdateClick() {
         return;
     }
     if (window_.Settings().displayUpdateWarningMessage) {
-        const SQuestion warning{UpdateStartWarning(name), "Quantar Manager", SQuestion::kOkCancel,
-                                SQuestion::kInformation, 1};
+        const SQuestion warning{UpdateStartWarning(name, "Quantar Manager", "after clicking 'Ok'"),
+                                "Quantar Manager", SQuestion::kOkCancel, SQuestion::kInformation,
+                                1};
         if (CMessageBox::Show(window(), warning) != EAnswer::kOk)
             return;
         if (!window_.DeviceValid(device, false))
@@ -189,7 +190,7 @@ void CUpdatePage::UpdateFinished(CDeviceEx& device, int result) {
     const std::string name = device.DeviceName();
     const std::string error =
         FormatText(qUtf8Printable(QCoreApplication::translate("CUpdatePage", "Error %d: %s.")),
-                   result, device.GetErrorText(result).c_str());
+                   result, GetErrorText(result).c_str());
     if (result != 0 && OptionalComponentFailed(device, result)) {
         const std::string failed = FormatText(
             qUtf8Printable(QCoreApplication::translate(

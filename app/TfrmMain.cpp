@@ -30,6 +30,7 @@
 #include "app/CUpdatePage.h"
 #include "app/PathCreation.h"
 #include "app/ReadableColour.h"
+#include "app/SystemMessagesPrune.h"
 #include "app/ToolTipTimes.h"
 #include "app/TreeIcons.h"
 #include "device/DeviceReports.h"
@@ -90,6 +91,18 @@ TfrmMain::TfrmMain(SWindowOptions options, QWidget* parent)
         log_.Add(tr("Program settings loaded."));
     }
     sysLog_->SetFolder(settings_.systemMessagesLogPath);
+    // Before this run's file exists, so it is never among them.
+    const std::vector<std::string> pruned = PruneSystemMessagesFiles(
+        settings_.systemMessagesLogPath, settings_.systemMessagesLogKeepDays, startTime_);
+    if (!pruned.empty()) {
+        const QString files = pruned.size() == 1
+                                  ? tr("1 system messages file")
+                                  : tr("%1 system messages files").arg(pruned.size());
+        log_.Add(tr("Removed %1 older than %2 days from %3.")
+                     .arg(files, QString::number(settings_.systemMessagesLogKeepDays),
+                          QString::fromStdString(settings_.systemMessagesLogPath))
+                     .toStdString());
+    }
     if (settings_.saveSystemMessagesLog)
         sysLog_->StartFromBeginning();
     if (!options_.driverNote.empty())
@@ -236,7 +249,10 @@ void TfrmMain::LoadSettings() {
     });
     // Only this one instance writes the file, so no write of ours runs yet.
     (void)settingsFile_->RemoveLeftOverTemporaryFiles();
-    settings_ = settingsFile_->Load(DocumentsFolder());
+    settings_ =
+        settingsFile_->Load(DocumentsFolder(), options_.messagesFolder.empty()
+                                                   ? DefaultSystemMessagesFolder()
+                                                   : WithTrailingSlash(options_.messagesFolder));
     if (!settingsFile_->LoadError().empty()) {
         log_.Add(settingsFile_->LoadError(), logcolour::kRed);
         CMessageBox::Show(this, settingsFile_->LoadError(), SQuestion::kWarning);

@@ -47,6 +47,7 @@ struct SWindowOptions {
     std::string programSettingsFile;  // empty: none found
     std::string userSettingsFolder;   // empty: the user's configuration folder
     std::string documentsFolder;      // empty: the user's documents folder
+    std::string messagesFolder;  // system messages' default; empty: DefaultSystemMessagesFolder()
     std::string traceFile;
     SMonitorTimings monitorTimings;
     SDeviceTimings deviceTimings;

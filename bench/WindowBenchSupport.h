@@ -35,6 +35,7 @@ inline SWindowOptions PacedWindowOptions(const QTemporaryDir& dir,
     options.programSettingsFile = dir.filePath("ZORuviziv.ini").toStdString();
     options.userSettingsFolder = dir.filePath("settings").toStdString();
     options.documentsFolder = dir.path().toStdString();
+    options.messagesFolder = dir.path().toStdString();
     options.monitorTimings = monitorTimings;
     return options;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "cli/CliOutput.h"
 #include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
 #include "device/DeviceJson.h"
@@ -21,7 +22,7 @@ SReport BridgeInitFailureReport(const CDevice& device, int result) {
         description.substr(0, description.find(' ')) + " (" + device.GetFTDISerial() + ")";
     SReport report;
     report.Add(ErrorLine(FormatText("Init of %s failed! Error %d: %s.", name.c_str(), result,
-                                    device.GetErrorText(result).c_str())));
+                                    GetErrorText(result).c_str())));
     report.box =
         SQuestion{report.lines.back().text, "Init Device", SQuestion::kOk, SQuestion::kWarning};
     return report;
@@ -88,7 +89,7 @@ CDeviceEx* CCliSession::SelectDevice(std::string& error) {
         return nullptr;
     }
     if (Devices().empty()) {
-        error = "No fixture found.";
+        error = "No fixture found." + UnsupportedBridgesNote(*Context().driver, settings_);
         return nullptr;
     }
     if (Devices().size() > 1) {

@@ -134,7 +134,7 @@ int RunInfo(CCliSession& session, std::ostream& out) {
         return 0;
     session.Message(FormatText("Reading the versions from the bootloader of %s failed! Error %d: "
                                "%s.",
-                               device->DeviceName().c_str(), rc, device->GetErrorText(rc).c_str()),
+                               device->DeviceName().c_str(), rc, GetErrorText(rc).c_str()),
                     logcolour::kRed);
     return kExitFailure;
 }
@@ -260,10 +260,9 @@ int RunIdentify(CCliSession& session) {
     session.Message(FormatText("Perform Identify for %s.", device->DeviceName().c_str()));
     const int rc = session.RunJob(*device, EJobKind::kIdentify, EReplyKind::kIdentify);
     if (rc != err::kSuccess)
-        session.Message(
-            FormatText("Identify of %s failed! Error %d: %s.", device->DeviceName().c_str(), rc,
-                       device->GetErrorText(rc).c_str()),
-            logcolour::kRed);
+        session.Message(FormatText("Identify of %s failed! Error %d: %s.",
+                                   device->DeviceName().c_str(), rc, GetErrorText(rc).c_str()),
+                        logcolour::kRed);
     return Exit(rc);
 }
 
@@ -289,7 +288,7 @@ int RunReconnect(CCliSession& session) {
     }
     if (rc != err::kSuccess) {
         session.Message(FormatText("Reconnect of %s failed! Error %d: %s.", serial.c_str(), rc,
-                                   device->GetErrorText(rc).c_str()),
+                                   GetErrorText(rc).c_str()),
                         logcolour::kRed);
         return kExitFailure;
     }

@@ -19,5 +19,6 @@ void AddGlobalOptions(CLI::App& app, SGlobalOptions& global) {
         ->excludes(history);
     app.add_flag("--events", global.events,
                  "Print what happens as JSON objects, one a line, on standard output and nothing "
-                 "else there (the schema is in docs/events.md); the texts go to standard error");
+                 "else there (the schema is in docs/events.md, installed in "
+                 "/usr/share/doc/quantar-manager/); the texts go to standard error");
 }

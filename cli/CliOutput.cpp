@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <cstdio>
 
+#include "bridge/TtyPortList.h"
 #include "cli/TerminalText.h"
 #include "wire/ProgramIds.h"
 
@@ -135,12 +136,38 @@ void PrintList(const std::vector<SBridgeDeviceInfo>& nodes, const SProgramSettin
                std::ostream& out) {
     for (const auto& node : nodes) {
         out << TerminalSafe(node.serial) << "  " << TerminalSafe(node.description);
-        if (!settings.IsSupportedModel(node.description))
-            out << "  (not a supported model)";
+        if (const std::string reason = UnsupportedReason(node, settings); !reason.empty())
+            out << "  (" << TerminalSafe(reason) << ")";
         if (node.flags & bridge::kFlagOpened)
             out << "  (open)";
         out << "\n";
     }
+}
+
+std::string UnsupportedReason(const SBridgeDeviceInfo& node, const SProgramSettings& settings) {
+    if (settings.IsSupportedModel(node.description))
+        return {};
+    // A --tty port names no model unless its value gives one: say how, with a model that works.
+    if (node.description == kDefaultTtyDescription && !settings.supportedModels.empty())
+        return std::string("not a supported model: a --tty port without a description is \"") +
+               kDefaultTtyDescription + "\"; name the model, e.g. --tty PATH,SERIAL,\"" +
+               settings.supportedModels.front() + "\"";
+    return "not a supported model";
+}
+
+std::string UnsupportedBridgesNote(CBridgeDriver& driver, const SProgramSettings& settings) {
+    uint32_t count = 0;
+    std::vector<SBridgeDeviceInfo> nodes;
+    if (driver.CreateDeviceInfoList(count) != bridge::kOk || count == 0 ||
+        driver.GetDeviceInfoList(nodes) != bridge::kOk)
+        return {};
+    std::string note;
+    for (const auto& node : nodes)
+        if (const std::string reason = UnsupportedReason(node, settings); !reason.empty())
+            // Escaped here already: a line end inside a bridge's text must not start a line.
+            note += "\nThe bridge " + TerminalSafe(node.serial) + " (" +
+                    TerminalSafe(node.description) + ") is " + TerminalSafe(reason) + ".";
+    return note;
 }
 
 void PrintJson(const QJsonObject& object, std::ostream& out) {

@@ -26,5 +26,11 @@ void PrintDmx(const CDevice& device, std::ostream& out);
 void PrintFan(const CDevice& device, std::ostream& out);
 void PrintList(const std::vector<SBridgeDeviceInfo>& nodes, const SProgramSettings& settings,
                std::ostream& out);
+// Why a bridge is no fixture the tool works with ("not a supported model", with what mends
+// it); empty for a supported model.
+std::string UnsupportedReason(const SBridgeDeviceInfo& node, const SProgramSettings& settings);
+// One line per bridge of the driver's list that is no supported model, each starting with
+// "\n", to follow "No fixture found."; empty when there is none.
+std::string UnsupportedBridgesNote(CBridgeDriver& driver, const SProgramSettings& settings);
 void PrintJson(const QJsonObject& object, std::ostream& out);
 void PrintJson(const QJsonArray& array, std::ostream& out);

@@ -100,7 +100,7 @@ SSupportBundleFixture ReadFixture(const std::shared_ptr<CBridgeDriver>& driver,
         device = session.SelectDevice(error);
     if (device) {
         if (const int rc = session.InitResult(*device); rc != err::kSuccess)
-            error = "Init failed: error " + std::to_string(rc) + ": " + device->GetErrorText(rc);
+            error = "Init failed: error " + std::to_string(rc) + ": " + GetErrorText(rc);
         info = InfoJson(*device);
     }
     if (!error.empty()) {

@@ -37,9 +37,12 @@ std::vector<SDeviceRun*> Started(std::vector<SDeviceRun>& runs) {
 bool ConfirmStart(CCliSession& session, std::vector<SDeviceRun*>& started) {
     const std::string names =
         started.size() == 1 ? started[0]->name : FormatText("%zu fixtures", started.size());
-    SQuestion warning{UpdateStartWarning(names), "Quantar Manager", SQuestion::kYesNo,
-                      SQuestion::kInformation, 1};
-    if (session.Options().yes)
+    // The terminal counts too: closing it cancels the update (SIGHUP is taken as Ctrl-C).
+    const bool yes = session.Options().yes;
+    SQuestion warning{UpdateStartWarning(names, "terminal of quantar",
+                                         yes ? "now (--yes answers Yes)" : "once you answer Yes"),
+                      "Quantar Manager", SQuestion::kYesNo, SQuestion::kInformation, 1};
+    if (yes)
         session.Message(warning.text);
     if (session.Ask(warning) == EAnswer::kYes)
         return true;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/CliOutput.h"
 #include "cli/CliUpdateRun.h"
 #include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
@@ -210,7 +211,9 @@ std::vector<SDeviceRun> ReadyRuns(CCliSession& session, bool all) {
         for (const auto& device : session.Devices())
             devices.push_back(device.get());
         if (devices.empty())
-            session.Message("No fixture found.", logcolour::kRed);
+            session.Message("No fixture found." + UnsupportedBridgesNote(*session.Context().driver,
+                                                                         session.Settings()),
+                            logcolour::kRed);
     } else {
         std::string error;
         CDeviceEx* device = session.SelectDevice(error);
@@ -227,8 +230,7 @@ std::vector<SDeviceRun> ReadyRuns(CCliSession& session, bool all) {
             SDeviceRun& run = runs.back();
             run.stage = SDeviceRun::EStage::kLeftOut;
             run.error = init;
-            run.whyNot =
-                FormatText("init failed! Error %d: %s.", init, device->GetErrorText(init).c_str());
+            run.whyNot = FormatText("init failed! Error %d: %s.", init, GetErrorText(init).c_str());
         }
     }
     return runs;
@@ -248,7 +250,7 @@ void FillLists(CCliSession& session, std::vector<SDeviceRun>& runs, const std::s
         SUpdateListNotes notes;
         const int rc = UpdateUpdateList(device, FindProgramSettingsFile(), &notes);
         if (rc != err::kSuccess)
-            LeaveOut(session, run, rc, UpdateListErrorText(rc, notes));
+            LeaveOut(session, run, rc, UpdateListFailureReport(rc, notes));
         run.tooShortFiles = notes.tooShortFiles;
     }
 }
@@ -274,7 +276,7 @@ void CheckVersions(CCliSession& session, std::vector<SDeviceRun>& runs) {
             LeaveOut(session, *run, run->checkResult,
                      FormatText("Check installed firmware versions of %s failed! Error %d: %s.",
                                 run->name.c_str(), run->checkResult,
-                                run->device->GetErrorText(run->checkResult).c_str()));
+                                GetErrorText(run->checkResult).c_str()));
 }
 
 bool ParseSelection(CCliSession& session, const std::string& select,

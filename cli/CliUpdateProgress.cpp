@@ -294,7 +294,7 @@ void UpdateEnded(CCliSession& session, CUpdateView& view, SDeviceRun& run, int r
     run.result = result;
     run.finished = true;
     run.ended = std::chrono::steady_clock::now();
-    run.resultText = run.device->GetErrorText(result);
+    run.resultText = GetErrorText(result);
     run.device->WithProgress(CProgressLock::kFrontEndWait,
                              [&](CDeviceEx::SUpdateProgress& progress, std::string&) {
                                  run.onlyOptionalFailed = progress.onlyOptionalFailed;

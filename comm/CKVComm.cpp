@@ -5,52 +5,12 @@
 #include "comm/CommErrors.h"
 #include "wire/CommandCodes.h"
 
-namespace {
-constexpr SErrorText kFixtureErrors[] = {
-    {err::kSuccess, "Success"},
-    {err::kCommon, "Common error"},
-    {err::kEepromWrite, "Error while write to EEProm"},
-    {err::kEepromVerify, "Verify of EEProm write failed"},
-    {err::kEepromInvalidAddress, "Write to invalid EEProm address"},
-    {err::kReadOnlyParameter, "Write to read-only parameter failed"},
-    {err::kUnknownCommand, "Unknown command (not supported by firmware submodule)"},
-    {err::kInvalidPgmId, "Invalid Program ID (probably known, but not allowed in context)"},
-    {err::kUnknownPgmId, "Unknown Program ID"},
-    {err::kJumpFailed, "Jump to program failed"},
-    {err::kReinitFailed, "Reinit failed after building CRC"},
-    {err::kProgrammingFailed, "Programming failed"},
-    {err::kProgrammingNoResponse, "Programming ok, but no response"},
-    {err::kProgrammingInitFailed, "Programming initialisation failed"},
-    {err::kBootloaderFailure, "Bootloader failure"},
-    {err::kInvalidMessage, "Invalid message received"},
-    {err::kTooLessData, "Received message contains too less data"},
-    {err::kNotPlausible, "Received message data are not plausible"},
-    {err::kInvalidProtocolVersion, "Invalid Protocol Version"},
-    {err::kInvalidValue, "Invalid value"},
-    {err::kInvalidIndex, "Invalid index"},
-    {err::kInvalidPassword, "Invalid password (magic id)"},
-    {err::kMutexWaitFailed, "Wait for mutex failed or timeout"},
-};
-}  // namespace
-
 CKVComm::CKVComm(std::unique_ptr<CKVCommInterface> port) : port_(std::move(port)) {
     for (std::size_t i = 0; i < nodeMap_.size(); ++i)
         nodeMap_[i] = static_cast<uint8_t>(i);
 }
 
 CKVComm::~CKVComm() = default;
-
-std::string CKVComm::ErrorText(int code) const {
-    std::string text;
-    ErrorTextLookup(code, text);
-    return text;
-}
-
-bool CKVComm::ErrorTextLookup(int code, std::string& text) const {
-    if (port_->ErrorTextLookup(code, text))
-        return true;
-    return DescribeError(kFixtureErrors, code, text);
-}
 
 int CKVComm::Locked(const std::function<int()>& body) {
     CExchangeLock lock(mutex_);

@@ -33,9 +33,6 @@ class CKVComm {
     explicit CKVComm(std::unique_ptr<CKVCommInterface> port);
     virtual ~CKVComm();
 
-    // Error texts: the port's tables first, then the fixture's.
-    virtual std::string ErrorText(int code) const;
-    virtual bool ErrorTextLookup(int code, std::string& text) const;
     virtual CKVCommInterface& Interface() { return *port_; }
 
     // Value commands.

@@ -7,23 +7,6 @@
 #include "comm/CommErrors.h"
 #include "comm/TickCount.h"
 
-namespace {
-constexpr SErrorText kPortErrors[] = {
-    {err::kSuccess, "Success"},
-    {err::kCommon, "Common error"},
-    {err::kPortOpenFailed, "Interface port could not be opened"},
-    {err::kPortNotOpen, "Interface port is not opened"},
-    {err::kPortWriteFailed, "Could not write to interface port"},
-    {err::kPortReadFailed, "Could not read from interface port"},
-    {err::kPortTimeout, "Timeout while read/write to interface port"},
-    {err::kPortSkipTimeout, "Timeout while skipping invalid telegram data"},
-    {err::kPortInvalidSettings, "Invalid port settings"},
-    {err::kPortChecksum, "Checksum error in received message"},
-    {err::kTraceOpenFailed, "Open logging file failed"},
-    {err::kTraceWriteFailed, "Write to logging file failed"},
-};
-}  // namespace
-
 int CKVCommInterface::SetTimeout(uint32_t milliseconds) {
     timeoutMs_ = milliseconds;
     return err::kSuccess;
@@ -89,14 +72,4 @@ int CKVCommInterface::ReceiveOnly(STelegram& answer) {
     if (received != err::kPortTimeout)
         TraceTelegram(answer);
     return received;
-}
-
-std::string CKVCommInterface::ErrorText(int code) const {
-    std::string text;
-    ErrorTextLookup(code, text);
-    return text;
-}
-
-bool CKVCommInterface::ErrorTextLookup(int code, std::string& text) const {
-    return DescribeError(kPortErrors, code, text);
 }

@@ -9,7 +9,7 @@
 struct STelegram;
 
 // The serial port that telegrams run on: the time-out of one exchange, the pause after it,
-// the port's error codes and the telegram trace.
+// and the telegram trace.
 class CKVCommInterface {
   public:
     static constexpr uint32_t kDefaultTimeoutMs = 350;
@@ -30,10 +30,6 @@ class CKVCommInterface {
     virtual int Transaction(STelegram& request, STelegram& answer);
     virtual int SendOnly(STelegram& request);
     virtual int ReceiveOnly(STelegram& answer);
-
-    virtual std::string ErrorText(int code) const;
-    // False, with "No error description available", for a code no table of this port knows.
-    virtual bool ErrorTextLookup(int code, std::string& text) const;
 
     virtual int Open() = 0;
     virtual int Close() = 0;

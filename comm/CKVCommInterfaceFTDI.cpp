@@ -9,15 +9,6 @@
 #include "wire/Telegram.h"
 
 namespace {
-constexpr SErrorText kFtdiErrors[] = {
-    {err::kPortInvalidName, "Port name invalid. Has to be something like 'DEV0'"},
-    {err::kFtdiCyclePortFailed, "FTDI: Cycle USB port failed"},
-    {err::kFtdiSetBitModeFailed, "FTDI: Set Bit Mode failed"},
-    {err::kFtdiResetFailed, "FTDI: Reset Device failed"},
-    {err::kFtdiCreateListFailed, "FTDI: Create DeviceInfoList failed"},
-    {err::kFtdiGetListFailed, "FTDI: Get DeviceInfoList failed"},
-};
-
 void SleepMs(uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -28,12 +19,6 @@ CKVCommInterfaceFTDI::CKVCommInterfaceFTDI(std::shared_ptr<CBridgeDriver> driver
 
 CKVCommInterfaceFTDI::~CKVCommInterfaceFTDI() {
     Close();
-}
-
-bool CKVCommInterfaceFTDI::ErrorTextLookup(int code, std::string& text) const {
-    if (DescribeError(kFtdiErrors, code, text))
-        return true;
-    return CKVCommInterface::ErrorTextLookup(code, text);
 }
 
 int CKVCommInterfaceFTDI::SetPortParameters(uint32_t baudRate, uint8_t wordLength, uint8_t parity,

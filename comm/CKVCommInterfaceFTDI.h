@@ -26,7 +26,6 @@ class CKVCommInterfaceFTDI : public CKVCommInterface {
     void SetDeviceIndex(int index) { deviceIndex_ = index; }
 
     int SetTimeout(uint32_t milliseconds) override;
-    bool ErrorTextLookup(int code, std::string& text) const override;
 
     int Open() override;
     int Close() override;

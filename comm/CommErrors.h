@@ -1,9 +1,11 @@
 #pragma once
 
-#include <cstddef>
-#include <string>
+#include <span>
 
-// Error codes of the port, the FTDI port and the fixture protocol. 0 is success.
+#include "comm/ErrorSpace.h"
+
+// Error codes of the port, the FTDI port and the fixture protocol. 0 is success. The texts are
+// in CommErrors.cpp; GetErrorText (ErrorSpace.h) finds them.
 namespace err {
 constexpr int kSuccess = 0;
 constexpr int kCommon = -1;
@@ -52,24 +54,5 @@ constexpr int kInvalidPassword = -56;
 constexpr int kMutexWaitFailed = -60;
 }  // namespace err
 
-// One row of an error table.
-struct SErrorText {
-    int code;
-    const char* text;
-};
-
-constexpr const char* kNoErrorDescription = "No error description available";
-
-// Looks code up in table: true and its text when it is there, else false and
-// kNoErrorDescription. A chain of lookups so ends on the fallback text by itself.
-template <std::size_t N>
-bool DescribeError(const SErrorText (&table)[N], int code, std::string& text) {
-    for (const auto& row : table) {
-        if (row.code == code) {
-            text = row.text;
-            return true;
-        }
-    }
-    text = kNoErrorDescription;
-    return false;
-}
+// The comm layer's table: the port's, the FTDI port's and the fixture's codes.
+std::span<const SErrorText> CommErrorTable();

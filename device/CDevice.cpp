@@ -6,28 +6,11 @@
 #include <thread>
 
 #include "comm/CommErrors.h"
+#include "device/DeviceErrors.h"
 #include "wire/ByteOrder.h"
 #include "wire/ProgramIds.h"
 
 namespace {
-constexpr int kMutexTimeout = -60;
-constexpr int kMutexAbandoned = -61;
-
-constexpr SErrorText kDeviceErrors[] = {
-    {err::kSuccess, "Success"},
-    {err::kCommon, "Common error"},
-    {kMutexTimeout, "Timeout while waiting for mutex signaled state"},
-    {kMutexAbandoned, "Ownership of the mutex is granted and its state is set to nonsignaled"},
-    {CDevice::kCancelled, "Operation cancelled"},
-    {CDevice::kNoFactoryResetGuard, "No factory reset guard words in the program settings file"},
-};
-
-// Error texts of the protocol layers for a device that has not opened its port yet.
-const CKVComm& ProtocolTextTables() {
-    static const CKVCommKV1000 tables(std::make_unique<CKVCommInterfaceFTDI>(nullptr));
-    return tables;
-}
-
 std::string Format(const char* format, auto... args) {
     char text[256];
     std::snprintf(text, sizeof text, format, args...);
@@ -41,19 +24,6 @@ CDevice::CDevice(const SKnownFixture& entry, SCoreContext& context) : context_(c
 }
 
 CDevice::~CDevice() = default;
-
-std::string CDevice::GetErrorText(int code) const {
-    std::string text;
-    GetErrorDescription(code, text);
-    return text;
-}
-
-bool CDevice::GetErrorDescription(int code, std::string& text) const {
-    const CKVComm& protocol = protocol_ ? *protocol_ : ProtocolTextTables();
-    if (protocol.ErrorTextLookup(code, text))
-        return true;
-    return DescribeError(kDeviceErrors, code, text);
-}
 
 void CDevice::SetFTDISerial(const std::string& serial) {
     ftdiSerial_ = serial.substr(0, SKnownFixture::kSerialSize - 1);
@@ -77,7 +47,7 @@ int CDevice::Open(bool& wasOpen) {
         const std::string text =
             "Wait for open device " + ftdiDescription_ + " (" + ftdiSerial_ + ") abandoned!";
         context_.Send([&text](CCoreEvents& e) { e.Ask({text}); });
-        return kMutexAbandoned;
+        return deverr::kMutexAbandoned;
     }
     if (!protocol_) {
         auto port = std::make_unique<CKVCommInterfaceFTDI>(context_.driver);

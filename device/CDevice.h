@@ -12,6 +12,7 @@
 #include "comm/CKVCommKV1000.h"
 #include "comm/SerialItem.h"
 #include "device/DeviceCapabilities.h"
+#include "device/DeviceErrors.h"
 #include "device/DeviceKinds.h"
 #include "device/SCoreContext.h"
 #include "device/SKnownFixture.h"
@@ -84,18 +85,12 @@ class CDevice {
     static constexpr uint32_t kPortTimeoutMs = 500;
     static constexpr uint32_t kControlPanelProbeTimeoutMs = 300;
     static constexpr int kMaxFootprint = 16;
-    // An operation ended early because its job was cancelled.
-    static constexpr int kCancelled = -62;
-    // The program settings file holds no guard words, so no factory reset is sent.
-    static constexpr int kNoFactoryResetGuard = -63;
 
     CDevice(const SKnownFixture& entry, SCoreContext& context);
     virtual ~CDevice();
     CDevice(const CDevice&) = delete;
     CDevice& operator=(const CDevice&) = delete;
 
-    virtual std::string GetErrorText(int code) const;
-    virtual bool GetErrorDescription(int code, std::string& text) const;
     virtual int WriteDMXSettings();
     virtual int ReadDMXSettings();
     virtual int WriteFanMode();

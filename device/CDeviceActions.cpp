@@ -151,7 +151,7 @@ int CDevice::Identify() {
             const int off = protocol_->SetIdentify(false);
             if (result != err::kSuccess)
                 return result;
-            return off != err::kSuccess ? off : cancelled ? kCancelled : err::kSuccess;
+            return off != err::kSuccess ? off : cancelled ? deverr::kCancelled : err::kSuccess;
         }
         bool cancelled = false;
         for (int round = 0; round < kOldIdentifyRounds && !cancelled; ++round) {
@@ -169,14 +169,14 @@ int CDevice::Identify() {
         int result = protocol_->SetLightOutput(kIdentifyLightOutput, 0.0f);
         if (result == err::kSuccess)
             result = protocol_->EndOldIdentify(kOldIdentifyEndValue);
-        return result != err::kSuccess ? result : cancelled ? kCancelled : err::kSuccess;
+        return result != err::kSuccess ? result : cancelled ? deverr::kCancelled : err::kSuccess;
     });
 }
 
 int CDevice::SetFactoryDefaults() {
     const SFactoryResetGuard guard = context_.factoryResetGuard;
     if (!guard.present)
-        return kNoFactoryResetGuard;
+        return deverr::kNoFactoryResetGuard;
     return WithOpenPort(
         [&] { return protocol_->ResetToFactoryDefaults(guard.word1, guard.word2); });
 }
@@ -187,7 +187,7 @@ int CDevice::Restart() {
         if (result != err::kSuccess)
             return result;
         if (SleepCancellable(timings_.restartWaitMs))
-            return kCancelled;
+            return deverr::kCancelled;
         return ReadDeviceData();
     });
 }
@@ -202,7 +202,7 @@ int CDevice::ReadErrorLogText(std::string& text, bool newErrorLog) {
     int rc = newErrorLog ? protocol_->ReadErrorLog(entries, cancelled)
                          : protocol_->ReadOldErrorLog(entries, cancelled);
     if (rc == err::kSuccess && Cancelled())
-        rc = kCancelled;
+        rc = deverr::kCancelled;
     if (rc != err::kSuccess)
         return rc;
     const std::string rule(kErrorLogRuleLength, '-');
@@ -224,7 +224,7 @@ int CDevice::ReadLog(std::string& text, ELogType logType) {
         const int read = logType == ELogType::kService
                              ? protocol_->ReadServiceLog(0, text, cancelled)
                              : protocol_->ReadDebugLog(0, text, cancelled);
-        return read == err::kSuccess && Cancelled() ? kCancelled : read;
+        return read == err::kSuccess && Cancelled() ? deverr::kCancelled : read;
     });
     if (rc != err::kSuccess) {
         char line[512];

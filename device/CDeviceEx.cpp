@@ -8,27 +8,6 @@
 #include "device/ThreadGuard.h"
 
 namespace {
-constexpr int kFileNotFound = -200;
-constexpr int kIniNotAccessible = -201;
-constexpr int kInvalidPgmIdKey = -204;
-constexpr int kInvalidFileWildcardsKey = -205;
-constexpr int kExampleUpdatesRefused = -206;
-
-constexpr SErrorText kDeviceExErrors[] = {
-    {err::kSuccess, "Success"},
-    {err::kCommon, "Common error"},
-    {kFileNotFound, "File not found"},
-    {kIniNotAccessible, "Unable to access ini file"},
-    {kInvalidPgmIdKey, "Invalid PgmId in update description file"},
-    {kInvalidFileWildcardsKey, "Invalid file wildcards in update description file"},
-    {kExampleUpdatesRefused, "Example updates are for simulated fixtures only"},
-};
-
-constexpr SErrorText kWorkerErrors[] = {
-    {err::kSuccess, "Success"},
-    {err::kCommon, "Common error"},
-};
-
 thread_local CDeviceWorker* currentWorker = nullptr;
 }  // namespace
 
@@ -90,26 +69,10 @@ bool CDeviceWorker::WaitCancellable(int ms) {
                                [this] { return cancel_.load(); });
 }
 
-bool CDeviceWorker::GetErrorDescription(int code, std::string& text) const {
-    return DescribeError(kWorkerErrors, code, text);
-}
-
 CDeviceEx::CDeviceEx(const SKnownFixture& entry, SCoreContext& context) : CDevice(entry, context) {}
 
 CDeviceEx::~CDeviceEx() {
     WaitForThreads();
-}
-
-bool CDeviceEx::GetErrorDescription(int code, std::string& text) const {
-    if (DescribeError(kDeviceExErrors, code, text))
-        return true;
-    // Each lookup that fails leaves the fallback text, the one it ends on.
-    if (CDevice::GetErrorDescription(code, text))
-        return true;
-    std::lock_guard lock(mutex_);
-    if (update_ && update_->GetErrorDescription(code, text))
-        return true;
-    return job_ && job_->GetErrorDescription(code, text);
 }
 
 int CDeviceEx::BusyCount() const {

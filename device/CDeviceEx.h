@@ -40,8 +40,6 @@ class CDeviceWorker {
 
     // Waits up to ms or until cancelled; true when cancelled.
     bool WaitCancellable(int ms);
-    // False, with "No error description available", for a code the worker does not know.
-    virtual bool GetErrorDescription(int code, std::string& text) const;
     // The worker the calling thread runs, or none.
     static CDeviceWorker* Current();
 
@@ -125,7 +123,6 @@ class CDeviceEx : public CDevice {
     CDeviceEx(const SKnownFixture& entry, SCoreContext& context);
     ~CDeviceEx() override;
 
-    bool GetErrorDescription(int code, std::string& text) const override;
     int WriteDMXSettings() override;
     int WriteFanMode() override;
     int Identify() override;

@@ -9,11 +9,6 @@
 #include "device/ThreadGuard.h"
 
 namespace {
-constexpr SErrorText kThreadErrors[] = {
-    {err::kSuccess, "Success"},
-    {err::kCommon, "Common error"},
-};
-
 thread_local CThreadDevice* currentJob = nullptr;
 }  // namespace
 
@@ -53,16 +48,6 @@ bool CThreadDevice::WaitCancellable(int ms) {
                                [this] { return record_->cancel.load(); });
 }
 
-std::string CThreadDevice::GetErrorText(int code) const {
-    std::string text;
-    GetErrorDescription(code, text);
-    return text;
-}
-
-bool CThreadDevice::GetErrorDescription(int code, std::string& text) const {
-    return DescribeError(kThreadErrors, code, text);
-}
-
 void CThreadDevice::Execute() {
     pthread_setname_np(pthread_self(), record_->name.substr(0, 15).c_str());
     SCoreContext& context = record_->device->Context();
@@ -90,9 +75,9 @@ int CThreadDevice::RunInit() {
     }
     if (rc != err::kSuccess) {
         device.NameByBridgeWhereUnread();
-        return record_->cancel ? CDevice::kCancelled : rc;
+        return record_->cancel ? deverr::kCancelled : rc;
     }
-    rc = record_->cancel ? CDevice::kCancelled : device.ReadDeviceData();
+    rc = record_->cancel ? deverr::kCancelled : device.ReadDeviceData();
     const int closed = device.Close(wasOpen);
     return rc != err::kSuccess ? rc : closed;
 }

@@ -42,9 +42,6 @@ class CThreadDevice {
     // The job the calling thread runs, or none.
     static CThreadDevice* Current();
 
-    std::string GetErrorText(int code) const;
-    bool GetErrorDescription(int code, std::string& text) const;
-
   private:
     void Execute();
     int RunJob();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "comm/CommErrors.h"
 #include "device/ThreadGuard.h"
 
 namespace {
@@ -74,12 +75,12 @@ int CThreadDeviceMonitor::Loop() {
         }
         uint32_t count = 0;
         if (context_.driver->CreateDeviceInfoList(count) != bridge::kOk)
-            return kFtdiCreateListFailed;
+            return err::kFtdiCreateListFailed;
         if (terminate_)
             break;
         nodes.clear();
         if (count != 0 && context_.driver->GetDeviceInfoList(nodes) != bridge::kOk)
-            return kFtdiGetListFailed;
+            return err::kFtdiGetListFailed;
         lock.unlock();  // never held while the front end is told anything
 
         CheckNewFixtures(nodes);

@@ -22,9 +22,6 @@ struct SMonitorTimings {
 // bridge list; reports both to the front end and waits until it has handled them.
 class CThreadDeviceMonitor {
   public:
-    static constexpr int kFtdiCreateListFailed = -83;
-    static constexpr int kFtdiGetListFailed = -84;
-
     CThreadDeviceMonitor(SCoreContext& context, std::vector<std::string> supportedModels,
                          SMonitorTimings timings = {});
     ~CThreadDeviceMonitor();

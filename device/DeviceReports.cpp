@@ -11,8 +11,8 @@
 namespace {
 SReport Failure(const CDevice& device, const char* format, const char* caption, int result) {
     SReport report;
-    report.Add(ErrorLine(FormatText(format, device.DeviceName().c_str(), result,
-                                    device.GetErrorText(result).c_str())));
+    report.Add(ErrorLine(
+        FormatText(format, device.DeviceName().c_str(), result, GetErrorText(result).c_str())));
     report.box = SQuestion{report.lines.back().text, caption, SQuestion::kOk, SQuestion::kWarning};
     return report;
 }
@@ -150,7 +150,7 @@ SReport FanWriteReport(const CDevice& device, int result) {
 SReport FactoryResetReport(const CDevice& device, int result) {
     if (result == 0)
         return {};
-    if (result == err::kInvalidPassword || result == CDevice::kNoFactoryResetGuard) {
+    if (result == err::kInvalidPassword || result == deverr::kNoFactoryResetGuard) {
         const char* format =
             result == err::kInvalidPassword
                 ? "Reset factory settings of %s refused by the fixture (error %d: %s). Check the "
@@ -161,7 +161,7 @@ SReport FactoryResetReport(const CDevice& device, int result) {
                   "fixture's documentation.";
         SReport report;
         report.Add(ErrorLine(FormatText(format, device.DeviceName().c_str(), result,
-                                        device.GetErrorText(result).c_str(), kFactoryResetGuardKey1,
+                                        GetErrorText(result).c_str(), kFactoryResetGuardKey1,
                                         kFactoryResetGuardKey2, kSettingsBaseName)));
         report.box = SQuestion{report.lines.back().text, "Reset factory settings", SQuestion::kOk,
                                SQuestion::kWarning};

@@ -17,7 +17,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.quantar-lighting.example/")
 # The libraries come from dpkg-shlibdeps; Qt's platform plugins are loaded, not linked.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
+# usbutils: the doctor's advice runs lsusb.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev, usbutils")
 # CPack puts the summary first and indents these lines; an empty line parts paragraphs.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Quantar Manager finds Quantar LED fixtures on USB, which hang on an FTDI
@@ -33,5 +34,10 @@ root.")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_SOURCE_DIR}/dist/debian/postinst ${CMAKE_SOURCE_DIR}/dist/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# The members' times come from the sources (SOURCE_DATE_EPOCH), so one commit gives one package.
+configure_file(${CMAKE_SOURCE_DIR}/dist/CPackProjectConfig.cmake.in
+               ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake)
 
 include(CPack)

@@ -57,7 +57,7 @@ SDoctorCheck Exchange(const std::shared_ptr<CBridgeDriver>& driver, const SBridg
     if (rc != err::kSuccess) {
         check.status = EDoctorStatus::kFailure;
         check.detail = fixture + " could not be opened: error " + std::to_string(rc) + ": " +
-                       protocol.ErrorText(rc) + ".";
+                       GetErrorText(rc) + ".";
         check.fix = "See the access and holders checks; close other programs that use it.";
         return check;
     }
@@ -67,7 +67,7 @@ SDoctorCheck Exchange(const std::shared_ptr<CBridgeDriver>& driver, const SBridg
     if (rc != err::kSuccess) {
         check.status = EDoctorStatus::kFailure;
         check.detail = fixture + " did not answer which program runs: error " + std::to_string(rc) +
-                       ": " + protocol.ErrorText(rc) + ".";
+                       ": " + GetErrorText(rc) + ".";
         check.fix = "Check the fixture's power and cable, then run: quantar --device " +
                     node.serial + " --messages info";
         return check;

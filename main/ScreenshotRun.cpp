@@ -44,6 +44,7 @@ bool CScreenshotRun::Prepare(const QString& folder, SWindowOptions& options, std
     }
     options.userSettingsFolder = settingsFolder.toStdString();
     options.documentsFolder = shownfolder::kDocuments;
+    options.messagesFolder = shownfolder::kMessages;
     if (!options.traceFile.empty())
         options.traceFile =
             QFileInfo(QString::fromStdString(options.traceFile)).absoluteFilePath().toStdString();

@@ -47,4 +47,5 @@ QPalette DarkPalette();
 namespace shownfolder {
 constexpr const char* kDocuments = "~/Documents/Quantar Manager/";
 constexpr const char* kUpdates = "~/Documents/Quantar Manager/Updates/";
+constexpr const char* kMessages = "~/.local/state/quantar-manager/";
 }  // namespace shownfolder

@@ -7,6 +7,7 @@ enum class EKnownFolder {
     kSettings,   // the user's configuration folder (~/.config)
     kDocuments,  // the user's documents folder
     kData,       // the user's data folder (~/.local/share)
+    kState,      // the user's state folder ($XDG_STATE_HOME, ~/.local/state)
 };
 
 // The folder with a trailing "/", created when asked; empty, with errorCode set (an errno

@@ -15,7 +15,8 @@ using namespace userkey;
 CUserSettingsFile::CUserSettingsFile(const std::string& folder)
     : path_(WithTrailingSlash(folder) + kSettingsBaseName + ".ini") {}
 
-SUserSettings CUserSettingsFile::Load(const std::string& documentsFolder) {
+SUserSettings CUserSettingsFile::Load(const std::string& documentsFolder,
+                                      const std::string& systemMessagesFolder) {
     loadError_.clear();
     keepFile_ = false;
     if (!ini_.Load(path_) && !ini_.LoadError().empty()) {
@@ -33,13 +34,18 @@ SUserSettings CUserSettingsFile::Load(const std::string& documentsFolder) {
     s.saveLogPath = folder(kSaveLogPath, documentsFolder);
     s.updatePath = folder(kUpdatePath, documentsFolder);
     s.updateLogPath = folder(kUpdateLogPath, s.saveLogPath);
-    s.systemMessagesLogPath = folder(kSystemMessagesLogPath, s.updateLogPath);
+    // A log of the program's own doings is state, not a document of the user's.
+    s.systemMessagesLogPath = folder(kSystemMessagesLogPath, systemMessagesFolder);
     s.expandNewDeviceNodes = ini_.ReadBool(kSection, kExpandNewDeviceNodes, true);
     s.jumpToNewDevices = ini_.ReadBool(kSection, kJumpToNewDevices, true);
     s.preselectOptionalUpdates = ini_.ReadBool(kSection, kPreselectOptionalUpdates, false);
     s.changeGlobalUpdateFilesPath = ini_.ReadBool(kSection, kChangeGlobalUpdateFilesPath, true);
     s.saveUpdateLog = ini_.ReadBool(kSection, kSaveUpdateLog, true);
     s.saveSystemMessagesLog = ini_.ReadBool(kSection, kSaveSystemMessagesLog, true);
+    const long long keepDays = ini_.ReadInteger(kSection, kSystemMessagesLogKeepDays, 30);
+    // A value out of range would prune everything or overflow: the default then.
+    s.systemMessagesLogKeepDays =
+        keepDays >= 0 && keepDays <= 100000 ? static_cast<int>(keepDays) : 30;
     s.displayUpdateWarningMessage = ini_.ReadBool(kSection, kDisplayUpdateWarningMessage, true);
     s.bridgeDriver = ini_.ReadString(kSection, kBridgeDriver, "auto");
     s.ttyPorts = ini_.ReadString(kSection, kTtyPorts, "");
@@ -129,6 +135,12 @@ std::string JoinTtyPorts(const std::vector<std::string>& ports) {
     for (const std::string& port : ports)
         joined += (joined.empty() ? "" : ";") + port;
     return joined;
+}
+
+std::string DefaultSystemMessagesFolder() {
+    int error = 0;
+    const std::string state = KnownFolder(EKnownFolder::kState, false, error);
+    return state.empty() ? std::string() : state + "quantar-manager/";
 }
 
 std::string UserSettingsFolder() {

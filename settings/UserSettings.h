@@ -22,6 +22,8 @@ struct SUserSettings {
     bool changeGlobalUpdateFilesPath = true;
     bool saveUpdateLog = true;
     bool saveSystemMessagesLog = true;
+    // System messages files last written longer ago are removed at start; 0 keeps them all.
+    int systemMessagesLogKeepDays = 30;
     bool displayUpdateWarningMessage = true;
     // The bridges the window works on when its command line names none; read at start.
     std::string bridgeDriver = "auto";  // auto, libftdi, tty or sim
@@ -48,6 +50,7 @@ constexpr const char* kPreselectOptionalUpdates = "PreselectOptionalUpdates";
 constexpr const char* kChangeGlobalUpdateFilesPath = "ChangeGlobalUpdateFilesPath";
 constexpr const char* kSaveUpdateLog = "SaveUpdateLog";
 constexpr const char* kSaveSystemMessagesLog = "SaveSystemMessagesLog";
+constexpr const char* kSystemMessagesLogKeepDays = "SystemMessagesLogKeepDays";
 constexpr const char* kDisplayUpdateWarningMessage = "DisplayUpdateWarningMessage";
 constexpr const char* kBridgeDriver = "BridgeDriver";
 constexpr const char* kTtyPorts = "TtyPorts";
@@ -55,6 +58,10 @@ constexpr const char* kKeepHistory = "KeepHistory";
 constexpr const char* kHistoryFile = "HistoryFile";
 constexpr const char* kBenchName = "BenchName";
 }  // namespace userkey
+
+// The default folder of the system messages files: "<state>/quantar-manager/" (state being
+// $XDG_STATE_HOME or ~/.local/state); empty when there is no home.
+std::string DefaultSystemMessagesFolder();
 
 // The user settings file; every write goes to the disk at once, replacing the file whole.
 // A file that is there but could not be read at Load is never written: the user's own
@@ -78,8 +85,9 @@ class CUserSettingsFile {
 
     const std::string& Path() const { return path_; }
     // Reads the file; a missing file or key gives the key's default. documentsFolder is the
-    // default of the first folder keys.
-    SUserSettings Load(const std::string& documentsFolder);
+    // default of the first folder keys, systemMessagesFolder that of SystemMessagesLogPath.
+    SUserSettings Load(const std::string& documentsFolder,
+                       const std::string& systemMessagesFolder = DefaultSystemMessagesFolder());
     // The line to show when the last Load found the file but could not read it (it then gave
     // the defaults and the file is not written); empty otherwise.
     const std::string& LoadError() const { return loadError_; }

@@ -12,15 +12,6 @@
 #include "wire/ProgramIds.h"
 
 namespace {
-constexpr SErrorText kUpdateErrors[] = {
-    {err::kSuccess, "Success"},
-    {err::kCommon, "Common error"},
-    {upderr::kFileOpenFailed, "Unable to open file"},
-    {upderr::kUnexpectedEndOfFile, "Unexpected end of file"},
-    {upderr::kUpdateNotPermitted, "Update not permitted"},
-    {upderr::kMissingSecondaryBootloader, "Missing secondary bootloader"},
-};
-
 std::string PlainVersion(const std::array<uint16_t, 4>& v) {
     return FormatText("%d.%d.%d", v[0], v[1], v[2]);
 }
@@ -31,17 +22,6 @@ CThreadUpdate::CThreadUpdate(CDeviceEx& device, SUpdateTimings timings)
 
 void CThreadUpdate::StartOn(CDeviceEx& device, SUpdateTimings timings) {
     device.StartUpdate(std::make_unique<CThreadUpdate>(device, timings));
-}
-
-bool CThreadUpdate::GetErrorDescription(int code, std::string& text) const {
-    return DescribeError(kUpdateErrors, code, text);
-}
-
-std::string CThreadUpdate::ErrorText(int code) const {
-    std::string text;
-    if (GetErrorDescription(code, text))
-        return text;
-    return device_.GetErrorText(code);
 }
 
 void CThreadUpdate::LogLine(const std::string& text) {

@@ -8,6 +8,7 @@
 
 #include "comm/AnswerDecoders.h"
 #include "device/CDeviceEx.h"
+#include "update/UpdateErrors.h"
 #include "update/UpdateList.h"
 
 struct SUpdateStep;
@@ -17,13 +18,6 @@ struct SUpdateTimings {
     int restartWaitMs = 1000;     // after the jump that restarts the fixture
     int answerTimeoutMs = 30000;  // for one answer of the bootloader during a transfer
 };
-
-namespace upderr {
-constexpr int kFileOpenFailed = -202;
-constexpr int kUnexpectedEndOfFile = -203;
-constexpr int kUpdateNotPermitted = -300;
-constexpr int kMissingSecondaryBootloader = -301;
-}  // namespace upderr
 
 // Writes the selected components of one fixture in bootloader order, with progress in the
 // device's update log and entries in the fixture's own log. Whatever fails, the fixture is
@@ -35,14 +29,13 @@ class CThreadUpdate : public CDeviceWorker {
     // Starts an update of the device's selected entries; its end arrives as UpdateFinished.
     static void StartOn(CDeviceEx& device, SUpdateTimings timings = {});
 
-    bool GetErrorDescription(int code, std::string& text) const override;
-    // Own texts first, then the device's.
-    std::string ErrorText(int code) const;
-
   protected:
     int Run() override;
 
   private:
+    // The text of a code for the update log.
+    static std::string ErrorText(int code) { return GetErrorText(code); }
+
     enum class EFixtureLog { kStart, kEndWithEntries, kEndOnly };
     // A step that stopped for a cancel; the result stays 0.
     static constexpr int kCancelledStep = CDeviceEx::SUpdateProgress::SComponentOutcome::kCancelled;

@@ -7,17 +7,10 @@
 #include <vector>
 
 #include "device/CDeviceEx.h"
+#include "update/UpdateErrors.h"
 #include "wire/VersionInfoBlock.h"
 
 using SUpdateListEntry = CDeviceEx::SUpdateListEntry;
-
-namespace upderr {
-constexpr int kDescriptionNotFound = -200;
-constexpr int kDescriptionNotReadable = -201;
-constexpr int kInvalidPgmId = -204;  // a PgmId key of the description file is no 16-bit number
-constexpr int kInvalidFileWildcards = -205;   // FileWildcards holds a pattern that is none
-constexpr int kExampleUpdatesRefused = -206;  // the shipped examples, for a real fixture
-}  // namespace upderr
 
 class QFile;
 // The SHA-256 an update list entry keeps of its file's content, streamed from the start; the

@@ -32,16 +32,12 @@ bool PreselectedByVersion(const SUpdateListEntry& entry, bool preselectOptional)
     }
 }
 
-std::string UpdateListErrorText(int result, const SUpdateListNotes& notes) {
-    if (result == upderr::kInvalidPgmId)
-        return FormatText("Fatal error %d: Invalid PgmId in update description file %s (key %s)!",
-                          result, notes.descriptionFile.c_str(), notes.failedKey.c_str());
+std::string UpdateListFailureReport(int result, const SUpdateListNotes& notes) {
+    if (result == upderr::kInvalidPgmId || result == upderr::kInvalidFileWildcards)
+        return FormatText("Fatal error %d: %s %s (key %s)!", result, GetErrorText(result).c_str(),
+                          notes.descriptionFile.c_str(), notes.failedKey.c_str());
     if (result == upderr::kExampleUpdatesRefused)
         return FormatText("Fatal error %d: %s", result, notes.refusal.c_str());
-    if (result == upderr::kInvalidFileWildcards)
-        return FormatText(
-            "Fatal error %d: Invalid file wildcards in update description file %s (key %s)!",
-            result, notes.descriptionFile.c_str(), notes.failedKey.c_str());
     if (result == upderr::kDescriptionNotReadable)
         return FormatText("Fatal error %d: Could not open %s settings file!", result,
                           "Quantar Manager");
@@ -134,14 +130,15 @@ std::vector<STickQuestion> TickQuestions(const SUpdateListEntry& e, const std::s
     return questions;
 }
 
-std::string UpdateStartWarning(const std::string& names) {
+std::string UpdateStartWarning(const std::string& names, const std::string& keepRunning,
+                               const std::string& startsWhen) {
     return FormatText(
         "Attention!\n\nPlease note: The update process must not be interrupted!\n\nTo avoid "
         "unwanted cancellation of the update process\n - disable any DMX or RDM communication "
         "(especially RDM discovery)!\n - do not close the %s!\n - do not shut down or switch off "
         "the computer!\n - do not switch off the lamphead!\n - do not disconnect the USB "
-        "cable!\n\nThe update process of %s will start after clicking 'Ok'!",
-        "Quantar Manager", names.c_str());
+        "cable!\n\nThe update process of %s will start %s!",
+        keepRunning.c_str(), names.c_str(), startsWhen.c_str());
 }
 
 std::string UpdateItemTip(const SUpdateListEntry& e, bool ticked) {

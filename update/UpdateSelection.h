@@ -19,7 +19,7 @@ bool Preselected(const SUpdateListEntry& entry, bool preselectOptional);
 bool PreselectedByVersion(const SUpdateListEntry& entry, bool preselectOptional);
 
 // The report of a failed update of the list (result not 0).
-std::string UpdateListErrorText(int result, const SUpdateListNotes& notes = {});
+std::string UpdateListFailureReport(int result, const SUpdateListNotes& notes = {});
 
 // Why an entry whose file holds no image cannot be ticked; names the file.
 std::string NoImageText(const SUpdateListEntry& entry);
@@ -39,8 +39,11 @@ struct STickQuestion {
 std::vector<STickQuestion> TickQuestions(const SUpdateListEntry& entry, const std::string& name,
                                          bool controlPanelMissing);
 
-// The warning shown before the update of names starts.
-std::string UpdateStartWarning(const std::string& names);
+// The warning shown before the update of names starts. keepRunning names what must not be
+// closed meanwhile, startsWhen the answer that starts it ("after clicking 'Ok'"): the window
+// and the command line are asked differently.
+std::string UpdateStartWarning(const std::string& names, const std::string& keepRunning,
+                               const std::string& startsWhen);
 
 // The info tip of a list item, lines separated by "\n".
 std::string UpdateItemTip(const SUpdateListEntry& entry, bool ticked);

@@ -83,7 +83,8 @@ class SystemMessagesFileTest : public WindowTest {
 TEST_F(SystemMessagesFileTest, StartsFromTheBeginningAndUntickTickAppendsToTheSameFile) {
     Open();
     const QString name = window->SystemMessagesLog().FileName();
-    EXPECT_TRUE(name.startsWith(folder.filePath("documents") + "/"));
+    // The program's own log is state, not a document of the user's.
+    EXPECT_TRUE(name.startsWith(folder.filePath("state") + "/"));
     EXPECT_TRUE(name.endsWith("_SysMsg.log"));
     window->Log().Add(std::string("before"));
     const QString start = FileText(name);
@@ -107,7 +108,80 @@ TEST_F(SystemMessagesFileTest, StartsFromTheBeginningAndUntickTickAppendsToTheSa
     EXPECT_TRUE(text.contains(" Start System Messages file logging.\n"));
     EXPECT_TRUE(text.contains(" after\n"));
     EXPECT_TRUE(SettingsFileText().contains("SaveSystemMessagesLog=1"));
-    EXPECT_EQ(QDir(folder.filePath("documents")).entryList({"*_SysMsg.log"}).size(), 1);
+    EXPECT_EQ(QDir(folder.filePath("state")).entryList({"*_SysMsg.log"}).size(), 1);
+    EXPECT_TRUE(QDir(folder.filePath("documents")).entryList({"*_SysMsg.log"}).isEmpty());
+}
+
+// At start the files older than the user's days go; younger ones, other names, links and
+// files the user named alike stay.
+TEST_F(SystemMessagesFileTest, FilesOlderThanTheKeptDaysAreRemovedAtStart) {
+    const QDir state(folder.filePath("state"));
+    ASSERT_TRUE(state.mkpath("."));
+    const QDateTime now = QDateTime::currentDateTime();
+    struct SCase {
+        const char* name;
+        int daysOld;
+        bool kept;
+    };
+    const std::vector<SCase> cases = {
+        {"2026-01-01_10-00-00_SysMsg.log", 40, false},
+        {"2026-02-01_10-00-00_SysMsg.log", 31, false},
+        {"2026-03-01_10-00-00_SysMsg.log", 29, true},
+        {"notes_SysMsg.log", 40, true},                    // not a name this program writes
+        {"2026-01-01_10-00-00_SysMsg.log.bak", 40, true},  // nor this
+        {"2026-01-01_10-00-00_Update.log", 40, true},      // another log
+    };
+    for (const SCase& c : cases) {
+        QFile file(state.filePath(c.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old\n");
+        file.flush();  // else the write at close sets the time anew
+        ASSERT_TRUE(file.setFileTime(now.addDays(-c.daysOld), QFileDevice::FileModificationTime));
+    }
+    // A link to an old file of ours elsewhere is no file of this folder.
+    QDir().mkpath(folder.filePath("elsewhere"));
+    QFile target(folder.filePath("elsewhere/2025-01-01_10-00-00_SysMsg.log"));
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(target.setFileTime(now.addDays(-90), QFileDevice::FileModificationTime));
+    target.close();
+    ASSERT_TRUE(QFile::link(target.fileName(), state.filePath("2025-01-01_10-00-00_SysMsg.log")));
+
+    Open();
+    for (const SCase& c : cases)
+        EXPECT_EQ(QFileInfo::exists(state.filePath(c.name)), c.kept) << c.name;
+    EXPECT_TRUE(QFileInfo(state.filePath("2025-01-01_10-00-00_SysMsg.log")).isSymLink());
+    EXPECT_TRUE(target.exists());
+    EXPECT_TRUE(
+        Logged("Removed 2 system messages files older than 30 days from " + state.path() + "/."))
+        << LogText().toStdString();
+}
+
+// The user's days count; 0 keeps every file.
+TEST_F(SystemMessagesFileTest, TheKeptDaysAreTheUsersSetting) {
+    const QDir state(folder.filePath("state"));
+    ASSERT_TRUE(state.mkpath("."));
+    QFile old(state.filePath("2026-01-01_10-00-00_SysMsg.log"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addDays(-8),
+                                QFileDevice::FileModificationTime));
+    old.close();
+    QDir().mkpath(folder.filePath("settings"));
+    QFile settings(folder.filePath("settings/ZORuviziv.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Settings]\nSystemMessagesLogKeepDays=0\n");
+    settings.close();
+    Open();
+    EXPECT_TRUE(old.exists()) << "0 keeps every file";
+    window.reset();
+
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write("[Settings]\nSystemMessagesLogKeepDays=7\n");
+    settings.close();
+    Open();
+    EXPECT_FALSE(old.exists()) << "older than 7 days";
+    EXPECT_TRUE(
+        Logged("Removed 1 system messages file older than 7 days from " + state.path() + "/."))
+        << LogText().toStdString();
 }
 
 TEST_F(SystemMessagesFileTest, TheSameFolderChangesNothingAnotherOneInAnotherCaseMovesTheFile) {

@@ -34,17 +34,19 @@ TEST_F(WindowTest, ScreenshotRunShowsNeutralFoldersAndWritesOnlyInItsScratchFold
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return Logged("Start System Messages file logging."); }, 5000));
         Tree()->setCurrentItem(Tree()->findItems("Program Settings", Qt::MatchRecursive).value(0));
-        for (const char* name : {"edtSettingsUpdatePath", "edtSettingsUpdateLogPath",
-                                 "edtSettingsServiceLogPath", "edtSettingsSystemMessagesLogPath"})
+        for (const char* name :
+             {"edtSettingsUpdatePath", "edtSettingsUpdateLogPath", "edtSettingsServiceLogPath"})
             EXPECT_TRUE(Find<QLineEdit>(name)->text().startsWith("~/Documents/Quantar Manager/"))
                 << name;
+        EXPECT_EQ(Find<QLineEdit>("edtSettingsSystemMessagesLogPath")->text(),
+                  "~/.local/state/quantar-manager/");
         EXPECT_FALSE(LogText().contains(scratch)) << LogText().toStdString();
         EXPECT_FALSE(LogText().contains(QDir::tempPath())) << LogText().toStdString();
-        EXPECT_TRUE(LogText().contains("Log System Messages to ~/Documents/Quantar Manager/"));
+        EXPECT_TRUE(LogText().contains("Log System Messages to ~/.local/state/quantar-manager/"));
 
         // What the window writes lands inside the scratch folder.
-        const QStringList logs =
-            QDir(QDir(scratch).filePath("~/Documents/Quantar Manager")).entryList({"*_SysMsg.log"});
+        const QStringList logs = QDir(QDir(scratch).filePath("~/.local/state/quantar-manager"))
+                                     .entryList({"*_SysMsg.log"});
         EXPECT_EQ(logs.size(), 1);
         window.reset();
     }

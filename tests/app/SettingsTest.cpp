@@ -19,12 +19,40 @@ TEST(UserSettingsFile, EveryKeyHasItsDefaultAndFoldersEndWithASlash) {
                 s.saveUpdateLog && s.saveSystemMessagesLog && s.displayUpdateWarningMessage);
     EXPECT_FALSE(s.preselectOptionalUpdates);
 
-    // UpdateLogPath follows SaveLogPath, SystemMessagesLogPath follows UpdateLogPath.
+    EXPECT_EQ(s.systemMessagesLogKeepDays, 30);
+
+    // UpdateLogPath follows SaveLogPath; the system messages stay in the state folder.
     ASSERT_TRUE(file.WriteString(userkey::kSaveLogPath, "/srv/logs"));
-    EXPECT_EQ(file.Load("/d").updateLogPath, "/srv/logs/");
-    EXPECT_EQ(file.Load("/d").systemMessagesLogPath, "/srv/logs/");
+    EXPECT_EQ(file.Load("/d", "/state/q").updateLogPath, "/srv/logs/");
     ASSERT_TRUE(file.WriteString(userkey::kUpdateLogPath, "/srv/update"));
-    EXPECT_EQ(file.Load("/d").systemMessagesLogPath, "/srv/update/");
+    EXPECT_EQ(file.Load("/d", "/state/q").systemMessagesLogPath, "/state/q/");
+    ASSERT_TRUE(file.WriteString(userkey::kSystemMessagesLogPath, "/srv/messages"));
+    EXPECT_EQ(file.Load("/d", "/state/q").systemMessagesLogPath, "/srv/messages/");
+
+    // A count of days that is no number or out of range keeps the default.
+    for (const auto& [given, taken] : std::vector<std::pair<const char*, int>>{
+             {"7", 7}, {"0", 0}, {"-1", 30}, {"many", 30}, {"99999999999", 30}}) {
+        ASSERT_TRUE(file.WriteString(userkey::kSystemMessagesLogKeepDays, given));
+        EXPECT_EQ(file.Load("/d").systemMessagesLogKeepDays, taken) << given;
+    }
+}
+
+// The system messages default to $XDG_STATE_HOME/quantar-manager/, else ~/.local/state's.
+TEST(UserSettingsFile, SystemMessagesDefaultToTheStateFolder) {
+    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", "/home/u");
+    qputenv("XDG_STATE_HOME", "/var/state/u");
+    EXPECT_EQ(DefaultSystemMessagesFolder(), "/var/state/u/quantar-manager/");
+    qputenv("XDG_STATE_HOME", "relative/state");  // to be ignored, as the XDG rule says
+    EXPECT_EQ(DefaultSystemMessagesFolder(), "/home/u/.local/state/quantar-manager/");
+    qunsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(DefaultSystemMessagesFolder(), "/home/u/.local/state/quantar-manager/");
+    qputenv("HOME", home);
+    if (state.isNull())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", state);
 }
 
 TEST(UserSettingsFile, AWriteReplacesTheFileWholeAndKeepsOtherEntries) {

@@ -82,6 +82,7 @@ class WindowTest : public ::testing::Test {
         options.programSettingsFile = folder.filePath("ZORuviziv.ini").toStdString();
         options.userSettingsFolder = folder.filePath("settings").toStdString();
         options.documentsFolder = folder.filePath("documents").toStdString();
+        options.messagesFolder = folder.filePath("state").toStdString();
         options.monitorTimings = {20, 20, 200};
         options.deviceTimings = {50, 20, 50, 20};
         options.windowTimings = {50, 50, 50, 5000};

@@ -86,19 +86,22 @@ class SupportBundle : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(QDir(home.path()).mkpath("config/ZORuviziv"));
         ASSERT_TRUE(QDir(home.path()).mkpath("logs"));
+        ASSERT_TRUE(QDir(home.path()).mkpath("state/quantar-manager"));
         QFile settings(home.filePath("config/ZORuviziv/ZORuviziv.ini"));
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
         settings.write(("[Settings]\nUpdateLogPath=" + home.filePath("logs") + "/\n").toUtf8());
         settings.close();
-        // Seven update logs, a day apart, and a system-messages file.
+        // Seven update logs, a day apart, and a system-messages file where the window keeps
+        // them by default, in the state folder.
         const QDateTime first = QDateTime::currentDateTime().addDays(-10);
         for (int day = 0; day < 7; ++day)
             Touch(QString("logs/2026-01-0%1_10-00-00_QW1_Update.log").arg(day + 1),
                   first.addDays(day));
-        Touch("logs/2026-01-09_10-00-00_SysMsg.log", first);
+        Touch("state/quantar-manager/2026-01-09_10-00-00_SysMsg.log", first);
         Touch("logs/notes.txt", first);
         environment.insert("HOME", home.path());
         environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        environment.insert("XDG_STATE_HOME", home.filePath("state"));
     }
 
     void Touch(const QString& name, const QDateTime& time) {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -244,4 +245,49 @@ TEST(CommandLineOutsideInput, UpdateHelpNamesTheRealLogFolder) {
     const SRun help = Quantar({"update", "--help"});
     EXPECT_TRUE(help.out.contains("UpdateLogPath")) << help.out.toStdString();
     EXPECT_FALSE(help.out.contains(".local/share")) << help.out.toStdString();
+}
+
+// A --tty port names no model unless its value does: the tool says why it takes no fixture
+// there and how to name one, instead of a bare "No fixture found.".
+TEST(CommandLineOutsideInput, ATtyPortOfNoSupportedModelIsToldWithTheReason) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const QString port = QString::fromStdString(ptsname(master));
+    const QString hint =
+        "a --tty port without a description is \"Serial port\"; name the model, "
+        "e.g. --tty PATH,SERIAL,\"Quantar QL-Wash\"";
+    struct SCase {
+        QString value;
+        QStringList command;
+        QString out;  // in standard output
+        QString err;  // in standard error
+        bool hinted;
+    };
+    const QString base = QFileInfo(port).fileName();
+    const QString noFixture = "No fixture found.\nThe bridge " + base +
+                              " (Serial port) is not a supported model: " + hint + ".";
+    const QString other = port + ",SER1,Other Lamp";
+    QTemporaryDir updates;
+    const std::vector<SCase> cases = {
+        {port, {"list"}, base + "  Serial port  (not a supported model: " + hint + ")", "", true},
+        {port, {"info"}, "", noFixture, true},
+        {port, {"--yes", "update", "--all", "--folder", updates.path()}, "", noFixture, true},
+        {other, {"list"}, "SER1  Other Lamp  (not a supported model)", "", false},
+        {other,
+         {"info"},
+         "",
+         "No fixture found.\nThe bridge SER1 (Other Lamp) is not a supported model.",
+         false},
+    };
+    for (const SCase& c : cases) {
+        const SRun run = Quantar(QStringList{"--tty", c.value} + c.command);
+        EXPECT_EQ(run.exitCode, c.command.front() == "list" ? 0 : 1) << c.value.toStdString();
+        EXPECT_TRUE(run.out.contains(c.out)) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains(c.err)) << run.err.toStdString();
+        EXPECT_EQ((run.out + run.err).contains("--tty PATH,SERIAL"), c.hinted)
+            << c.value.toStdString();
+    }
+    close(master);
 }

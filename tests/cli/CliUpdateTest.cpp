@@ -165,7 +165,10 @@ TEST(CommandLineUpdate, UpdateWithYesFinishesAndWritesTheLog) {
         {"--simulate", "current", "--json", "--yes", "update", "--log-folder", logs.path()});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const std::string err = run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("The update process of QL-Wash (QLW-250314-0001) will start"));
+    EXPECT_TRUE(run.err.contains(
+        "The update process of QL-Wash (QLW-250314-0001) will start now (--yes answers Yes)!"))
+        << err;
+    EXPECT_FALSE(run.err.contains("clicking")) << err;
     EXPECT_TRUE(run.err.contains("+++ Programming Main program +++")) << err;
     EXPECT_FALSE(run.err.contains("+++ Programming Primary Bootloader +++")) << "up to date";
     EXPECT_TRUE(run.err.contains("total 100%")) << err;
@@ -205,6 +208,9 @@ TEST(CommandLineUpdate, WithoutAnAnswerNothingStarts) {
     const SRun run = Quantar({"--simulate", "current", "update", "--log-folder", logs.path()});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("Please note: The update process must not be interrupted!"));
+    // A terminal has no button: the warning names the answer it waits for.
+    EXPECT_TRUE(run.err.contains("will start once you answer Yes!")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("clicking")) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("Update not started."));
     EXPECT_FALSE(run.err.contains("Initializing update process"));
     EXPECT_TRUE(QDir(logs.path()).entryList(QDir::Files).isEmpty());

@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "comm/CKVCommInterfaceFTDI.h"
-#include "comm/CKVCommKV1000.h"
 #include "comm/CommErrors.h"
-#include "tests/support/CFakeBridge.h"
 
-TEST(ErrorText, AsksFtdiPortThenPortThenFixtureTable) {
-    CKVCommKV1000 comm(
-        std::make_unique<CKVCommInterfaceFTDI>(std::make_shared<CFakeBridgeDriver>()));
+// The port's, the FTDI port's and the fixture's codes, and codes no layer here knows.
+TEST(ErrorText, CommCodesHaveTheirTextsAndOthersTheFallback) {
     struct Case {
         int code;
         bool known;
@@ -25,34 +21,34 @@ TEST(ErrorText, AsksFtdiPortThenPortThenFixtureTable) {
         {-56, true, "Invalid password (magic id)"},
         {-60, true, "Wait for mutex failed or timeout"},
         {-12, false, "No error description available"},
-        {-200, false, "No error description available"},
         {3, false, "No error description available"},
     };
     for (const auto& c : cases) {
         std::string text;
-        EXPECT_EQ(comm.ErrorTextLookup(c.code, text), c.known) << c.code;
+        EXPECT_EQ(GetErrorDescription(c.code, text), c.known) << c.code;
         EXPECT_EQ(text, c.text) << c.code;
-        EXPECT_EQ(comm.ErrorText(c.code), c.text) << c.code;
+        EXPECT_EQ(GetErrorText(c.code), c.text) << c.code;
     }
-    // The bare port knows its own table only.
-    std::string text;
-    EXPECT_FALSE(comm.Interface().ErrorTextLookup(-30, text));
+}
+
+// An unknown code must not keep a text an earlier caller left in the string.
+TEST(ErrorText, UnknownCodeReplacesWhatTheTextHeld) {
+    std::string text = "stale";
+    EXPECT_FALSE(GetErrorDescription(-12, text));
     EXPECT_EQ(text, "No error description available");
 }
 
-// A chain of lookups ends on the text its last table leaves: an unknown code must not keep a
-// text an earlier caller left in the string.
-TEST(ErrorText, UnknownCodeReplacesWhatTheTextHeld) {
-    constexpr SErrorText kTable[] = {{-7, "Seven"}};
-    std::string text = "stale";
-    EXPECT_TRUE(DescribeError(kTable, -7, text));
-    EXPECT_EQ(text, "Seven");
-    EXPECT_FALSE(DescribeError(kTable, -8, text));
-    EXPECT_EQ(text, "No error description available");
+// Comm's table is there without any registration; the layers above register their own once.
+TEST(ErrorText, CommTableCannotBeReplacedNorALayerRegisteredTwice) {
+    constexpr SErrorText kOther[] = {{-11, "Other"}};
+    EXPECT_FALSE(RegisterErrorTable(EErrorLayer::kComm, kOther));
+    EXPECT_EQ(GetErrorText(-11), "Interface port is not opened");
 
-    CKVCommKV1000 comm(
-        std::make_unique<CKVCommInterfaceFTDI>(std::make_shared<CFakeBridgeDriver>()));
-    text = "stale";
-    EXPECT_FALSE(comm.ErrorTextLookup(-12, text));
-    EXPECT_EQ(text, "No error description available");
+    constexpr SErrorText kFirst[] = {{-7001, "First"}};
+    constexpr SErrorText kSecond[] = {{-7001, "Second"}, {-7002, "Second too"}};
+    ASSERT_TRUE(RegisteredErrorTable(EErrorLayer::kUpdate).empty()) << "no update layer here";
+    EXPECT_TRUE(RegisterErrorTable(EErrorLayer::kUpdate, kFirst));
+    EXPECT_FALSE(RegisterErrorTable(EErrorLayer::kUpdate, kSecond));
+    EXPECT_EQ(GetErrorText(-7001), "First");
+    EXPECT_EQ(GetErrorText(-7002), "No error description available");
 }

@@ -120,9 +120,9 @@ TEST(DeviceActions, FactoryResetRefusedForOtherGuardWordsPointsAtTheProgramSetti
 
     d.core.context.factoryResetGuard = {};
     const auto before = d.fixture->ReceivedTelegrams().size();
-    ASSERT_EQ(d.device->CDevice::SetFactoryDefaults(), CDevice::kNoFactoryResetGuard);
+    ASSERT_EQ(d.device->CDevice::SetFactoryDefaults(), deverr::kNoFactoryResetGuard);
     EXPECT_EQ(d.fixture->ReceivedTelegrams().size(), before) << "nothing sent";
-    report = FactoryResetReport(*d.device, CDevice::kNoFactoryResetGuard);
+    report = FactoryResetReport(*d.device, deverr::kNoFactoryResetGuard);
     ASSERT_EQ(report.lines.size(), 1u);
     EXPECT_EQ(
         report.lines[0].text,

@@ -106,13 +106,10 @@ TEST(DeviceJobs, DeletingADeviceWaitsForItsJob) {
 
 TEST(DeviceJobs, ErrorTextsAndExceptionTexts) {
     SCoreFixture core;
-    auto device = core.MakeDevice(CurrentFixture());
-    EXPECT_EQ(device->GetErrorText(-200), "File not found");
-    EXPECT_EQ(device->GetErrorText(-201), "Unable to access ini file");
-    EXPECT_EQ(device->GetErrorText(-61),
+    EXPECT_EQ(GetErrorText(-61),
               "Ownership of the mutex is granted and its state is set to nonsignaled");
-    EXPECT_EQ(device->GetErrorText(-60), "Wait for mutex failed or timeout");
-    EXPECT_EQ(device->GetErrorText(-999), "No error description available");
+    EXPECT_EQ(GetErrorText(-60), "Wait for mutex failed or timeout");
+    EXPECT_EQ(GetErrorText(-999), "No error description available");
 
     EXPECT_EQ(ExceptionText(std::runtime_error("boom")),
               "Quantar Manager: std::runtime_error: boom");

@@ -160,5 +160,5 @@ TEST(DeviceRead, FailureStopsAndFallsBackToTheBridgeIdentity) {
     auto absent = noFixture.MakeDevice(s);
     EXPECT_EQ(absent->CDevice::ReadDeviceData(), err::kPortOpenFailed);
     EXPECT_EQ(absent->DeviceName(), "Quantar (QTEST001)");
-    EXPECT_EQ(absent->GetErrorText(err::kPortOpenFailed), "Interface port could not be opened");
+    EXPECT_EQ(GetErrorText(err::kPortOpenFailed), "Interface port could not be opened");
 }

@@ -194,8 +194,8 @@ TEST(DeviceThreads, ACancelledJobEndsWithoutWaitingOutItsWaitOrItsLog) {
         device->StartJob(c.jobKind, c.replyKind);
         ASSERT_TRUE(core.WaitForJobs(2, kGuard)) << c.name << " waited out its wait";
         core.events.onRefresh = nullptr;
-        EXPECT_EQ(core.events.jobsDone[1].result, CDevice::kCancelled) << c.name;
-        EXPECT_EQ(device->GetErrorText(CDevice::kCancelled), "Operation cancelled");
+        EXPECT_EQ(core.events.jobsDone[1].result, deverr::kCancelled) << c.name;
+        EXPECT_EQ(GetErrorText(deverr::kCancelled), "Operation cancelled");
         c.check(*fixture);
         if (c.jobKind == EJobKind::kServiceLog || c.jobKind == EJobKind::kErrorLog) {
             EXPECT_NE(device->DiagnosticsText().find("failed! Error -62: Operation cancelled."),

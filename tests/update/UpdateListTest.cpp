@@ -123,12 +123,11 @@ TEST_F(UpdateList, PgmIdThatIsNoNumberAbandonsTheUpdateAndKeepsTheList) {
         EXPECT_EQ(UpdateUpdateList(*device, ""), upderr::kInvalidPgmId) << value;
         EXPECT_EQ(Listed().size(), 1u) << value;
     }
-    EXPECT_EQ(device->GetErrorText(upderr::kInvalidPgmId),
-              "Invalid PgmId in update description file");
+    EXPECT_EQ(GetErrorText(upderr::kInvalidPgmId), "Invalid PgmId in update description file");
     // The report names the file and the key.
     SUpdateListNotes notes;
     EXPECT_EQ(UpdateUpdateList(*device, "", &notes), upderr::kInvalidPgmId);
-    EXPECT_EQ(UpdateListErrorText(upderr::kInvalidPgmId, notes),
+    EXPECT_EQ(UpdateListFailureReport(upderr::kInvalidPgmId, notes),
               "Fatal error -204: Invalid PgmId in update description file " + folder.Path() +
                   "Update_Quantar QL.ini (key pixData)!");
 }
@@ -286,8 +285,8 @@ TEST_F(UpdateList, InvalidFileWildcardsAreOneErrorNamingTheFileAndTheKey) {
     qInstallMessageHandler(previous);
     EXPECT_EQ(result, upderr::kInvalidFileWildcards);
     EXPECT_EQ(warnings, 0) << "nothing but the one error";
-    EXPECT_EQ(UpdateListErrorText(result, notes),
+    EXPECT_EQ(UpdateListFailureReport(result, notes),
               "Fatal error -205: Invalid file wildcards in update description file " +
                   folder.Path() + "Update_Quantar QL.ini (key FileWildcards)!");
-    EXPECT_EQ(device->GetErrorText(result), "Invalid file wildcards in update description file");
+    EXPECT_EQ(GetErrorText(result), "Invalid file wildcards in update description file");
 }

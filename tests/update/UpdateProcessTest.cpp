@@ -665,16 +665,6 @@ TEST(UpdateProcess, ACancelDuringTheOptionalControlPanelEndsAsCancelled) {
     EXPECT_FALSE(b.device->ProgressSnapshot().onlyOptionalFailed);
 }
 
-TEST(UpdateProcess, ErrorsAreDescribedByTheThreadAndTheDevice) {
-    SUpdateBench b(CurrentFixture());
-    CThreadUpdate thread(*b.device);
-    EXPECT_EQ(thread.ErrorText(upderr::kMissingSecondaryBootloader),
-              "Missing secondary bootloader");
-    EXPECT_EQ(thread.ErrorText(upderr::kUnexpectedEndOfFile), "Unexpected end of file");
-    EXPECT_EQ(thread.ErrorText(err::kProgrammingNoResponse), "Programming ok, but no response");
-    EXPECT_EQ(thread.ErrorText(-4242), "No error description available");
-}
-
 // A file replaced after the list was read, by an older one of the same length: that component
 // ends before its erase, whether the swap came before the start or while another was written.
 TEST(UpdateProcess, AFileSwappedAfterItWasChosenIsNotWritten) {
