@@ -13,8 +13,8 @@ struct SErrorText {
 constexpr const char* kNoErrorDescription = "No error description available";
 
 // The layers that own error codes, in the order a lookup asks their tables: lowest first.
-enum class EErrorLayer { kComm, kDevice, kUpdate };
-constexpr std::size_t kErrorLayerCount = 3;
+enum class EErrorLayer { kComm, kDevice, kUpdate, kHistory };
+constexpr std::size_t kErrorLayerCount = 4;
 
 // The one lookup from a code to its text, in the tables of all layers linked in: true and the
 // text, else false and kNoErrorDescription (whatever text held before).

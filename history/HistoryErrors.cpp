@@ -1,10 +1,9 @@
 #include "history/HistoryErrors.h"
 
-#include "comm/CommErrors.h"
+#include "comm/ErrorSpace.h"
 
 namespace {
 constexpr SErrorText kHistoryErrors[] = {
-    {history::kOk, "No error"},
     {history::kOpenFailed, "The history file cannot be opened"},
     {history::kNotAFile, "The history path is no file"},
     {history::kReadOnly, "The history file cannot be written"},
@@ -18,8 +17,13 @@ constexpr SErrorText kHistoryErrors[] = {
 };
 }  // namespace
 
+// Named for the linker (history/CMakeLists.txt), which keeps this file only for it.
+extern "C" {
+extern const bool quantar_history_errors_registered;
+const bool quantar_history_errors_registered =
+    RegisterErrorTable(EErrorLayer::kHistory, kHistoryErrors);
+}
+
 std::string HistoryErrorText(int code) {
-    std::string text;
-    DescribeError(kHistoryErrors, code, text);
-    return text;
+    return GetErrorText(code);
 }

@@ -17,5 +17,5 @@ constexpr int kQueryFailed = -708;  // a read of the history failed
 constexpr int kSwitchedOff = -709;  // no history file is used
 }  // namespace history
 
-// The text of a history error code, or "No error description available".
+// The text of an error code, the history's among every layer's (the one error space).
 std::string HistoryErrorText(int code);

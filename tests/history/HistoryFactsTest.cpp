@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 
+#include "comm/ErrorSpace.h"
+#include "history/HistoryErrors.h"
 #include "history/HistoryFacts.h"
 #include "history/HistoryFields.h"
 #include "tests/history/HistoryTestSupport.h"
@@ -45,5 +47,22 @@ TEST(HistoryFacts, ASeenIsWrittenWhenSomethingChangedOrADayPassed) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(SeenWorthRecording(c.last, c.seen, c.now), c.written) << c.name;
+}
+}  // namespace
+
+namespace {
+// The history's codes are part of the one error space: each has its text, and no other
+// layer uses its numbers.
+TEST(HistoryErrors, EveryCodeHasItsTextAndANumberOfItsOwn) {
+    const auto own = RegisteredErrorTable(EErrorLayer::kHistory);
+    ASSERT_FALSE(own.empty());
+    for (const SErrorText& row : own) {
+        EXPECT_EQ(HistoryErrorText(row.code), row.text);
+        for (EErrorLayer other : {EErrorLayer::kComm, EErrorLayer::kDevice, EErrorLayer::kUpdate}) {
+            ASSERT_FALSE(RegisteredErrorTable(other).empty()) << static_cast<int>(other);
+            for (const SErrorText& taken : RegisteredErrorTable(other))
+                EXPECT_NE(taken.code, row.code) << row.text << " / " << taken.text;
+        }
+    }
 }
 }  // namespace
