@@ -298,6 +298,9 @@ void TfrmMain::RestartOrRefreshDone(CDeviceEx& device, EReplyKind replyKind, int
 void TfrmMain::JobDone(const SJobDone& job) {
     if (closing_ || !job.device)
         return;
+    if (job.replyKind == EReplyKind::kConnect || job.replyKind == EReplyKind::kRefresh ||
+        job.replyKind == EReplyKind::kRestart)
+        fixtureNodes_->ReadEnded(*job.device, job.result);
     switch (job.replyKind) {
         case EReplyKind::kConnect:
             ConnectDone(*job.device, job.result);

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/CFixtureNodes.h"
 #include "app/CFixturePage.h"
 #include "app/CMessageBox.h"
 #include "app/CSettingsPage.h"
@@ -39,7 +40,11 @@ int TfrmMain::Image(const QTreeWidgetItem* node) {
 
 QTreeWidgetItem* TfrmMain::AddNode(QTreeWidgetItem* parent, int index, const QString& text,
                                    int image, QWidget* page) {
-    auto* node = new QTreeWidgetItem({text});
+    return AddNode(parent, index, new QTreeWidgetItem({text}), image, page);
+}
+
+QTreeWidgetItem* TfrmMain::AddNode(QTreeWidgetItem* parent, int index, QTreeWidgetItem* node,
+                                   int image, QWidget* page) {
     SetImage(node, image);
     node->setData(0, kPageRole, QVariant::fromValue<void*>(page));
     if (parent)
@@ -50,6 +55,7 @@ QTreeWidgetItem* TfrmMain::AddNode(QTreeWidgetItem* parent, int index, const QSt
 }
 
 void TfrmMain::BuildFixedNodes() {
+    CFixtureNodes::SetUpColumns(*tvMain_);
     programNode_ = AddNode(nullptr, 0, tr("Quantar Manager"), treeicon::kProgram, nullptr);
     AddNode(programNode_, 0, tr("Program Settings"), treeicon::kSettings, tshProgramSettings_);
     AddNode(programNode_, 1, tr("System messages"), treeicon::kLog, tshLog_);
@@ -60,16 +66,7 @@ void TfrmMain::BuildFixedNodes() {
 }
 
 QTreeWidgetItem* TfrmMain::FindNode(const CDeviceEx* device) const {
-    if (!device)
-        return nullptr;
-    for (int i = 0; i < tvMain_->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = tvMain_->topLevelItem(i);
-        if (node == programNode_)
-            break;
-        if (NodeDevice(node) == device)
-            return node;
-    }
-    return nullptr;
+    return device ? fixtureNodes_->Find(device) : nullptr;
 }
 
 QTreeWidgetItem* TfrmMain::TopLevelNode(QTreeWidgetItem* node) {
@@ -93,8 +90,10 @@ void TfrmMain::AddFixtureNode(CDeviceEx& device, int result) {
     const std::string name = device.DeviceName();
     if (result == 0)
         log_.Add(tr("Connected: %1.").arg(QString::fromStdString(name)));
-    QTreeWidgetItem* node = AddNode(nullptr, tvMain_->indexOfTopLevelItem(programNode_),
-                                    QString::fromStdString(name), treeicon::kIdle, nullptr);
+    QTreeWidgetItem* node =
+        AddNode(nullptr, tvMain_->indexOfTopLevelItem(programNode_),
+                fixtureNodes_->Make(device, QString::fromStdString(name), result), treeicon::kIdle,
+                nullptr);
     node->setData(0, kDeviceRole, QVariant::fromValue<void*>(&device));
     int index = 0;
     for (const SFixturePageNode& page : fixturePages_)
@@ -111,7 +110,8 @@ void TfrmMain::AddFixtureNode(CDeviceEx& device, int result) {
 
 void TfrmMain::RefreshFixtureNode(CDeviceEx& device) {
     if (QTreeWidgetItem* node = FindNode(&device))
-        node->setText(0, QString::fromStdString(device.DeviceName()));
+        node->setText(CFixtureNodes::kNameColumn, QString::fromStdString(device.DeviceName()));
+    fixtureNodes_->Refresh(device);
     UpdateHeader();
     FitTreeToNames();
 }
@@ -124,8 +124,11 @@ void TfrmMain::FitTreeToNames() {
     const QFontMetrics metrics(tvMain_->font());
     for (int i = 0; i < tvMain_->topLevelItemCount(); ++i)
         needed = std::max(needed, metrics.horizontalAdvance(tvMain_->topLevelItem(i)->text(0)));
-    needed += tvMain_->indentation() + tvMain_->iconSize().width() + 2 * tvMain_->frameWidth() +
-              tvMain_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 24;
+    // The names' column fits the longest name; the states' column takes the rest.
+    needed += tvMain_->indentation() + tvMain_->iconSize().width() + 16;
+    tvMain_->setColumnWidth(CFixtureNodes::kNameColumn, needed);
+    needed += CFixtureNodes::StateColumnWidth(*tvMain_) + 2 * tvMain_->frameWidth() +
+              tvMain_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
     // The page keeps its room; the tree takes at most half the screen.
     const QScreen* screen = this->screen();
     if (screen)
@@ -436,15 +439,17 @@ void TfrmMain::DeviceDisconnected(const SKnownFixture& entry) {
     DismissContextMenu();
 }
 
-void TfrmMain::RefreshView(CDeviceEx&, int) {
+void TfrmMain::RefreshView(CDeviceEx& device, int) {
     if (closing_)
         return;
+    fixtureNodes_->Refresh(device);
     EvaluatePageState();
 }
 
 void TfrmMain::VersionsChecked(CDeviceEx& device, int result) {
     if (closing_)
         return;
+    fixtureNodes_->Refresh(device);
     for (const SFixturePageNode& page : fixturePages_)
         page.page->VersionsChecked(device, result);
     EvaluatePageState();
@@ -453,6 +458,7 @@ void TfrmMain::VersionsChecked(CDeviceEx& device, int result) {
 void TfrmMain::UpdateProgress(CDeviceEx& device) {
     if (closing_)
         return;
+    fixtureNodes_->Refresh(device);
     for (const SFixturePageNode& page : fixturePages_)
         page.page->UpdateProgress(device);
     EvaluatePageState();
@@ -461,6 +467,8 @@ void TfrmMain::UpdateProgress(CDeviceEx& device) {
 void TfrmMain::UpdateFinished(CDeviceEx& device, int result) {
     if (closing_)
         return;
+    // Before the pages: the update page starts the fixture's read at once.
+    fixtureNodes_->UpdateEnded(device, result);
     for (const SFixturePageNode& page : fixturePages_)
         page.page->UpdateFinished(device, result);
     EvaluatePageState();
