@@ -103,7 +103,8 @@ void TfrmMain::TreeContextMenu(const QPoint& position) {
 
 void TfrmMain::OpenContextMenu(QTreeWidgetItem* node, const QPoint& position) {
     // The box of the leave question runs the window's events: keep to the index.
-    const QPersistentModelIndex wanted(tvMain_->indexAt(position));
+    // The row's name cell, wherever in the row the click was: the current index is that cell.
+    const QPersistentModelIndex wanted(tvMain_->indexAt(position).siblingAtColumn(0));
     if (node != tvMain_->currentItem()) {
         tvMain_->setCurrentItem(node);
         // Cancel in the leave question keeps the page shown, and opens no menu.

@@ -270,7 +270,7 @@ bool TfrmMain::TreeMousePress(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !PageThatAsksOnLeave())
         return false;
     // The box runs the window's events: a fixture unplugged meanwhile takes its nodes along.
-    const QPersistentModelIndex pressed(tvMain_->indexAt(at));
+    const QPersistentModelIndex pressed(tvMain_->indexAt(at).siblingAtColumn(0));
     if (TreeChanging() && pressed.isValid()) {
         leaveAnswered_ = true;
         tvMain_->setCurrentIndex(pressed);
