@@ -135,6 +135,9 @@ void TfrmMain::FitTreeToNames() {
         needed = std::min(needed, screen->availableGeometry().width() / 2);
     if (needed <= tvMain_->width() && isVisible())
         return;
+    // The window grows by what the tree lacks: the page may have no room to give.
+    if (isVisible() && !isMaximized() && !isFullScreen())
+        resize(width() + needed - tvMain_->width(), height());
     WidenTree(needed);
 }
 
