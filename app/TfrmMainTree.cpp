@@ -117,18 +117,29 @@ void TfrmMain::RefreshFixtureNode(CDeviceEx& device) {
 }
 
 void TfrmMain::FitTreeToNames() {
-    if (splitterChosen_ || !splitterMain_)
+    if (!splitterMain_)
         return;
-    // The name's own width, its icon, indentation, the frame and a scroll bar's room.
-    int needed = 0;
+    // The names' column fits the longest name with its icon and indentation, the pages' nodes
+    // one level deeper; the states' column takes the rest.
     const QFontMetrics metrics(tvMain_->font());
-    for (int i = 0; i < tvMain_->topLevelItemCount(); ++i)
-        needed = std::max(needed, metrics.horizontalAdvance(tvMain_->topLevelItem(i)->text(0)));
-    // The names' column fits the longest name; the states' column takes the rest.
-    needed += tvMain_->indentation() + tvMain_->iconSize().width() + 16;
-    tvMain_->setColumnWidth(CFixtureNodes::kNameColumn, needed);
-    needed += CFixtureNodes::StateColumnWidth(*tvMain_) + 2 * tvMain_->frameWidth() +
-              tvMain_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    int names = 0;
+    for (int i = 0; i < tvMain_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* node = tvMain_->topLevelItem(i);
+        names = std::max(names, metrics.horizontalAdvance(node->text(0)));
+        if (node == programNode_)
+            for (int c = 0; c < node->childCount(); ++c)
+                names = std::max(names, metrics.horizontalAdvance(node->child(c)->text(0)) +
+                                            tvMain_->indentation());
+    }
+    for (const SFixturePageNode& page : fixturePages_)
+        names = std::max(names, metrics.horizontalAdvance(page.text) + tvMain_->indentation());
+    names += tvMain_->indentation() + tvMain_->iconSize().width() + 16;
+    tvMain_->setColumnWidth(CFixtureNodes::kNameColumn, names);
+    if (splitterChosen_)
+        return;
+    // Both columns, the frame and a scroll bar's room.
+    int needed = names + CFixtureNodes::StateColumnWidth(*tvMain_) + 2 * tvMain_->frameWidth() +
+                 tvMain_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
     // The page keeps its room; the tree takes at most half the screen.
     const QScreen* screen = this->screen();
     if (screen)
