@@ -43,6 +43,16 @@ int CFixtureNodes::StateColumnWidth(const QTreeWidget& tree) {
     return widest + 12;
 }
 
+int CFixtureNodes::FitNameColumn(QTreeWidget& tree, int estimate) {
+    if (estimate != fittedEstimate_) {
+        tree.resizeColumnToContents(kNameColumn);
+        fittedEstimate_ = estimate;
+        fittedWidth_ = std::max(estimate, tree.columnWidth(kNameColumn) + 8);
+    }
+    tree.setColumnWidth(kNameColumn, fittedWidth_);
+    return fittedWidth_;
+}
+
 QTreeWidgetItem* CFixtureNodes::Make(CDeviceEx& device, const QString& name, int readResult) {
     auto* node = new CNode(weak_from_this(), &device, name);
     entries_[&device] = {node, readResult != err::kSuccess, EUpdateOutcome::kNone};

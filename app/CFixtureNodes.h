@@ -22,6 +22,10 @@ class CFixtureNodes : public std::enable_shared_from_this<CFixtureNodes> {
     // The widest state text a node shows in the usual run, for the tree's width.
     static int StateColumnWidth(const QTreeWidget& tree);
 
+    // Sets the name column's width from estimate, or the view's own measure where the style's
+    // margins are wider; the view measures all rows, so only when the estimate changed.
+    int FitNameColumn(QTreeWidget& tree, int estimate);
+
     // A new node for the device, not yet in a tree; it leaves this list when it is deleted.
     // readResult is the result of the init job that read the fixture.
     QTreeWidgetItem* Make(CDeviceEx& device, const QString& name, int readResult);
@@ -47,4 +51,6 @@ class CFixtureNodes : public std::enable_shared_from_this<CFixtureNodes> {
     void Show(QTreeWidgetItem& node, const SFixtureNodeState& state);
 
     std::unordered_map<const CDeviceEx*, SEntry> entries_;
+    int fittedEstimate_ = -1;
+    int fittedWidth_ = 0;
 };

@@ -134,10 +134,7 @@ void TfrmMain::FitTreeToNames() {
     for (const SFixturePageNode& page : fixturePages_)
         names = std::max(names, metrics.horizontalAdvance(page.text) + tvMain_->indentation());
     names += tvMain_->indentation() + tvMain_->iconSize().width() + 16;
-    // The view's own measure too: the style's margins may be wider.
-    tvMain_->resizeColumnToContents(CFixtureNodes::kNameColumn);
-    names = std::max(names, tvMain_->columnWidth(CFixtureNodes::kNameColumn) + 8);
-    tvMain_->setColumnWidth(CFixtureNodes::kNameColumn, names);
+    names = fixtureNodes_->FitNameColumn(*tvMain_, names);
     if (splitterChosen_)
         return;
     // Both columns, the frame and a scroll bar's room.
