@@ -90,7 +90,6 @@ bool RunCase(const int kFixtures, bool measureMemory) {
     QElapsedTimer clock;
     clock.start();
     qint64 last = 0;
-    const qint64 started = clock.nsecsElapsed();
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(1);
@@ -101,6 +100,7 @@ bool RunCase(const int kFixtures, bool measureMemory) {
         last = now;
     });
 
+    const qint64 started = clock.nsecsElapsed();
     probe.start();
     // Start every update as a user does: its page, the Start button, OK to the warning.
     for (int i = 0; i < kFixtures; ++i) {
