@@ -4,10 +4,6 @@
 #include <QStringList>
 
 namespace {
-QString Tr(const char* text) {
-    return QCoreApplication::translate("FixtureNodeState", text);
-}
-
 bool StartsWith(const std::string& text, const char* start) {
     return text.rfind(start, 0) == 0;
 }
@@ -27,34 +23,37 @@ bool IsUpdateActivity(const std::string& activity) {
 
 QString FixtureStateText(const SFixtureNodeState& state) {
     if (state.updating)
-        return Tr("updating %1 %").arg(std::clamp(state.permille, 0, 1000) / 10);
+        return QCoreApplication::translate("FixtureNodeState", "updating %1 %")
+            .arg(std::clamp(state.permille, 0, 1000) / 10);
     if (state.busy)
-        return IsRead(state.activity) ? Tr("reading") : Tr("busy");
+        return IsRead(state.activity) ? QCoreApplication::translate("FixtureNodeState", "reading")
+                                      : QCoreApplication::translate("FixtureNodeState", "busy");
     QStringList parts;
     switch (state.update) {
         case EUpdateOutcome::kNone:
             break;
         case EUpdateOutcome::kUpdated:
-            parts << Tr("updated");
+            parts << QCoreApplication::translate("FixtureNodeState", "updated");
             break;
         case EUpdateOutcome::kOptionalFailed:
-            parts << Tr("updated, optional component failed");
+            parts << QCoreApplication::translate("FixtureNodeState",
+                                                 "updated, optional component failed");
             break;
         case EUpdateOutcome::kFailed:
-            parts << Tr("update failed");
+            parts << QCoreApplication::translate("FixtureNodeState", "update failed");
             break;
         case EUpdateOutcome::kCancelled:
-            parts << Tr("update cancelled");
+            parts << QCoreApplication::translate("FixtureNodeState", "update cancelled");
             break;
     }
     if (state.readFailed)
-        parts << Tr("read failed");
+        parts << QCoreApplication::translate("FixtureNodeState", "read failed");
     if (state.mainProgramMissing)
-        parts << Tr("no main program: update it");
+        parts << QCoreApplication::translate("FixtureNodeState", "no main program: update it");
     else if (!state.inMainProgram)
-        parts << Tr("in bootloader");
+        parts << QCoreApplication::translate("FixtureNodeState", "in bootloader");
     if (parts.isEmpty())
-        return Tr("ready");
+        return QCoreApplication::translate("FixtureNodeState", "ready");
     return parts.join(", ");
 }
 
