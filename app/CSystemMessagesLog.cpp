@@ -2,8 +2,9 @@
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
-#include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "app/CRELog.h"
 #include "app/PathCreation.h"
@@ -69,11 +70,18 @@ void CSystemMessagesLog::LogChanged() {
     }
     const qint64 length = LogLength();
     if (length > written_) {
-        QTextCursor cursor(log_.Edit()->document());
-        cursor.setPosition(static_cast<int>(written_));
-        cursor.setPosition(static_cast<int>(length), QTextCursor::KeepAnchor);
-        QString text = cursor.selectedText();
-        text.replace(QChar::ParagraphSeparator, '\n');
+        // The blocks' own texts: a cursor placed in a block lays it out, and the layout stays
+        // with the block for as long as the log holds it.
+        QString text;
+        const QTextDocument& document = *log_.Edit()->document();
+        for (QTextBlock block = document.findBlock(static_cast<int>(written_));
+             block.isValid() && block.position() < length; block = block.next()) {
+            const qint64 from = std::max<qint64>(written_ - block.position(), 0);
+            const qint64 end = std::min<qint64>(length - block.position(), block.length() - 1);
+            text += block.text().mid(from, end - from);
+            if (block.position() + block.length() - 1 < length)
+                text += '\n';
+        }
         file_.write(text.toUtf8());
         file_.flush();
         written_ = length;

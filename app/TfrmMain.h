@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/CFixtureNodes.h"
 #include "app/CRELog.h"
 #include "app/CSystemMessagesLog.h"
 #include "app/IPageHost.h"
@@ -153,6 +154,8 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost, publi
     static int Image(const QTreeWidgetItem* node);
     QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, int index, const QString& text, int image,
                              QWidget* page);
+    QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, int index, QTreeWidgetItem* node, int image,
+                             QWidget* page);
     void AddFixtureNode(CDeviceEx& device, int result);
     void RefreshFixtureNode(CDeviceEx& device);
     void UpdateHeader();
@@ -226,6 +229,7 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost, publi
     QTreeWidgetItem* selectedTopNode_ = nullptr;
     const CDeviceEx* lastStatusDevice_ = nullptr;
     std::map<QWidget*, const CDeviceEx*> pageTags_;
+    std::shared_ptr<CFixtureNodes> fixtureNodes_ = std::make_shared<CFixtureNodes>();
     bool revertingSelection_ = false;
     bool leaveAnswered_ = false;  // the leave question was answered for this change
     bool closeBySignal_ = false;

@@ -103,7 +103,8 @@ void TfrmMain::TreeContextMenu(const QPoint& position) {
 
 void TfrmMain::OpenContextMenu(QTreeWidgetItem* node, const QPoint& position) {
     // The box of the leave question runs the window's events: keep to the index.
-    const QPersistentModelIndex wanted(tvMain_->indexAt(position));
+    // The row's name cell, wherever in the row the click was: the current index is that cell.
+    const QPersistentModelIndex wanted(tvMain_->indexAt(position).siblingAtColumn(0));
     if (node != tvMain_->currentItem()) {
         tvMain_->setCurrentItem(node);
         // Cancel in the leave question keeps the page shown, and opens no menu.
@@ -295,6 +296,9 @@ void TfrmMain::RestartOrRefreshDone(CDeviceEx& device, EReplyKind replyKind, int
 void TfrmMain::JobDone(const SJobDone& job) {
     if (closing_ || !job.device)
         return;
+    if (job.replyKind == EReplyKind::kConnect || job.replyKind == EReplyKind::kRefresh ||
+        job.replyKind == EReplyKind::kRestart)
+        fixtureNodes_->ReadEnded(*job.device, job.result);
     switch (job.replyKind) {
         case EReplyKind::kConnect:
             ConnectDone(*job.device, job.result);

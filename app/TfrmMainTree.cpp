@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/CFixtureNodes.h"
 #include "app/CFixturePage.h"
 #include "app/CMessageBox.h"
 #include "app/CSettingsPage.h"
@@ -39,7 +40,11 @@ int TfrmMain::Image(const QTreeWidgetItem* node) {
 
 QTreeWidgetItem* TfrmMain::AddNode(QTreeWidgetItem* parent, int index, const QString& text,
                                    int image, QWidget* page) {
-    auto* node = new QTreeWidgetItem({text});
+    return AddNode(parent, index, new QTreeWidgetItem({text}), image, page);
+}
+
+QTreeWidgetItem* TfrmMain::AddNode(QTreeWidgetItem* parent, int index, QTreeWidgetItem* node,
+                                   int image, QWidget* page) {
     SetImage(node, image);
     node->setData(0, kPageRole, QVariant::fromValue<void*>(page));
     if (parent)
@@ -50,6 +55,7 @@ QTreeWidgetItem* TfrmMain::AddNode(QTreeWidgetItem* parent, int index, const QSt
 }
 
 void TfrmMain::BuildFixedNodes() {
+    CFixtureNodes::SetUpColumns(*tvMain_);
     programNode_ = AddNode(nullptr, 0, tr("Quantar Manager"), treeicon::kProgram, nullptr);
     AddNode(programNode_, 0, tr("Program Settings"), treeicon::kSettings, tshProgramSettings_);
     AddNode(programNode_, 1, tr("System messages"), treeicon::kLog, tshLog_);
@@ -60,16 +66,7 @@ void TfrmMain::BuildFixedNodes() {
 }
 
 QTreeWidgetItem* TfrmMain::FindNode(const CDeviceEx* device) const {
-    if (!device)
-        return nullptr;
-    for (int i = 0; i < tvMain_->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = tvMain_->topLevelItem(i);
-        if (node == programNode_)
-            break;
-        if (NodeDevice(node) == device)
-            return node;
-    }
-    return nullptr;
+    return device ? fixtureNodes_->Find(device) : nullptr;
 }
 
 QTreeWidgetItem* TfrmMain::TopLevelNode(QTreeWidgetItem* node) {
@@ -91,8 +88,10 @@ void TfrmMain::AddFixtureNode(CDeviceEx& device, int result) {
     const std::string name = device.DeviceName();
     if (result == 0)
         log_.Add(tr("Connected: %1.").arg(QString::fromStdString(name)));
-    QTreeWidgetItem* node = AddNode(nullptr, tvMain_->indexOfTopLevelItem(programNode_),
-                                    QString::fromStdString(name), treeicon::kIdle, nullptr);
+    QTreeWidgetItem* node =
+        AddNode(nullptr, tvMain_->indexOfTopLevelItem(programNode_),
+                fixtureNodes_->Make(device, QString::fromStdString(name), result), treeicon::kIdle,
+                nullptr);
     node->setData(0, kDeviceRole, QVariant::fromValue<void*>(&device));
     int index = 0;
     for (const SFixturePageNode& page : fixturePages_)
@@ -109,27 +108,45 @@ void TfrmMain::AddFixtureNode(CDeviceEx& device, int result) {
 
 void TfrmMain::RefreshFixtureNode(CDeviceEx& device) {
     if (QTreeWidgetItem* node = FindNode(&device))
-        node->setText(0, QString::fromStdString(device.DeviceName()));
+        node->setText(CFixtureNodes::kNameColumn, QString::fromStdString(device.DeviceName()));
+    fixtureNodes_->Refresh(device);
     UpdateHeader();
     FitTreeToNames();
 }
 
 void TfrmMain::FitTreeToNames() {
-    if (splitterChosen_ || !splitterMain_)
+    if (!splitterMain_)
         return;
-    // The name's own width, its icon, indentation, the frame and a scroll bar's room.
-    int needed = 0;
+    // The names' column fits the longest name with its icon and indentation, the pages' nodes
+    // one level deeper; the states' column takes the rest.
     const QFontMetrics metrics(tvMain_->font());
-    for (int i = 0; i < tvMain_->topLevelItemCount(); ++i)
-        needed = std::max(needed, metrics.horizontalAdvance(tvMain_->topLevelItem(i)->text(0)));
-    needed += tvMain_->indentation() + tvMain_->iconSize().width() + 2 * tvMain_->frameWidth() +
-              tvMain_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 24;
+    int names = 0;
+    for (int i = 0; i < tvMain_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* node = tvMain_->topLevelItem(i);
+        names = std::max(names, metrics.horizontalAdvance(node->text(0)));
+        if (node == programNode_)
+            for (int c = 0; c < node->childCount(); ++c)
+                names = std::max(names, metrics.horizontalAdvance(node->child(c)->text(0)) +
+                                            tvMain_->indentation());
+    }
+    for (const SFixturePageNode& page : fixturePages_)
+        names = std::max(names, metrics.horizontalAdvance(page.text) + tvMain_->indentation());
+    names += tvMain_->indentation() + tvMain_->iconSize().width() + 16;
+    names = fixtureNodes_->FitNameColumn(*tvMain_, names);
+    if (splitterChosen_)
+        return;
+    // Both columns, the frame and a scroll bar's room.
+    int needed = names + CFixtureNodes::StateColumnWidth(*tvMain_) + 2 * tvMain_->frameWidth() +
+                 tvMain_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
     // The page keeps its room; the tree takes at most half the screen.
     const QScreen* screen = this->screen();
     if (screen)
         needed = std::min(needed, screen->availableGeometry().width() / 2);
     if (needed <= tvMain_->width() && isVisible())
         return;
+    // The window grows by what the tree lacks: the page may have no room to give.
+    if (isVisible() && !isMaximized() && !isFullScreen())
+        resize(width() + needed - tvMain_->width(), height());
     WidenTree(needed);
 }
 
@@ -263,7 +280,7 @@ bool TfrmMain::TreeMousePress(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !PageThatAsksOnLeave())
         return false;
     // The box runs the window's events: a fixture unplugged meanwhile takes its nodes along.
-    const QPersistentModelIndex pressed(tvMain_->indexAt(at));
+    const QPersistentModelIndex pressed(tvMain_->indexAt(at).siblingAtColumn(0));
     if (TreeChanging() && pressed.isValid()) {
         leaveAnswered_ = true;
         tvMain_->setCurrentIndex(pressed);
@@ -391,9 +408,10 @@ void TfrmMain::DeviceDisconnected(const SKnownFixture& entry) {
     DismissContextMenu();
 }
 
-void TfrmMain::RefreshView(CDeviceEx&, int) {
+void TfrmMain::RefreshView(CDeviceEx& device, int) {
     if (closing_)
         return;
+    fixtureNodes_->Refresh(device);
     EvaluatePageState();
 }
 
@@ -401,6 +419,7 @@ void TfrmMain::VersionsChecked(CDeviceEx& device, int result) {
     if (closing_)
         return;
     tshDevice_->VersionsChecked(device, result);
+    fixtureNodes_->Refresh(device);
     for (const SFixturePageNode& page : fixturePages_)
         page.page->VersionsChecked(device, result);
     EvaluatePageState();
@@ -409,6 +428,7 @@ void TfrmMain::VersionsChecked(CDeviceEx& device, int result) {
 void TfrmMain::UpdateProgress(CDeviceEx& device) {
     if (closing_)
         return;
+    fixtureNodes_->Refresh(device);
     for (const SFixturePageNode& page : fixturePages_)
         page.page->UpdateProgress(device);
     EvaluatePageState();
@@ -417,6 +437,8 @@ void TfrmMain::UpdateProgress(CDeviceEx& device) {
 void TfrmMain::UpdateFinished(CDeviceEx& device, int result) {
     if (closing_)
         return;
+    // Before the pages: the update page starts the fixture's read at once.
+    fixtureNodes_->UpdateEnded(device, result);
     for (const SFixturePageNode& page : fixturePages_)
         page.page->UpdateFinished(device, result);
     EvaluatePageState();

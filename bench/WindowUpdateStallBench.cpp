@@ -1,9 +1,11 @@
-// The window's event loop while eight fixtures update at once: the real window offscreen,
-// eight simulated fixtures over the paced line (115200 baud, the bridge's 16 ms latency
+// The window's event loop while 64, then eight fixtures update at once: the real window
+// offscreen, simulated fixtures over the paced line (115200 baud, the bridge's 16 ms latency
 // timer), each update started from its update page as a user does, with the user switching
 // between the fixtures' update pages twice a second. A 1 ms timer on the main thread records
-// the gaps between its runs; the longest is the longest stall of the loop. Prints only; it
-// never fails. Aim: under 50 ms.
+// the gaps between its runs; the longest is the longest stall of the loop. With 64 it also
+// prints the window's memory per fixture: its resident memory before the fixtures came and
+// after all were read and updated, over their count (64 first, so nothing the other case
+// freed is reused). Prints only; it never fails. Aims: under 50 ms, at most 1 MB a fixture.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -13,6 +15,8 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "app/CMessageBox.h"
@@ -22,7 +26,6 @@
 #include "tests/comm/TestScenarios.h"
 
 namespace {
-constexpr int kFixtures = 8;
 
 double Percentile(std::vector<double> values, double p) {
     if (values.empty())
@@ -30,11 +33,22 @@ double Percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     return values[static_cast<std::size_t>(p * (values.size() - 1))];
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-    UseOffscreenUnlessChosen();
-    QApplication app(argc, argv);
+// The process's resident memory in KB.
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmRSS:") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+    return 0;
+}
+
+// One run with kFixtures fixtures; false when they were not read in time.
+bool RunCase(const int kFixtures, bool measureMemory) {
     QTemporaryDir dir;
     WriteUpdateFolder(dir);
     auto driver = std::make_shared<CSimBridgeDriver>();
@@ -43,12 +57,17 @@ int main(int argc, char** argv) {
     window.resize(1100, 720);
     window.show();
     CMessageBox::SetAnswerByDefault(true);
+    // The window settled, its first pages drawn: what it holds before any fixture.
+    RunEventsUntil(
+        20, [] { return false; }, 1000);
+    const long rssBefore = ResidentKb();
 
     for (int i = 0; i < kFixtures; ++i) {
         SSimScenario s = CurrentFixture();
-        s.ftdiSerial = "QSTALL0" + std::to_string(i);
-        s.serials[0] = "F-30" + std::to_string(i);
-        driver->Plug(s);
+        s.ftdiSerial = "QSTALL" + std::to_string(100 + i);
+        s.serials[0] = "F-3" + std::to_string(100 + i);
+        // It keeps few requests, so the memory measured is the window's.
+        driver->Plug(s)->KeepTelegrams(256);
     }
     auto* tree = window.findChild<QTreeWidget*>("tvMain");
     auto* start = window.findChild<QPushButton*>("cmdStartUpdate");
@@ -62,8 +81,8 @@ int main(int argc, char** argv) {
         },
         60000);
     if (!found) {
-        std::printf("the fixtures were not read in time\n");
-        return 1;
+        std::printf("%d fixtures were not read in time\n", kFixtures);
+        return false;
     }
 
     // The probe: gaps between runs of a 1 ms timer.
@@ -124,5 +143,24 @@ int main(int argc, char** argv) {
         "1 ms probe: %zu runs, median gap %.2f ms, 99th percentile %.2f ms, longest stall "
         "%.1f ms, gaps over 50 ms: %td (aim: longest under 50 ms)\n",
         gapsMs.size(), Percentile(gapsMs, 0.5), Percentile(gapsMs, 0.99), longest, over);
-    return 0;
+    if (measureMemory) {
+        // The fixtures' read after their update ended too.
+        RunEventsUntil(
+            20, [] { return false; }, 1000);
+        const long rssAfter = ResidentKb();
+        std::printf(
+            "window memory: %ld KB before the fixtures, %ld KB with %d read and updated: %.0f KB "
+            "per fixture (aim: at most 1024 KB)\n",
+            rssBefore, rssAfter, kFixtures, double(rssAfter - rssBefore) / kFixtures);
+    }
+    return true;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    UseOffscreenUnlessChosen();
+    QApplication app(argc, argv);
+    const bool ran64 = RunCase(64, true);
+    const bool ran8 = RunCase(8, false);
+    return ran64 && ran8 ? 0 : 1;
 }

@@ -223,3 +223,22 @@ TEST_F(SystemMessagesFileTest, TheSameFolderChangesNothingAnotherOneInAnotherCas
     EXPECT_TRUE(FileText(other).contains("in the other case"));
     EXPECT_FALSE(FileText(name).contains("in the other case"));
 }
+
+// The copy into the file takes the lines as they stand, and lays none of them out: a laid-out
+// line keeps its layout for as long as the log holds the line, a few KB each.
+TEST_F(SystemMessagesFileTest, TheCopyToTheFileIsTheLogWholeAndLaysOutNoLine) {
+    Open();
+    for (int i = 0; i < 50; ++i)
+        window->Log().Add(std::string("line ") + std::to_string(i) + " \xc3\xa4");
+    window->Log().Add(std::string());
+    window->Log().Add(std::string("last"));
+    auto* edit = Find<QPlainTextEdit>("redtLog");
+    ASSERT_FALSE(edit->isVisible()) << "the log's page is not the one shown";
+    EXPECT_EQ(FileText(window->SystemMessagesLog().FileName()), edit->toPlainText());
+    // The lines logged here; the first and the empty last block may have been laid out before.
+    int laidOut = 0;
+    for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next())
+        if (block.text().contains(" line ") || block.text().endsWith(" last"))
+            laidOut += block.layout()->lineCount() > 0 ? 1 : 0;
+    EXPECT_EQ(laidOut, 0);
+}
