@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "cli/CliHistoryLink.h"
 #include "cli/CliOutput.h"
 #include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
@@ -37,10 +38,12 @@ CCliSession::CCliSession(std::shared_ptr<CBridgeDriver> driver, SProgramSettings
       fleet_(*this, std::move(driver), options_.traceFile) {
     fleet_.Context().factoryResetGuard = settings_.factoryResetGuard;
     fleet_.CreateMonitor(settings_.supportedModels, options_.monitorTimings);
+    history_ = std::make_unique<CCliHistoryLink>(options_, fleet_);
 }
 
 CCliSession::~CCliSession() {
     fleet_.Shutdown();
+    history_->Finish(messages_);
 }
 
 void CCliSession::Start() {

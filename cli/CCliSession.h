@@ -116,6 +116,7 @@ class CCliSession : public CCoreEvents {
     SCliOptions options_;
     std::ostream& messages_;
     CDeviceFleet fleet_;
+    std::unique_ptr<class CCliHistoryLink> history_;
     std::vector<SJobEnd> jobEnds_;
     int lastConnectCycle_ = -1;  // the monitor's cycle that reported the newest fixture
     std::string lastPrinted_;

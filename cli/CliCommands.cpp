@@ -181,8 +181,8 @@ int RunDmx(CCliSession& session, const SDmxRequest& request, std::ostream& out) 
         session.Report(DMXWriteReport(*device, rc));
         if (rc != err::kSuccess)
             return kExitFailure;
-        const int read = device->ReadDMXSettings();
-        if (read != err::kSuccess)
+        // The write read the settings back.
+        if (const int read = device->ReadBackResult(); read != err::kSuccess)
             return Exit(read);
     }
     Print(session, DmxJson(*device), PrintDmx, *device, out);
@@ -209,8 +209,7 @@ int RunFan(CCliSession& session, std::optional<int> mode, std::ostream& out) {
         session.Report(FanWriteReport(*device, rc));
         if (rc != err::kSuccess)
             return kExitFailure;
-        const int read = device->ReadFanMode();
-        if (read != err::kSuccess)
+        if (const int read = device->ReadBackResult(); read != err::kSuccess)
             return Exit(read);
     }
     Print(session, FanJson(*device), PrintFan, *device, out);

@@ -195,28 +195,104 @@ int CDeviceEx::Restart() {
     return Busy("Restart device...", [this] { return CDevice::Restart(); });
 }
 int CDeviceEx::Reconnect() {
-    return Busy("Reconnect device...", [this] { return CDevice::Reconnect(); });
+    SOperationDone done;
+    done.kind = SOperationDone::kReconnect;
+    done.result = Busy("Reconnect device...", [this] { return CDevice::Reconnect(); });
+    ReportOperation(done);
+    return done.result;
 }
 int CDeviceEx::Identify() {
     return Busy("Identify...", [this] { return CDevice::Identify(); });
 }
 int CDeviceEx::SetFactoryDefaults() {
-    return Busy("Set factory defaults...", [this] { return CDevice::SetFactoryDefaults(); });
+    SOperationDone done;
+    done.kind = SOperationDone::kFactoryReset;
+    done.result = Busy("Set factory defaults...", [this] { return CDevice::SetFactoryDefaults(); });
+    ReportOperation(done);
+    return done.result;
 }
 int CDeviceEx::ReadDMXSettingsStep(SData& data) {
-    return Busy("Read DMX settings...", [&] { return CDevice::ReadDMXSettingsStep(data); });
+    const int rc = Busy("Read DMX settings...", [&] { return CDevice::ReadDMXSettingsStep(data); });
+    if (rc == err::kSuccess) {
+        std::lock_guard lock(mutex_);
+        lastRead_.dmxAddress = data.dmxAddress;
+        lastRead_.dmxMode = data.dmxMode;
+        lastRead_.signalLossMode = data.signalLossMode;
+    }
+    return rc;
 }
 int CDeviceEx::WriteDMXSettings() {
-    return Busy("Write DMX settings", [this] { return CDevice::WriteDMXSettings(); });
+    return WriteSettings(
+        SOperationDone::kDmxWrite, "Write DMX settings",
+        [this] { return CDevice::WriteDMXSettings(); }, [this] { return ReadDMXSettings(); });
 }
 int CDeviceEx::ReadFanModeStep(SData& data) {
-    return Busy("Read fan settings...", [&] { return CDevice::ReadFanModeStep(data); });
+    const int rc = Busy("Read fan settings...", [&] { return CDevice::ReadFanModeStep(data); });
+    if (rc == err::kSuccess) {
+        std::lock_guard lock(mutex_);
+        lastRead_.fanMode = data.fanMode;
+    }
+    return rc;
 }
 int CDeviceEx::WriteFanMode() {
-    return Busy("Write fan settings...", [this] { return CDevice::WriteFanMode(); });
+    return WriteSettings(
+        SOperationDone::kFanWrite, "Write fan settings...",
+        [this] { return CDevice::WriteFanMode(); }, [this] { return ReadFanMode(); });
 }
 int CDeviceEx::ReadLog(std::string& text, ELogType logType) {
-    return Busy("Read log...", [&] { return CDevice::ReadLog(text, logType); });
+    const int rc = Busy("Read log...", [&] { return CDevice::ReadLog(text, logType); });
+    if (rc == err::kSuccess) {
+        std::lock_guard lock(mutex_);
+        lastLogText_ = text;
+        lastLogType_ = logType;
+    }
+    return rc;
+}
+
+std::string CDeviceEx::LastLogText() const {
+    std::lock_guard lock(mutex_);
+    return lastLogText_;
+}
+
+ELogType CDeviceEx::LastLogType() const {
+    std::lock_guard lock(mutex_);
+    return lastLogType_;
+}
+
+int CDeviceEx::ReadBackResult() const {
+    std::lock_guard lock(mutex_);
+    return readBackResult_;
+}
+
+SSettingValues CDeviceEx::ValuesOf(const SData& data) const {
+    return {data.dmxAddress, data.dmxMode, data.signalLossMode, data.fanMode};
+}
+
+void CDeviceEx::ReportOperation(const SOperationDone& done) {
+    context_.Send([this, &done](CCoreEvents& events) { events.OperationDone(*this, done); });
+}
+
+int CDeviceEx::WriteSettings(SOperationDone::EKind kind, const char* status,
+                             const std::function<int()>& write,
+                             const std::function<int()>& readBack) {
+    SOperationDone done;
+    done.kind = kind;
+    {
+        std::lock_guard lock(mutex_);
+        done.before = lastRead_;
+        readBackResult_ = err::kSuccess;
+    }
+    done.written = ValuesOf(Data());
+    done.result = Busy(status, write);
+    if (done.result == err::kSuccess) {
+        done.readBackTried = true;
+        done.readBackResult = readBack();
+        done.readBack = ValuesOf(Data());
+        std::lock_guard lock(mutex_);
+        readBackResult_ = done.readBackResult;
+    }
+    ReportOperation(done);
+    return done.result;
 }
 
 bool CDeviceEx::SleepCancellable(int ms) {

@@ -182,6 +182,11 @@ class CDeviceEx : public CDevice {
 
     SCoreContext& Context() { return context_; }
     void AppendDiagnosticsText(const std::string& text);
+    // The text of the last log read that succeeded, and which log it was.
+    std::string LastLogText() const;
+    ELogType LastLogType() const;
+    // What the read after the last settings write gave: 0, or why it failed.
+    int ReadBackResult() const;
 
   protected:
     // The reads inside the init read count as operations of their own.
@@ -201,7 +206,18 @@ class CDeviceEx : public CDevice {
     void UpdateTerminated(CDeviceWorker& thread);        // main thread
     void WorkerEnded(std::unique_ptr<CDeviceWorker>& slot, CDeviceWorker& thread);
 
+    // A settings write, then the read of what the fixture holds now; the front ends hear
+    // what it was before, what was written and what was read back.
+    int WriteSettings(SOperationDone::EKind kind, const char* status,
+                      const std::function<int()>& write, const std::function<int()>& readBack);
+    SSettingValues ValuesOf(const SData& data) const;
+    void ReportOperation(const SOperationDone& done);
+
     mutable std::mutex mutex_;  // busy count, texts, threads
+    SSettingValues lastRead_;   // as the fixture last told them
+    int readBackResult_ = 0;
+    std::string lastLogText_;
+    ELogType lastLogType_ = ELogType::kService;
     int busy_ = 0;
     std::string status_;
     std::string diagnostics_;

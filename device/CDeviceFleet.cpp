@@ -107,8 +107,10 @@ void CDeviceFleet::WaitForThreads(CDeviceEx& device) {
 void CDeviceFleet::Retire(CDeviceEx& device) {
     auto listed = std::find_if(devices_.begin(), devices_.end(),
                                [&](const auto& d) { return d.get() == &device; });
-    if (listed != devices_.end())
-        removed_.push_back(Take(listed));
+    if (listed == devices_.end())
+        return;
+    Tell([&](IFleetObserver& o) { o.FixtureRetired(device); });
+    removed_.push_back(Take(listed));
 }
 
 void CDeviceFleet::DeleteIdle(bool listedToo,
@@ -185,6 +187,11 @@ void CDeviceFleet::UpdateFinished(CDeviceEx& device, int result) {
 void CDeviceFleet::JobDone(const SJobDone& job) {
     frontEnd_.JobDone(job);
     Tell([&](IFleetObserver& o) { o.FixtureJobDone(job); });
+}
+
+void CDeviceFleet::OperationDone(CDeviceEx& device, const SOperationDone& done) {
+    frontEnd_.OperationDone(device, done);
+    Tell([&](IFleetObserver& o) { o.FixtureOperationDone(device, done); });
 }
 
 void CDeviceFleet::Log(const SLogLine& line) {

@@ -75,6 +75,7 @@ class CDeviceFleet : public CCoreEvents {
     void UpdateProgress(CDeviceEx& device) override;
     void UpdateFinished(CDeviceEx& device, int result) override;
     void JobDone(const SJobDone& job) override;
+    void OperationDone(CDeviceEx& device, const SOperationDone& done) override;
     void Log(const SLogLine& line) override;
     EAnswer Ask(const SQuestion& question) override;
 

@@ -57,6 +57,29 @@ struct SQuestion {
 
 enum class EAnswer { kOk, kYes, kNo, kCancel };
 
+// The DMX and fan settings of a fixture.
+struct SSettingValues {
+    int dmxAddress = 0;
+    int dmxMode = 0;
+    int signalLossMode = 0;
+    int fanMode = -1;
+    bool operator==(const SSettingValues&) const = default;
+};
+
+// A settings write, a factory reset or a reconnect ended; valid only during the call.
+struct SOperationDone {
+    enum EKind { kDmxWrite, kFanWrite, kFactoryReset, kReconnect };
+    EKind kind = kDmxWrite;
+    int result = 0;
+    // A settings write: the values as last read before it, as written, and as read back
+    // after it (readBackResult 0) when the write went through.
+    SSettingValues before;
+    SSettingValues written;
+    SSettingValues readBack;
+    bool readBackTried = false;
+    int readBackResult = 0;
+};
+
 // What the core tells its front end. Every call arrives on the front end's main thread
 // (through CMainThreadQueue); the sender waits for it to return, except UpdateProgress.
 class CCoreEvents {
@@ -70,6 +93,8 @@ class CCoreEvents {
     virtual void UpdateProgress(CDeviceEx& device) = 0;  // posted
     virtual void UpdateFinished(CDeviceEx& device, int result) = 0;
     virtual void JobDone(const SJobDone& job) = 0;
+    // A settings write, a factory reset or a reconnect, from whichever thread ran it.
+    virtual void OperationDone(CDeviceEx& /*device*/, const SOperationDone& /*done*/) {}
 
     virtual void Log(const SLogLine& line) = 0;
     virtual EAnswer Ask(const SQuestion& question) = 0;

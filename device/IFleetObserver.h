@@ -15,8 +15,11 @@ class IFleetObserver {
     virtual void FixtureAdded(CDeviceEx&) {}
     // Unplugged, or removed by the user: out of the list, its threads may still run.
     virtual void FixtureLost(CDeviceEx&) {}
+    // The user removes it: told just before FixtureLost.
+    virtual void FixtureRetired(CDeviceEx&) {}
     virtual void FixtureJobDone(const SJobDone&) {}
     virtual void FixtureVersionsChecked(CDeviceEx&, int /*result*/) {}
     virtual void FixtureUpdateProgress(CDeviceEx&) {}
     virtual void FixtureUpdateFinished(CDeviceEx&, int /*result*/) {}
+    virtual void FixtureOperationDone(CDeviceEx&, const SOperationDone&) {}
 };

@@ -50,9 +50,10 @@ class CHistoryDatabase {
 
     int Events(const SHistoryFilter& filter, std::vector<SHistoryEvent>& events);
     int Fleet(std::vector<SFleetRow>& rows);
-    // The newest event of kind for the fixture; found false when there is none.
-    int LastOfKind(const QString& fixtureSerial, const QString& kind, SHistoryEvent& event,
-                   bool& found);
+    // The newest event of kind for the fixture on that bridge (any fixture serial when it
+    // has none); found false when there is none.
+    int LastOfKind(const QString& fixtureSerial, const QString& ftdiSerial, const QString& kind,
+                   SHistoryEvent& event, bool& found);
 
     // Closes, moves the file and its journal aside as <path>.damaged-<UTC time> and starts
     // a new one. movedTo names where the old one went.

@@ -2,6 +2,7 @@
 
 #include "history/CHistoryDatabase.h"
 #include "history/HistoryErrors.h"
+#include "history/HistoryFacts.h"
 
 namespace {
 // A fault of the file itself: writing again in this run will not mend it.
@@ -46,10 +47,44 @@ void CHistoryRecorder::Tell(int code, const QString& line) {
         report_(line);
 }
 
+int CHistoryRecorder::DropRepeatedSightings(std::vector<SHistoryEvent>& batch,
+                                            CHistoryDatabase& db) {
+    std::vector<SHistoryEvent> kept;
+    for (SHistoryEvent& event : batch) {
+        if (event.kind != history::kind::kSeen) {
+            kept.push_back(std::move(event));
+            continue;
+        }
+        // The newest sighting: one kept from this batch, else the file's.
+        const SHistoryEvent* last = nullptr;
+        for (auto it = kept.rbegin(); it != kept.rend() && !last; ++it)
+            if (it->kind == history::kind::kSeen && it->fixtureSerial == event.fixtureSerial &&
+                it->ftdiSerial == event.ftdiSerial)
+                last = &*it;
+        SHistoryEvent stored;
+        bool found = false;
+        if (!last) {
+            if (const int rc =
+                    db.LastOfKind(event.fixtureSerial, event.ftdiSerial, event.kind, stored, found);
+                rc != history::kOk)
+                return rc;
+            if (found)
+                last = &stored;
+        }
+        if (SeenWorthRecording(last, event.data,
+                               QDateTime::fromString(event.time, Qt::ISODateWithMs)))
+            kept.push_back(std::move(event));
+    }
+    batch = std::move(kept);
+    return history::kOk;
+}
+
 void CHistoryRecorder::Write(std::vector<SHistoryEvent>& batch, CHistoryDatabase& db) {
     if (givenUp_)
         return;
     int code = db.IsOpen() ? history::kOk : db.Open(path_);
+    if (code == history::kOk)
+        code = DropRepeatedSightings(batch, db);
     if (code == history::kOk)
         code = db.Append(batch);
     if (code == history::kDamaged) {
@@ -88,10 +123,11 @@ void CHistoryRecorder::Run() {
         std::vector<SHistoryEvent> batch(std::make_move_iterator(queue_.begin()),
                                          std::make_move_iterator(queue_.end()));
         queue_.clear();
+        const std::size_t taken = batch.size();
         lock.unlock();
         Write(batch, db);
         lock.lock();
-        done_ += batch.size();
+        done_ += taken;
         changed_.notify_all();
     }
 }

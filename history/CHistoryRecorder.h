@@ -32,6 +32,8 @@ class CHistoryRecorder {
     void Run();
     void Write(std::vector<SHistoryEvent>& batch, class CHistoryDatabase& db);
     void Tell(int code, const QString& line);
+    // Leaves out sightings that tell nothing new (see SeenWorthRecording).
+    int DropRepeatedSightings(std::vector<SHistoryEvent>& batch, class CHistoryDatabase& db);
 
     const QString path_;
     const Report report_;

@@ -9,8 +9,9 @@ namespace {
 constexpr qint64 kSeenAgainAfterSeconds = 24 * 3600;
 
 void TakeHours(const QString& text, const char* label, const char* key, QJsonObject& data) {
+    // "Operating hours: 1234" and "lamp hours 12" alike.
     const QRegularExpression line(
-        QStringLiteral("^%1:\\s*(\\d{1,9})\\s*$").arg(label),
+        QStringLiteral("^\\s*%1\\s*:?\\s*(\\d{1,9})\\s*$").arg(label),
         QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
     if (const auto match = line.match(text); match.hasMatch())
         data.insert(key, match.captured(1).toLongLong());
@@ -33,7 +34,13 @@ QJsonObject LogReadData(const QString& log, const QString& text) {
 }
 
 bool SeenWorthRecording(const SHistoryEvent* last, const QJsonObject& seen, const QDateTime& now) {
-    if (!last || last->data != seen)
+    if (!last)
+        return true;
+    // A read without the version check tells nothing new of components the last one had.
+    QJsonObject known = last->data;
+    if (!seen.contains(history::field::kComponents))
+        known.remove(history::field::kComponents);
+    if (known != seen)
         return true;
     const QDateTime then = QDateTime::fromString(last->time, Qt::ISODateWithMs);
     return !then.isValid() || then.secsTo(now) >= kSeenAgainAfterSeconds || then > now;

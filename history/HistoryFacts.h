@@ -11,5 +11,6 @@
 QJsonObject LogReadData(const QString& log, const QString& text);
 
 // A "seen" event is written when what was read differs from the fixture's last one, or a day
-// after it, so that plugging a fixture in again does not fill the history.
+// after it, so that plugging a fixture in again does not fill the history. A read without
+// components (no version check ran) is compared without them.
 bool SeenWorthRecording(const SHistoryEvent* last, const QJsonObject& seen, const QDateTime& now);

@@ -86,12 +86,13 @@ int CHistoryDatabase::Events(const SHistoryFilter& filter, std::vector<SHistoryE
     return history::kOk;
 }
 
-int CHistoryDatabase::LastOfKind(const QString& fixtureSerial, const QString& kind,
-                                 SHistoryEvent& event, bool& found) {
+int CHistoryDatabase::LastOfKind(const QString& fixtureSerial, const QString& ftdiSerial,
+                                 const QString& kind, SHistoryEvent& event, bool& found) {
     found = false;
     std::vector<SHistoryEvent> events;
     SHistoryFilter filter;
     filter.fixtureSerial = fixtureSerial;
+    filter.ftdiSerial = ftdiSerial;
     filter.kinds = {kind};
     filter.limit = 1;
     const int rc = Events(filter, events);

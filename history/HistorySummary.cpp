@@ -5,8 +5,20 @@
 namespace {
 using namespace history;
 
+QString Text(const QJsonObject& data, const char* key);
+
+// {"dmxAddress": 5, "dmxMode": 2} as "dmxAddress 5, dmxMode 2".
+QString ObjectText(const QJsonObject& object) {
+    QStringList parts;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        parts << it.key() + " " + Text(object, it.key().toUtf8().constData());
+    return parts.join(", ");
+}
+
 QString Text(const QJsonObject& data, const char* key) {
     const QJsonValue value = data.value(QLatin1String(key));
+    if (value.isObject())
+        return ObjectText(value.toObject());
     return value.isDouble() ? QString::number(value.toDouble()) : value.toString();
 }
 
@@ -45,6 +57,8 @@ QString HistorySummary(const SHistoryEvent& event) {
                                 Text(data, field::kAfter));
         if (data.value(field::kResult).toInt() != 0)
             return line + ": " + Outcome(data);
+        if (!data.contains(field::kReadBackMatched))
+            return line + QStringLiteral(", not read back");
         return line + (data.value(field::kReadBackMatched).toBool()
                            ? QStringLiteral(", read back")
                            : QStringLiteral(", read back differs"));

@@ -59,6 +59,7 @@ QProcessEnvironment WindowProgramEnvironment(const QString& home) {
     env.insert("HOME", home);
     env.insert("XDG_CONFIG_HOME", home + "/config");
     env.insert("XDG_STATE_HOME", home + "/state");  // the system messages files
+    env.insert("XDG_DATA_HOME", home + "/data");    // the service history
     env.insert("XDG_RUNTIME_DIR", runtime);
     env.insert("QT_QPA_PLATFORM", "xcb");
     return env;

@@ -20,6 +20,8 @@ TEST(HistoryFacts, ALogReadKeepsItsHashLinesAndTheHoursGivenAsNumbers) {
     EXPECT_EQ(data.value(history::field::kOperatingHours).toInt(), 1234);
     EXPECT_EQ(data.value(history::field::kLampHours).toInt(), 99);
 
+    EXPECT_EQ(LogReadData("service", "  lamp hours 12\n").value(history::field::kLampHours).toInt(),
+              12);
     const QJsonObject odd = LogReadData("service", "Operating hours: many\nno end");
     EXPECT_FALSE(odd.contains(history::field::kOperatingHours)) << "no number, no hours";
     EXPECT_FALSE(odd.contains(history::field::kLampHours));
