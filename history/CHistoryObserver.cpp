@@ -149,7 +149,9 @@ void CHistoryObserver::FixtureUpdateFinished(CDeviceEx& device, int result) {
         component.data.insert(field::kComponent, ComponentName(device, outcome.pgmId));
         component.data.insert(field::kPgmId, outcome.pgmId);
         component.data.insert(field::kFile, Q(outcome.fileName));
-        component.data.insert(field::kFileSha256, Q(outcome.fileSha256));
+        component.data.insert(
+            field::kFileSha256,
+            QString::fromLatin1(QByteArray::fromStdString(outcome.fileSha256).toHex()));
         component.data.insert(field::kVersionBefore,
                               ComponentVersion(outcome.pgmId, outcome.versionBefore));
         component.data.insert(

@@ -1,5 +1,8 @@
 #include "history/CHistoryRecorder.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include "history/CHistoryDatabase.h"
 #include "history/HistoryErrors.h"
 #include "history/HistoryFacts.h"
@@ -114,6 +117,13 @@ void CHistoryRecorder::Write(std::vector<SHistoryEvent>& batch, CHistoryDatabase
 }
 
 void CHistoryRecorder::Run() {
+    // The front ends take these signals on threads of their own; made before them, this
+    // thread must not end the program with their default action.
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+        sigaddset(&blocked, number);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
     CHistoryDatabase db;
     std::unique_lock lock(mutex_);
     for (;;) {

@@ -1,0 +1,211 @@
+// What `quantar` records in the service history, read back from the file: an update as it
+// ended, whether it finished, failed, was cancelled or left the fixture without its main
+// program; and the history and fleet commands over that file.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "history/CHistoryDatabase.h"
+#include "history/HistoryErrors.h"
+#include "tests/cli/QuantarProcess.h"
+
+namespace {
+// The current fixture, changed by edit, as a scenario file in dir.
+QString CurrentScenarioWith(QTemporaryDir& dir, const std::function<void(QJsonObject&)>& edit) {
+    QFile current(QUANTAR_SCENARIOS "/current.json");
+    EXPECT_TRUE(current.open(QIODevice::ReadOnly));
+    QJsonObject scenario = QJsonDocument::fromJson(current.readAll()).object();
+    edit(scenario);
+    QFile file(dir.filePath("scenario.json"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(scenario).toJson());
+    return file.fileName();
+}
+
+// A run that gets Ctrl-C once its messages hold after; an empty after: never.
+SRun QuantarInterruptedAfter(const QStringList& arguments, const QString& after) {
+    if (after.isEmpty())
+        return Quantar(arguments);
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setReadChannel(QProcess::StandardError);
+    process.start(QUANTAR_CLI, arguments);
+    SRun run;
+    bool sent = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != QProcess::NotRunning && clock.elapsed() < 120000) {
+        process.waitForReadyRead(100);
+        run.err += QString::fromUtf8(process.readAllStandardError());
+        if (!sent && run.err.contains(after)) {
+            kill(static_cast<pid_t>(process.processId()), SIGINT);
+            sent = true;
+        }
+    }
+    process.waitForFinished(1000);
+    run.err += QString::fromUtf8(process.readAllStandardError());
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    EXPECT_TRUE(sent) << run.err.toStdString();
+    return run;
+}
+
+std::vector<SHistoryEvent> EventsOf(const QString& path, const QString& kind) {
+    CHistoryDatabase db;
+    std::vector<SHistoryEvent> events;
+    SHistoryFilter filter;
+    filter.kinds = {kind};
+    EXPECT_EQ(db.OpenForReading(path), history::kOk);
+    EXPECT_EQ(db.Events(filter, events), history::kOk);
+    return events;
+}
+
+const QJsonObject* ComponentOf(const std::vector<SHistoryEvent>& components, int pgmId) {
+    for (const auto& component : components)
+        if (component.data["pgmId"].toInt() == pgmId)
+            return &component.data;
+    return nullptr;
+}
+
+TEST(CommandLineHistory, AnUpdateIsRecordedAsItEnded) {
+    const struct {
+        const char* name;
+        std::function<void(QJsonObject&)> scenario;
+        const char* select;
+        const char* interruptAfter;
+        int result;  // of the update
+        bool cancelled;
+        bool leftWithoutMainProgram;
+        int mainResult;  // of the main program's component, when it was begun
+    } cases[] = {
+        {"finished", [](QJsonObject&) {}, "newer", "", 0, false, false, 0},
+        {"failed",
+         [](QJsonObject& s) {
+             QJsonObject faults = s["faults"].toObject();
+             faults["programmingStatus"] = QJsonObject{{"0x9083", 1}};
+             s["faults"] = faults;
+         },
+         "9083", "", -35, false, true, -35},
+        {"cancelled before the main program",
+         [](QJsonObject& s) {
+             s["timing"] = QJsonObject{{"blockWriteMs", 200}};
+         },
+         "9103",
+         "+++ Programming Control Panel +++\nOpen file QL_Panel_1.13.00.hey\nErasing Flash... "
+         "done!\n",
+         0, true, false, 0},
+        {"cancelled in the main program's transfer",
+         [](QJsonObject& s) {
+             s["timing"] = QJsonObject{{"blockWriteMs", 200}};
+         },
+         "9083",
+         "+++ Programming Main program +++\nOpen file QL_Main_1.75.00.hey\nErasing Flash... "
+         "done!\n",
+         0, true, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString history = dir.filePath("history.sqlite");
+        const SRun run = QuantarInterruptedAfter(
+            {"--simulate", CurrentScenarioWith(dir, c.scenario), "--history", history, "--yes",
+             "update", "--select", c.select, "--no-log"},
+            c.interruptAfter);
+        ASSERT_NE(run.exitCode, -1) << run.err.toStdString();
+
+        const auto updates = EventsOf(history, "update");
+        ASSERT_EQ(updates.size(), 1u) << run.err.toStdString();
+        const QJsonObject& update = updates[0].data;
+        EXPECT_EQ(update["result"].toInt(), c.result);
+        EXPECT_EQ(update["cancelled"].toBool(), c.cancelled);
+        EXPECT_EQ(update["leftWithoutMainProgram"].toBool(), c.leftWithoutMainProgram);
+        EXPECT_GT(update["durationMs"].toInt(), 0);
+        EXPECT_EQ(run.err.contains("Run the update again to complete it"), c.leftWithoutMainProgram)
+            << "the record says what the messages said";
+
+        const auto components = EventsOf(history, "update-component");
+        ASSERT_EQ(static_cast<int>(components.size()), update["components"].toInt());
+        for (const auto& component : components) {
+            EXPECT_EQ(component.data["updateUuid"].toString(), updates[0].uuid);
+            EXPECT_TRUE(component.data["file"].toString().endsWith(".hey"));
+            EXPECT_EQ(component.data["fileSha256"].toString().size(), 64);
+            EXPECT_FALSE(component.data["versionBefore"].toString().isEmpty());
+        }
+        const QJsonObject* main = ComponentOf(components, 0x9083);
+        if (!main)
+            continue;
+        EXPECT_EQ(main->value("result").toInt(), c.mainResult);
+        EXPECT_EQ(main->value("cancelled").toBool(), c.cancelled);
+        const bool written = c.mainResult == 0 && !c.cancelled;
+        EXPECT_EQ(main->value("versionAfter").toString(), written ? "1.75.00" : "");
+        EXPECT_GT(main->value("blocksSent").toInt(), written ? 30 : 0);
+        EXPECT_EQ(main->value("leftWithoutMainProgram").toBool(), c.leftWithoutMainProgram);
+    }
+}
+
+TEST(CommandLineHistory, HistoryAndFleetReadWhatTheCommandsRecorded) {
+    QTemporaryDir dir;
+    const QString history = dir.filePath("history.sqlite");
+    ASSERT_EQ(
+        Quantar({"--simulate", "current", "--history", history, "dmx", "--address", "9"}).exitCode,
+        0);
+    ASSERT_EQ(Quantar({"--simulate", "current", "--history", history, "log", "service"}).exitCode,
+              0);
+
+    const SRun events = Quantar({"--history", history, "--json", "history", "--kind", "settings"});
+    ASSERT_EQ(events.exitCode, 0) << events.err.toStdString();
+    const QJsonArray settings = QJsonDocument::fromJson(events.out.toUtf8()).array();
+    ASSERT_EQ(settings.size(), 1) << events.out.toStdString();
+    EXPECT_EQ(settings[0]["data"]["after"]["dmxAddress"].toInt(), 9);
+    EXPECT_TRUE(settings[0]["data"]["readBackMatched"].toBool());
+    EXPECT_EQ(settings[0]["frontEnd"].toString(), "quantar");
+
+    const SRun fleet = Quantar({"--history", history, "--json", "fleet"});
+    ASSERT_EQ(fleet.exitCode, 0) << fleet.err.toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(fleet.out.toUtf8()).array();
+    ASSERT_EQ(rows.size(), 1) << "one fixture, read twice";
+    EXPECT_EQ(rows[0]["fixtureSerial"].toString(), "QLW-250314-0001");
+
+    const SRun off = Quantar({"--simulate", "current", "--no-history", "info"});
+    EXPECT_EQ(off.exitCode, 0);
+    EXPECT_EQ(Quantar({"--history", history, "--json", "history"}).out.count("\"kind\""), 3)
+        << "seen, settings, log-read; --no-history recorded nothing";
+}
+
+TEST(CommandLineHistory, AHistoryThatCannotBeWrittenIsToldOnceAndTheUpdateCompletes) {
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        const char* told;
+    } cases[] = {
+        {"a folder in its place", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); },
+         "quantar: The history path is no file: "},
+        {"random bytes",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(8192, '\x5a'));
+         },
+         "quantar: The history file "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString history = dir.filePath("history.sqlite");
+        c.make(history);
+        const SRun run =
+            Quantar({"--simulate", "current", "--history", history, "--yes", "update", "--no-log"});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("finished")) << run.err.toStdString();
+        EXPECT_EQ(run.err.count(c.told), 1) << run.err.toStdString();
+    }
+}
+}  // namespace
