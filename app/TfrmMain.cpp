@@ -23,6 +23,8 @@
 #include "app/CDevicePage.h"
 #include "app/CDiagPage.h"
 #include "app/CFanPage.h"
+#include "app/CFleetPage.h"
+#include "app/CHistoryPage.h"
 #include "app/CMessageBox.h"
 #include "app/CSerialsPage.h"
 #include "app/CSettingsPage.h"
@@ -34,6 +36,8 @@
 #include "app/ToolTipTimes.h"
 #include "app/TreeIcons.h"
 #include "device/DeviceReports.h"
+#include "history/CHistoryObserver.h"
+#include "history/CHistoryRecorder.h"
 #include "settings/KnownFolders.h"
 #include "version/ProgramVersionBlock.h"
 
@@ -120,6 +124,7 @@ TfrmMain::TfrmMain(SWindowOptions options, QWidget* parent)
         const CSuppressScope quiet(*this);
         BuildFixedNodes();
     }
+    StartHistory();
 
     fleet_.CreateMonitor(programSettings_.supportedModels, options_.monitorTimings);
     fleet_.StartMonitor();
@@ -186,17 +191,21 @@ void TfrmMain::BuildControls() {
     tshApp_ = new CAboutPage(pctrlTasks_);
     tshProgramSettings_ = new CSettingsPage(*this, pctrlTasks_);
     tshLog_ = BuildLogPage();
+    tshFleet_ = new CFleetPage(pctrlTasks_);
+    tshHistory_ = new CHistoryPage(pctrlTasks_);
     fixturePages_ = {
         {new CDMXPage(*this, pctrlTasks_), tr("DMX Settings"), treeicon::kDMX},
         {new CFanPage(*this, pctrlTasks_), tr("FAN Modes"), treeicon::kFan},
         {new CDiagPage(*this, pctrlTasks_), tr("Diagnosis"), treeicon::kLog},
         {new CUpdatePage(*this, pctrlTasks_), tr("Firmware Update"), treeicon::kUpdate},
+        {tshHistory_, tr("History"), treeicon::kLog},
     };
     auto* serials = new CSerialsPage(pctrlTasks_);
     connect(serials, &CSerialsPage::WriteAllClicked, this, &TfrmMain::EvaluatePageState);
     tshChangeSerials_ = serials;
-    for (QWidget* page : {static_cast<QWidget*>(tshDevice_), tshApp_,
-                          static_cast<QWidget*>(tshProgramSettings_), tshLog_})
+    for (QWidget* page :
+         {static_cast<QWidget*>(tshDevice_), tshApp_, static_cast<QWidget*>(tshProgramSettings_),
+          tshLog_, static_cast<QWidget*>(tshFleet_)})
         pctrlTasks_->addWidget(page);
     for (const SFixturePageNode& node : fixturePages_)
         pctrlTasks_->addWidget(node.page);

@@ -50,6 +50,8 @@ struct SWindowOptions {
     std::string documentsFolder;      // empty: the user's documents folder
     std::string messagesFolder;  // system messages' default; empty: DefaultSystemMessagesFolder()
     std::string traceFile;
+    std::string historyFile;  // the service history's file; empty: the settings' or the default
+    bool noHistory = false;
     SMonitorTimings monitorTimings;
     SDeviceTimings deviceTimings;
     SWindowTimings windowTimings;
@@ -139,6 +141,9 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost, publi
     // Moves the window so its whole frame is on the screen, once the frame is known.
     void KeepFrameOnScreen();
     void BuildFixedNodes();
+    // Records the fleet's events in the service history, when one is kept.
+    void StartHistory();
+    void HistoryFailed(const QString& line);
     void StartTimers();
 
     // Closing.
@@ -223,6 +228,10 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost, publi
     bool closeSequenceRunning_ = false;
     bool busyCursor_ = false;
 
+    // The service history: declared before the fleet, so they outlive its last call.
+    std::unique_ptr<class CHistoryRecorder> history_;
+    std::unique_ptr<class CHistoryObserver> historyObserver_;
+    bool historyFailureShown_ = false;
     CDeviceFleet fleet_;
     CDeviceEx* selectedDevice_ = nullptr;
     CDeviceEx* menuDevice_ = nullptr;  // the fixture the context menu was opened for
@@ -250,6 +259,8 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost, publi
     QWidget* tshApp_ = nullptr;
     CSettingsPage* tshProgramSettings_ = nullptr;
     QWidget* tshLog_ = nullptr;
+    class CFleetPage* tshFleet_ = nullptr;
+    class CHistoryPage* tshHistory_ = nullptr;
     // The pages of a fixture's child nodes, in the order of the nodes.
     struct SFixturePageNode {
         CFixturePage* page;

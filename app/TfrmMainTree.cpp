@@ -12,6 +12,7 @@
 
 #include "app/CFixtureNodes.h"
 #include "app/CFixturePage.h"
+#include "app/CFleetPage.h"
 #include "app/CMessageBox.h"
 #include "app/CSettingsPage.h"
 #include "app/TfrmMain.h"
@@ -59,6 +60,7 @@ void TfrmMain::BuildFixedNodes() {
     programNode_ = AddNode(nullptr, 0, tr("Quantar Manager"), treeicon::kProgram, nullptr);
     AddNode(programNode_, 0, tr("Program Settings"), treeicon::kSettings, tshProgramSettings_);
     AddNode(programNode_, 1, tr("System messages"), treeicon::kLog, tshLog_);
+    AddNode(programNode_, 2, tr("Fleet"), treeicon::kLog, tshFleet_);
     programNode_->setExpanded(true);
     tvMain_->setCurrentItem(programNode_);
     UpdateHeader();

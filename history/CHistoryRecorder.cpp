@@ -15,8 +15,11 @@ bool IsLasting(int code) {
 }
 }  // namespace
 
-CHistoryRecorder::CHistoryRecorder(QString path, Report report)
-    : path_(std::move(path)), report_(std::move(report)), thread_([this] { Run(); }) {}
+CHistoryRecorder::CHistoryRecorder(QString path, Report report, Written written)
+    : path_(std::move(path)),
+      report_(std::move(report)),
+      written_(std::move(written)),
+      thread_([this] { Run(); }) {}
 
 CHistoryRecorder::~CHistoryRecorder() {
     {
@@ -103,6 +106,8 @@ void CHistoryRecorder::Write(std::vector<SHistoryEvent>& batch, CHistoryDatabase
     }
     if (code == history::kOk) {
         toldCode_ = 0;
+        if (written_ && !batch.empty())
+            written_();
         return;
     }
     const QString text = QString::fromStdString(HistoryErrorText(code));

@@ -16,8 +16,10 @@
 class CHistoryRecorder {
   public:
     using Report = std::function<void(const QString& line)>;
+    using Written = std::function<void()>;
 
-    CHistoryRecorder(QString path, Report report);
+    // written, when given, is called on the recorder's thread after events were appended.
+    CHistoryRecorder(QString path, Report report, Written written = {});
     // Writes what was recorded so far, then ends the thread.
     ~CHistoryRecorder();
     CHistoryRecorder(const CHistoryRecorder&) = delete;
@@ -37,6 +39,7 @@ class CHistoryRecorder {
 
     const QString path_;
     const Report report_;
+    const Written written_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<SHistoryEvent> queue_;

@@ -45,6 +45,9 @@ bool CScreenshotRun::Prepare(const QString& folder, SWindowOptions& options, std
     options.userSettingsFolder = settingsFolder.toStdString();
     options.documentsFolder = shownfolder::kDocuments;
     options.messagesFolder = shownfolder::kMessages;
+    // The pictures show what this run records, in a history of its own.
+    options.historyFile = scratch.filePath("history.sqlite").toStdString();
+    options.noHistory = false;
     if (!options.traceFile.empty())
         options.traceFile =
             QFileInfo(QString::fromStdString(options.traceFile)).absoluteFilePath().toStdString();

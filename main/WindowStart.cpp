@@ -69,6 +69,12 @@ int ParseWindowCommandLine(int argc, const char* const* argv, SWindowStart& star
                       "palette instead of the desktop's"))
         ->check(CLI::IsMember({"light", "dark"}))
         ->needs("--screenshots");
+    CLI::Option* history =
+        cli.add_option("--history", start.historyFile,
+                       Tr("The service history file (default: the user setting HistoryFile, else "
+                          "history.sqlite in the data folder, ~/.local/share/quantar-manager)"));
+    cli.add_flag("--no-history", start.noHistory, Tr("Read and record no service history"))
+        ->excludes(history);
     cli.allow_extras(toolkitOptionsLeft);
     if (const int status = ParseCommandLine(cli, argc, argv); status >= 0)
         return status;

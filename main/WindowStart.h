@@ -14,6 +14,8 @@ struct SWindowStart {
     std::string traceFile;
     std::string screenshots;  // folder of the pictures; empty: the window runs
     std::string palette;      // the pictures' palette: empty (the desktop's), light or dark
+    std::string historyFile;  // --history
+    bool noHistory = false;   // --no-history
 };
 
 // Parses the command line. Returns -1 to go on, else the exit code (0 help shown, 2 bad option).

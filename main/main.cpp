@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
     }
     options.programSettingsFile = FindProgramSettingsFile();
     options.traceFile = start.traceFile;
+    options.historyFile = start.historyFile;
+    options.noHistory = start.noHistory;
     if (std::dynamic_pointer_cast<CSimBridgeDriver>(options.driver))
         options.monitorTimings = kQuickMonitor;
 

@@ -6,7 +6,8 @@
 #include "tests/app/WindowFixture.h"
 
 namespace {
-const QStringList kFixtureChildren = {"DMX Settings", "FAN Modes", "Diagnosis", "Firmware Update"};
+const QStringList kFixtureChildren = {"DMX Settings", "FAN Modes", "Diagnosis", "Firmware Update",
+                                      "History"};
 }  // namespace
 
 TEST_F(WindowTest, WithoutFixturesOnlyTheFixedNodesAndWaitForConnections) {
@@ -14,7 +15,7 @@ TEST_F(WindowTest, WithoutFixturesOnlyTheFixedNodesAndWaitForConnections) {
     ASSERT_EQ(Tree()->topLevelItemCount(), 1);
     EXPECT_EQ(Tree()->topLevelItem(0)->text(0), "Quantar Manager");
     EXPECT_EQ(Children(Tree()->topLevelItem(0)),
-              QStringList({"Program Settings", "System messages"}));
+              QStringList({"Program Settings", "System messages", "Fleet"}));
     EXPECT_EQ(StatusText(), "Wait for connections...");
     EXPECT_EQ(Find<QStackedWidget>("pctrlTasks")->currentWidget()->objectName(), "tshApp");
     EXPECT_TRUE(Logged("Program settings loaded."));
@@ -113,6 +114,8 @@ TEST_F(WindowTest, FixtureInBootloaderShowsItsPagesAndTheRedLine) {
             EXPECT_FALSE(Find<QWidget>("cmdStartUpdate")->isEnabled());
             continue;
         }
+        if (page->objectName() == "tshHistory")
+            continue;  // read from the history file, not from the fixture
         for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             // Labels and read-only views show, they do nothing; hidden controls are not seen.
             auto* view = qobject_cast<QTextEdit*>(control);
