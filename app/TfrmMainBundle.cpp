@@ -9,6 +9,8 @@
 #include "app/TfrmMain.h"
 #include "device/DeviceJson.h"
 #include "device/DeviceReports.h"
+#include "history/CHistoryRecorder.h"
+#include "history/HistoryBundle.h"
 
 namespace {
 
@@ -51,6 +53,14 @@ void TfrmMain::SaveSupportBundle() {
     input.updateLogFolder = settings_.updateLogPath;
     input.systemMessagesFolder = settings_.systemMessagesLogPath;
     input.notes = kWindowNotes;
+    std::vector<std::string> bridges;
+    for (const SSupportBundleFixture& fixture : input.fixtures)
+        bridges.push_back(fixture.serial);
+    std::string historyNote;
+    input.historyJson =
+        HistoryJsonOfBridges(history_ ? history_->Path() : QString(), bridges, historyNote);
+    if (!historyNote.empty())
+        input.notes.push_back(historyNote);
     mnuSaveSupportBundle_->setEnabled(false);
     bundleSave_->Start(
         std::move(input), SDoctorRoots::System(), path, this,

@@ -56,7 +56,8 @@ struct SRunTimes {
     int exitCode = -1;
 };
 
-SRunTimes UpdateAll(int fixtures, const QTemporaryDir& dir) {
+// historyFile empty: nothing recorded.
+SRunTimes UpdateAll(int fixtures, const QTemporaryDir& dir, const QString& historyFile = {}) {
     const Clock::time_point start = Clock::now();
     std::vector<std::string> args = {"quantar"};
     for (int i = 0; i < fixtures; ++i)
@@ -85,6 +86,8 @@ SRunTimes UpdateAll(int fixtures, const QTemporaryDir& dir) {
     {
         SCliOptions options;
         options.yes = true;
+        options.historyFile = historyFile.toStdString();
+        options.noHistory = historyFile.isEmpty();
         CTimedSession session(driver, ReadProgramSettings(FindProgramSettingsFile()), options,
                               messageStream);
         SUpdateRequest request;
@@ -117,6 +120,9 @@ int main(int argc, char** argv) {
     std::vector<SRunTimes> runs;
     for (const int count : counts)
         runs.push_back(UpdateAll(count, dir));
+    // The cost of the service history: the same 8 again, once without and once recording.
+    const SRunTimes without = UpdateAll(8, dir);
+    const SRunTimes recorded = UpdateAll(8, dir, dir.filePath("history.sqlite"));
     std::cerr.rdbuf(terminal);
 
     std::printf(
@@ -130,5 +136,10 @@ int main(int argc, char** argv) {
                     runs[i].whole, runs[i].exitCode, runs[i].updatePhase / runs[0].updatePhase,
                     runs[i].whole / runs[0].whole);
     std::printf("aim: whole command 8 over 1 <= 1.05, 64 over 1 <= 1.10\n");
+    std::printf(
+        "8 fixtures with the service history recorded over without: whole command "
+        "%.3f / %.3f s = %.3f (exit %d / %d; aim <= 1.02)\n",
+        recorded.whole, without.whole, recorded.whole / without.whole, recorded.exitCode,
+        without.exitCode);
     return 0;
 }

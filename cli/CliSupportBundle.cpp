@@ -7,10 +7,12 @@
 #include <mutex>
 
 #include "cli/CliDoctor.h"
+#include "cli/CliHistoryCommands.h"
 #include "cli/CliOutput.h"
 #include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
 #include "doctor/SupportBundle.h"
+#include "history/HistoryBundle.h"
 #include "options/ExitStatus.h"
 #include "settings/KnownFolders.h"
 #include "settings/UserSettings.h"
@@ -144,6 +146,16 @@ int RunSupportBundle(const SDoctorRoots& roots, const std::shared_ptr<CBridgeDri
     input.programSettingsFile = request.programSettingsFile;
     input.updateLogFolder = user.updateLogPath;
     input.systemMessagesFolder = user.systemMessagesLogPath;
+    {
+        std::string why, note;
+        std::vector<std::string> bridges;
+        for (const SSupportBundleFixture& fixture : input.fixtures)
+            bridges.push_back(fixture.serial);
+        input.historyJson = HistoryJsonOfBridges(
+            QString::fromStdString(CliHistoryFile(options, why)), bridges, note);
+        if (!note.empty())
+            input.notes.push_back(note);
+    }
 
     const std::string output = request.output.empty() ? DefaultOutput() : request.output;
     std::string why;

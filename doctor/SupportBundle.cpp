@@ -162,6 +162,8 @@ std::vector<SBundleEntry> SupportBundleEntries(const SSupportBundleInput& input)
         entries.push_back(Entry("info-" + part + ".json", fixture.infoJson));
         AddFile(entries, listing, "connect-" + part + ".trc", fixture.traceFile);
     }
+    if (!input.historyJson.isEmpty())
+        entries.push_back(Entry("history.json", input.historyJson));
     AddNewest(entries, listing, "update-logs/", input.updateLogFolder, "_Update.log");
     AddNewest(entries, listing, "system-messages/", input.systemMessagesFolder, "_SysMsg.log");
     AddFile(entries, listing, "settings/program-ZORuviziv.ini", input.programSettingsFile);

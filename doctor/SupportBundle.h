@@ -26,6 +26,7 @@ struct SSupportBundleInput {
     std::string updateLogFolder;       // ends with "/"
     std::string systemMessagesFolder;  // ends with "/"
     std::vector<std::string> notes;    // lines for files.txt, e.g. what was left out and why
+    QByteArray historyJson;            // the fixtures' service history; empty: none kept
 };
 
 // A file of the archive: its bytes, or a part of a file gathered from the disk, which goes
@@ -44,7 +45,8 @@ constexpr std::size_t kBundleNewestLogs = 5;
 constexpr qint64 kBundleMaxFileBytes = qint64{16} << 20;
 
 // The archive's files: doctor.json, versions.txt, info-<serial>.json and connect-<serial>.trc
-// per fixture, the newest update logs and system-messages files, both settings files, and
+// per fixture, history.json (their service history, when one is kept), the newest update
+// logs and system-messages files, both settings files, and
 // files.txt, which says which wanted file was missing or cut to its last part. A file that is no
 // regular file is not read.
 std::vector<SBundleEntry> SupportBundleEntries(const SSupportBundleInput& input);

@@ -16,6 +16,7 @@
 #include "history/CHistoryDatabase.h"
 #include "history/HistoryErrors.h"
 #include "tests/cli/QuantarProcess.h"
+#include "tests/support/ArchiveReading.h"
 
 namespace {
 // The current fixture, changed by edit, as a scenario file in dir.
@@ -178,6 +179,26 @@ TEST(CommandLineHistory, HistoryAndFleetReadWhatTheCommandsRecorded) {
     EXPECT_EQ(off.exitCode, 0);
     EXPECT_EQ(Quantar({"--history", history, "--json", "history"}).out.count("\"kind\""), 3)
         << "seen, settings, log-read; --no-history recorded nothing";
+}
+
+TEST(CommandLineHistory, TheSupportBundleHoldsTheHistoryOfItsFixtures) {
+    QTemporaryDir dir;
+    const QString history = dir.filePath("history.sqlite");
+    ASSERT_EQ(Quantar({"--simulate", "current", "--history", history, "identify"}).exitCode, 0);
+    const QString bundle = dir.filePath("bundle.tar.gz");
+    const SRun run = Quantar(
+        {"--simulate", "current", "--history", history, "support-bundle", "--output", bundle});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto files = ReadArchive(bundle);
+    ASSERT_EQ(files.count("history.json"), 1u);
+    const QJsonArray events = QJsonDocument::fromJson(files.at("history.json")).array();
+    QStringList kinds;
+    for (const QJsonValue& event : events) {
+        EXPECT_EQ(event["ftdiSerial"].toString(), "QW25030001");
+        kinds << event["kind"].toString();
+    }
+    EXPECT_TRUE(kinds.contains("action")) << kinds.join(' ').toStdString();
+    EXPECT_TRUE(kinds.contains("seen")) << kinds.join(' ').toStdString();
 }
 
 TEST(CommandLineHistory, AHistoryThatCannotBeWrittenIsToldOnceAndTheUpdateCompletes) {
