@@ -285,6 +285,9 @@ SCliCommand Fleet() {
             .options =
                 [request](CLI::App& command) {
                     command.add_flag("--csv", request->csv, "Print a CSV table");
+                    command.add_option("--folder", request->folder,
+                                       "Also list the components older than the update files "
+                                       "of this folder, as last seen");
                 },
             .run =
                 [request](SCommandRun& run) {

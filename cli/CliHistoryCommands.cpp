@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "cli/CCliSession.h"
+#include "cli/CliFleetFolder.h"
 #include "cli/CliHistoryOutput.h"
 #include "cli/TerminalText.h"
 #include "cli/TerminalWidth.h"
@@ -10,6 +11,7 @@
 #include "history/HistoryLocation.h"
 #include "options/ExitStatus.h"
 #include "settings/KnownFolders.h"
+#include "settings/ProgramSettings.h"
 #include "settings/UserSettings.h"
 
 namespace {
@@ -84,6 +86,14 @@ int RunFleet(const SCliOptions& options, const SFleetRequest& request, std::ostr
     std::vector<SFleetRow> rows;
     if (const int rc = db.Fleet(rows); rc != history::kOk)
         return Told(rc, db, messages);
-    PrintFleet(std::move(rows), Format(options, request.csv), TerminalColumns(STDOUT_FILENO), out);
+    if (!request.folder.empty()) {
+        std::vector<std::string> notes;
+        CompareWithFolder(rows, WithTrailingSlash(request.folder), FindProgramSettingsFile(),
+                          notes);
+        for (const std::string& note : notes)
+            messages << "quantar: " << TerminalSafe(note) << std::endl;
+    }
+    PrintFleet(std::move(rows), Format(options, request.csv), TerminalColumns(STDOUT_FILENO),
+               !request.folder.empty(), out);
     return cliexit::kSuccess;
 }

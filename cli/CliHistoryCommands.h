@@ -19,6 +19,7 @@ int RunHistory(const SCliOptions& options, const SHistoryRequest& request, std::
 // quantar fleet: one row per fixture the history has seen.
 struct SFleetRequest {
     bool csv = false;
+    std::string folder;  // --folder: which components are older than its update files
 };
 int RunFleet(const SCliOptions& options, const SFleetRequest& request, std::ostream& out,
              std::ostream& messages);

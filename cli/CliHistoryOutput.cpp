@@ -117,20 +117,31 @@ void PrintHistory(const std::vector<SHistoryEvent>& events, EHistoryFormat forma
     PrintTable(rows, columns, out);
 }
 
-void PrintFleet(std::vector<SFleetRow> rows, EHistoryFormat format, int columns,
+void PrintFleet(std::vector<SFleetRow> rows, EHistoryFormat format, int columns, bool withFolder,
                 std::ostream& out) {
     SortFlaggedFirst(rows);
     if (format == EHistoryFormat::kJson) {
         QJsonArray array;
-        for (const auto& row : rows)
-            array.append(FleetJson(row));
+        for (const auto& row : rows) {
+            QJsonObject json = FleetJson(row);
+            if (withFolder)
+                json.insert("olderThanFolder", QJsonArray::fromStringList(row.olderThanFolder));
+            array.append(json);
+        }
         PrintJson(array, out);
         return;
     }
     if (format == EHistoryFormat::kCsv) {
-        out << CsvLine(FleetCsvHeader());
-        for (const auto& row : rows)
-            out << CsvLine(FleetCsvCells(row));
+        std::vector<std::string> header = FleetCsvHeader();
+        if (withFolder)
+            header.push_back("Older than the folder");
+        out << CsvLine(header);
+        for (const auto& row : rows) {
+            std::vector<std::string> cells = FleetCsvCells(row);
+            if (withFolder)
+                cells.push_back(S(row.olderThanFolder.join("; ")));
+            out << CsvLine(cells);
+        }
         return;
     }
     if (rows.empty()) {
@@ -145,7 +156,9 @@ void PrintFleet(std::vector<SFleetRow> rows, EHistoryFormat format, int columns,
     std::vector<std::vector<std::string>> table{{"", "FIXTURE", "TYPE", "FTDI SERIAL",
                                                  "LAST SEEN (UTC)", "BENCH", "FIRMWARE",
                                                  "LAST UPDATE"}};
-    for (const auto& row : rows)
+    if (withFolder)
+        table[0].insert(table[0].end() - 1, "OLDER THAN THE FOLDER");
+    for (const auto& row : rows) {
         table.push_back({LeftWithoutMainProgram(row) ? "!" : "", S(row.fixtureSerial),
                          S(row.lastSeen.value("type").toString()), S(row.ftdiSerial),
                          ShortTime(row.lastSeenTime), S(row.lastSeenBench),
@@ -153,5 +166,10 @@ void PrintFleet(std::vector<SFleetRow> rows, EHistoryFormat format, int columns,
                          row.lastUpdateTime.isEmpty()
                              ? std::string("-")
                              : ShortTime(row.lastUpdateTime) + " " + S(LastUpdateSummary(row))});
+        if (withFolder)
+            table.back().insert(table.back().end() - 1, row.olderThanFolder.isEmpty()
+                                                            ? std::string("-")
+                                                            : S(row.olderThanFolder.join(", ")));
+    }
     PrintTable(table, columns, out);
 }

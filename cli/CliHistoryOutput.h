@@ -18,5 +18,7 @@ void PrintHistory(const std::vector<SHistoryEvent>& events, EHistoryFormat forma
                   std::ostream& out);
 
 // The fixtures ever seen; those whose last update left them without a main program first,
-// flagged.
-void PrintFleet(std::vector<SFleetRow> rows, EHistoryFormat format, int columns, std::ostream& out);
+// flagged. withFolder: the rows were compared with an update folder, whose older components
+// get a column.
+void PrintFleet(std::vector<SFleetRow> rows, EHistoryFormat format, int columns, bool withFolder,
+                std::ostream& out);

@@ -26,6 +26,8 @@ struct SFleetRow {
     QJsonObject lastSeen;  // the data of that "seen" event
     QString lastUpdateTime;
     QJsonObject lastUpdate;  // the data of the last "update" event; empty when none
+    // Filled by a caller that compared an update folder: the components older than it.
+    QStringList olderThanFolder;
 };
 
 // One connection to a history file. Each thread uses its own.

@@ -31,10 +31,16 @@ QJsonArray InstalledComponents(const CDeviceEx& device) {
     for (const SUpdateListEntry& entry : device.UpdateList()) {
         if (entry.installedState != SUpdateListEntry::EInstalledState::kInstalled)
             continue;
+        QJsonArray parts;
+        for (uint16_t part : entry.installedVersion)
+            parts.append(part);
         components.append(QJsonObject{
             {field::kPgmId, entry.pgmId},
             {"name", Q(entry.description)},
             {"version", ComponentVersion(entry.pgmId, entry.installedVersion)},
+            {"versionParts", parts},
+            {"date", Q(entry.installedDate)},
+            {"time", Q(entry.installedTime)},
         });
     }
     return components;

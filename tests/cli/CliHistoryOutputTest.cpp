@@ -88,8 +88,8 @@ TEST(CliHistoryOutput, TheFleetPutsFixturesLeftWithoutMainProgramFirst) {
     SFleetRow never{"QLW-3", "FT3", "2026-03-03T10:00:00.000Z", "bench-a", {{"type", "QL-Spot"}},
                     {},      {}};
     std::ostringstream table, json;
-    PrintFleet({fine, never, broken}, EHistoryFormat::kTable, 0, table);
-    PrintFleet({fine, never, broken}, EHistoryFormat::kJson, 0, json);
+    PrintFleet({fine, never, broken}, EHistoryFormat::kTable, 0, false, table);
+    PrintFleet({fine, never, broken}, EHistoryFormat::kJson, 0, false, json);
 
     std::istringstream lines(table.str());
     std::string first, header, top;

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -179,6 +180,32 @@ TEST(CommandLineHistory, HistoryAndFleetReadWhatTheCommandsRecorded) {
     EXPECT_EQ(off.exitCode, 0);
     EXPECT_EQ(Quantar({"--history", history, "--json", "history"}).out.count("\"kind\""), 3)
         << "seen, settings, log-read; --no-history recorded nothing";
+}
+
+TEST(CommandLineHistory, TheFleetNamesTheComponentsOlderThanAnUpdateFolder) {
+    QTemporaryDir dir;
+    const QString history = dir.filePath("history.sqlite");
+    const QString examples = QFileInfo(QUANTAR_CLI).absolutePath() + "/updates";
+    const auto olderThanFolder = [&] {
+        const SRun fleet = Quantar({"--history", history, "--json", "fleet", "--folder", examples});
+        EXPECT_EQ(fleet.exitCode, 0) << fleet.err.toStdString();
+        QStringList older;
+        const QJsonObject row =
+            QJsonDocument::fromJson(fleet.out.toUtf8()).array().first().toObject();
+        for (const QJsonValue& name : row["olderThanFolder"].toArray())
+            older << name.toString();
+        return older;
+    };
+    const SRun check =
+        Quantar({"--simulate", "current", "--history", history, "check", "--folder", examples});
+    ASSERT_EQ(check.exitCode, 0) << check.err.toStdString();
+    const QStringList before = olderThanFolder();
+    EXPECT_EQ(
+        before,
+        QStringList({"Secondary Bootloader 3.08.01 < 3.09.00", "Main program 1.74.05 < 1.75.00",
+                     "PWM processor 2.03.00 < 2.04.00", "Control panel 1.12.03 < 1.13.00"}))
+        << "what check calls newer: " << check.out.toStdString();
+    EXPECT_EQ(before.size(), check.out.count(QStringLiteral("(newer)")));
 }
 
 TEST(CommandLineHistory, TheSupportBundleHoldsTheHistoryOfItsFixtures) {
