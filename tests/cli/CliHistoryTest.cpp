@@ -243,6 +243,34 @@ TEST(CommandLineHistory, AHistoryThatCannotBeWrittenIsToldOnceAndTheUpdateComple
              file.write(QByteArray(8192, '\x5a'));
          },
          "quantar: The history file "},
+        {"truncated",
+         [](const QString& path) {
+             CHistoryDatabase db;
+             ASSERT_EQ(db.Open(path), history::kOk);
+             std::vector<SHistoryEvent> events;
+             for (int n = 0; n < 3000; ++n) {
+                 events.push_back(MakeHistoryEvent({"b", "u", "0", "quantar"}, "log-read", "FT",
+                                                   QString::number(n)));
+                 events.back().logText = QString(300, 'x');
+             }
+             ASSERT_EQ(db.Append(events), history::kOk);
+             db.Close();
+             QFile file(path);
+             ASSERT_TRUE(file.resize(file.size() / 2));
+         },
+         "quantar: The history file "},
+        {"a newer schema",
+         [](const QString& path) {
+             {
+                 CHistoryDatabase db;
+                 ASSERT_EQ(db.Open(path), history::kOk);
+             }
+             sqlite3* raw = nullptr;
+             ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+             ASSERT_EQ(SqliteExecute(raw, "PRAGMA user_version=99"), SQLITE_OK);
+             sqlite3_close(raw);
+         },
+         "quantar: The history file was written by a newer version: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
