@@ -17,46 +17,16 @@
 #include "history/CHistoryDatabase.h"
 #include "history/HistoryErrors.h"
 #include "tests/cli/QuantarProcess.h"
+#include "tests/cli/QuantarRuns.h"
 #include "tests/support/ArchiveReading.h"
 
 namespace {
-// The current fixture, changed by edit, as a scenario file in dir.
-QString CurrentScenarioWith(QTemporaryDir& dir, const std::function<void(QJsonObject&)>& edit) {
-    QFile current(QUANTAR_SCENARIOS "/current.json");
-    EXPECT_TRUE(current.open(QIODevice::ReadOnly));
-    QJsonObject scenario = QJsonDocument::fromJson(current.readAll()).object();
-    edit(scenario);
-    QFile file(dir.filePath("scenario.json"));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(scenario).toJson());
-    return file.fileName();
-}
-
 // A run that gets Ctrl-C once its messages hold after; an empty after: never.
 SRun QuantarInterruptedAfter(const QStringList& arguments, const QString& after) {
     if (after.isEmpty())
         return Quantar(arguments);
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setReadChannel(QProcess::StandardError);
-    process.start(QUANTAR_CLI, arguments);
-    SRun run;
-    bool sent = false;
-    QElapsedTimer clock;
-    clock.start();
-    while (process.state() != QProcess::NotRunning && clock.elapsed() < 120000) {
-        process.waitForReadyRead(100);
-        run.err += QString::fromUtf8(process.readAllStandardError());
-        if (!sent && run.err.contains(after)) {
-            kill(static_cast<pid_t>(process.processId()), SIGINT);
-            sent = true;
-        }
-    }
-    process.waitForFinished(1000);
-    run.err += QString::fromUtf8(process.readAllStandardError());
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    EXPECT_TRUE(sent) << run.err.toStdString();
+    const SRun run = InterruptedQuantar(arguments, after);
+    EXPECT_NE(run.exitCode, -1) << "interrupted where asked, and ended by itself";
     return run;
 }
 
