@@ -3,6 +3,7 @@
 // program; and the history and fleet commands over that file.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -253,5 +254,44 @@ TEST(CommandLineHistory, AHistoryThatCannotBeWrittenIsToldOnceAndTheUpdateComple
         EXPECT_TRUE(run.err.contains("finished")) << run.err.toStdString();
         EXPECT_EQ(run.err.count(c.told), 1) << run.err.toStdString();
     }
+}
+
+// Root writes any file: as root the command runs as an unprivileged user, for whom the file
+// is read-only.
+TEST(CommandLineHistory, AReadOnlyHistoryIsToldOnceAndTheUpdateCompletes) {
+    QTemporaryDir dir;
+    const QString history = dir.filePath("history.sqlite");
+    {
+        CHistoryDatabase db;
+        ASSERT_EQ(db.Open(history), history::kOk);
+    }
+    ASSERT_TRUE(
+        QFile::setPermissions(history, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                     QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                     QFile::ExeOther;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("home"));
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("home"), all));
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), all & ~(QFile::WriteGroup | QFile::WriteOther)));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", dir.filePath("home"));
+    environment.insert("XDG_CONFIG_HOME", dir.filePath("home"));
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    const bool root = ::geteuid() == 0;
+    process.setChildProcessModifier([root] {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(125);
+    });
+    process.start(QUANTAR_CLI,
+                  {"--simulate", "current", "--history", history, "--yes", "update", "--no-log"});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    if (process.exitCode() == 126 || process.exitCode() == 127)
+        GTEST_SKIP() << "the build cannot be run by an unprivileged user here";
+    EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains("finished")) << err.toStdString();
+    EXPECT_EQ(err.count("quantar: The history file cannot be written: "), 1) << err.toStdString();
 }
 }  // namespace
