@@ -74,11 +74,23 @@ void CFleetPage::SetHistoryFile(const QString& path) {
 }
 
 void CFleetPage::HistoryChanged() {
+    // A large history takes a while to read: a hidden page does not read it for every burst.
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
     if (!reload_->isActive())
         reload_->start();
 }
 
+void CFleetPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale_)
+        Reload();
+}
+
 void CFleetPage::Reload() {
+    stale_ = false;
     std::vector<SFleetRow> rows;
     CHistoryDatabase db;
     int rc = path_.isEmpty() ? history::kSwitchedOff : db.OpenForReading(path_);

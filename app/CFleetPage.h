@@ -23,13 +23,17 @@ class CFleetPage : public QWidget {
 
     // The history file to read; empty: the history is switched off.
     void SetHistoryFile(const QString& path);
-    // Events were added: the table is read again shortly after (one read for a burst).
+    // Events were added: the table is read again shortly after (one read for a burst), or
+    // when the page is shown next.
     void HistoryChanged();
     // Reads the history now.
     void Reload();
 
     // The rows as shown (filter and sort applied), as their CSV cells.
     std::vector<std::vector<std::string>> ShownRows() const;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 
   private:
     void Fill(std::vector<SFleetRow> rows);
@@ -43,4 +47,5 @@ class CFleetPage : public QWidget {
     QLabel* lblState_;
     QPushButton* cmdExportCsv_;
     QTimer* reload_;
+    bool stale_ = false;  // events came while the page was hidden
 };

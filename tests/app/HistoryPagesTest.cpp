@@ -102,15 +102,24 @@ TEST_F(HistoryPagesTest, ExportCsvWritesTheRowsShownAndGuardsAFixturesFormula) {
     EXPECT_EQ(rows[2][0], "QLW-1");
 }
 
-TEST_F(HistoryPagesTest, TheFleetFollowsNewEvents) {
+TEST_F(HistoryPagesTest, TheFleetFollowsNewEventsAndAHiddenOneCatchesUpWhenShown) {
     CFleetPage page;
     page.SetHistoryFile(Path());
+    page.show();
     auto& table = *page.findChild<QTableWidget*>("lvFleet");
     ASSERT_EQ(table.rowCount(), 3);
     ASSERT_EQ(db_.Append({Event("seen", "QLW-9", "2026-03-04T10:00:00.000Z")}), history::kOk);
     page.HistoryChanged();
     page.HistoryChanged();  // a burst is one read
     QTRY_COMPARE(table.rowCount(), 4);
+
+    page.hide();
+    ASSERT_EQ(db_.Append({Event("seen", "QLW-10", "2026-03-05T10:00:00.000Z")}), history::kOk);
+    page.HistoryChanged();
+    QTest::qWait(500);
+    EXPECT_EQ(table.rowCount(), 4) << "a hidden page reads nothing";
+    page.show();
+    EXPECT_EQ(table.rowCount(), 5);
 }
 
 TEST_F(HistoryPagesTest, AFixturesHistoryIsNewestFirstFilteredByKindWithDetails) {
