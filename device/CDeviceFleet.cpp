@@ -122,6 +122,8 @@ void CDeviceFleet::DeleteIdle(bool listedToo,
                 continue;
             }
             const std::size_t at = it - devices_.begin();
+            CDeviceEx& released = **it;
+            Tell([&](IFleetObserver& o) { o.FixtureReleased(released); });
             Take(it);  // deleted here
             it = devices_.begin() + std::min(at, devices_.size());
         }

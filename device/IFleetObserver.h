@@ -17,6 +17,9 @@ class IFleetObserver {
     virtual void FixtureLost(CDeviceEx&) {}
     // The user removes it: told just before FixtureLost.
     virtual void FixtureRetired(CDeviceEx&) {}
+    // The front end lets it go while it is still plugged in (the window closes): told just
+    // before FixtureLost.
+    virtual void FixtureReleased(CDeviceEx&) {}
     virtual void FixtureJobDone(const SJobDone&) {}
     virtual void FixtureVersionsChecked(CDeviceEx&, int /*result*/) {}
     virtual void FixtureUpdateProgress(CDeviceEx&) {}

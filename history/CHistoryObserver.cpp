@@ -90,12 +90,16 @@ void CHistoryObserver::Action(const CDeviceEx& device, const char* action, int r
 }
 
 void CHistoryObserver::FixtureRetired(CDeviceEx& device) {
-    retired_.insert(&device);
+    notLost_.insert(&device);
     Action(device, "remove", 0);
 }
 
+void CHistoryObserver::FixtureReleased(CDeviceEx& device) {
+    notLost_.insert(&device);  // still plugged in: the program ends, the fixture stays
+}
+
 void CHistoryObserver::FixtureLost(CDeviceEx& device) {
-    if (retired_.erase(&device) > 0)
+    if (notLost_.erase(&device) > 0)
         return;
     SHistoryEvent event = Event(device, kind::kLost);
     event.data = QJsonObject{{field::kUpdateRunning, device.UpdateRunning()}};

@@ -15,6 +15,7 @@ class CHistoryObserver : public IFleetObserver {
 
     void FixtureLost(CDeviceEx& device) override;
     void FixtureRetired(CDeviceEx& device) override;
+    void FixtureReleased(CDeviceEx& device) override;
     void FixtureJobDone(const SJobDone& job) override;
     void FixtureVersionsChecked(CDeviceEx& device, int result) override;
     void FixtureUpdateFinished(CDeviceEx& device, int result) override;
@@ -27,5 +28,5 @@ class CHistoryObserver : public IFleetObserver {
 
     CHistoryRecorder& recorder_;
     const SHistoryOrigin origin_;
-    std::set<const CDeviceEx*> retired_;  // removed by the user: no "lost" for them
+    std::set<const CDeviceEx*> notLost_;  // removed by the user or let go at the close
 };

@@ -7,6 +7,8 @@
 #include <QTreeWidget>
 
 #include "app/CMessageBox.h"
+#include "history/CHistoryDatabase.h"
+#include "history/HistoryErrors.h"
 #include "tests/app/WindowFixture.h"
 
 namespace {
@@ -44,6 +46,16 @@ TEST_F(WindowHistoryTest, AFixtureReadInTheWindowIsOnItsHistoryPageAndInTheFleet
     QTRY_VERIFY_WITH_TIMEOUT(events->topLevelItemCount() >= 1, 10000);
     EXPECT_EQ(events->topLevelItem(0)->text(1), "seen");
     EXPECT_TRUE(events->topLevelItem(0)->text(2).startsWith("QL-Wash, firmware "));
+
+    // Closing the window lets the fixture go; it was not lost.
+    window->close();
+    window.reset();
+    CHistoryDatabase db;
+    std::vector<SHistoryEvent> recorded;
+    ASSERT_EQ(db.OpenForReading(folder.filePath("data/history.sqlite")), history::kOk);
+    ASSERT_EQ(db.Events({}, recorded), history::kOk);
+    for (const SHistoryEvent& event : recorded)
+        EXPECT_NE(event.kind, "lost");
 }
 
 TEST_F(WindowHistoryTest, AHistoryThatCannotBeWrittenIsOneBoxAndTheFixtureIsReadAllTheSame) {
