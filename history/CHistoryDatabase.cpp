@@ -4,9 +4,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QThread>
 
 #include "history/HistoryErrors.h"
 #include "history/HistorySchema.h"
@@ -38,9 +40,34 @@ int CHistoryDatabase::Configure() {
     sqlite3_extended_result_codes(db_.get(), 1);
     // WAL lets the window and a command write at once; NORMAL keeps every committed event
     // through a crash of the program (a power cut may lose the last ones, never the file).
-    CSqliteStatement wal(db_.get(), "PRAGMA journal_mode=WAL");
-    if (const int rc = wal.Step(); rc != SQLITE_ROW)
-        return Fail(rc);
+    // The mode is kept in the file, so only a new file is switched. The switch does not wait
+    // on the busy handler when another program opens the new file at the same moment: it is
+    // tried again for as long as a write would wait.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        int rc;
+        QString current;
+        {
+            // Finished before the switch: an unfinished read holds a transaction open.
+            CSqliteStatement mode(db_.get(), "PRAGMA journal_mode");
+            rc = mode.Step();
+            current = mode.Text(0);
+        }
+        if (rc == SQLITE_ROW && current.compare("wal", Qt::CaseInsensitive) == 0)
+            break;
+        if (rc == SQLITE_ROW) {
+            CSqliteStatement wal(db_.get(), "PRAGMA journal_mode=WAL");
+            rc = wal.Step();
+            if (rc == SQLITE_ROW && wal.Text(0).compare("wal", Qt::CaseInsensitive) == 0)
+                break;
+            if (rc == SQLITE_ROW)
+                rc = SQLITE_BUSY;  // still the old mode: another connection held it
+        }
+        if ((rc & 0xff) != SQLITE_BUSY || waited.elapsed() >= kBusyTimeoutMs)
+            return Fail(rc);
+        QThread::msleep(20);
+    }
     if (const int rc = SqliteExecute(db_.get(), "PRAGMA synchronous=NORMAL"); rc != SQLITE_OK)
         return Fail(rc);
     return history::kOk;
