@@ -12,6 +12,7 @@
 
 #include "app/CMessageBox.h"
 #include "app/COpenFileDlg.h"
+#include "comm/ErrorSpace.h"
 #include "csv/CsvText.h"
 #include "history/HistoryErrors.h"
 #include "history/HistoryFields.h"
@@ -98,7 +99,7 @@ void CFleetPage::Reload() {
         rc = db.Fleet(rows);
     Fill(std::move(rows));
     if (rc != history::kOk)
-        lblState_->setText(QString::fromStdString(HistoryErrorText(rc)) +
+        lblState_->setText(QString::fromStdString(GetErrorText(rc)) +
                            (db.Detail().isEmpty() ? QString() : ": " + db.Detail()));
 }
 

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "comm/ErrorSpace.h"
 #include "comm/SerialItem.h"
 #include "device/CDeviceEx.h"
 #include "history/CHistoryDatabase.h"
@@ -119,7 +120,7 @@ void CHistoryPage::Reload() {
         lvHistory_->resizeColumnToContents(column);
     edtDetails_->clear();
     if (rc != history::kOk)
-        lblState_->setText(QString::fromStdString(HistoryErrorText(rc)) +
+        lblState_->setText(QString::fromStdString(GetErrorText(rc)) +
                            (db.Detail().isEmpty() ? QString() : ": " + db.Detail()));
     else
         lblState_->setText(tr("%n event(s).", nullptr, static_cast<int>(events_.size())));

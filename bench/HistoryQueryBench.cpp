@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <cstdio>
 
+#include "comm/ErrorSpace.h"
 #include "history/CHistoryDatabase.h"
 #include "history/HistoryErrors.h"
 
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         if (const int rc = Generate(db); rc != history::kOk) {
-            std::fprintf(stderr, "cannot write: %s\n", HistoryErrorText(rc).c_str());
+            std::fprintf(stderr, "cannot write: %s\n", GetErrorText(rc).c_str());
             return 1;
         }
         std::printf("made %d events of %d fixtures in %.1f s, %.0f MB\n",

@@ -7,6 +7,7 @@
 #include "cli/CliHistoryOutput.h"
 #include "cli/TerminalText.h"
 #include "cli/TerminalWidth.h"
+#include "comm/ErrorSpace.h"
 #include "history/HistoryErrors.h"
 #include "history/HistoryLocation.h"
 #include "options/ExitStatus.h"
@@ -21,6 +22,12 @@ EHistoryFormat Format(const SCliOptions& options, bool csv) {
                         : EHistoryFormat::kTable;
 }
 
+int Told(int rc, const CHistoryDatabase& db, std::ostream& messages) {
+    messages << "quantar: " << GetErrorText(rc) << ": " << TerminalSafe(db.Detail().toStdString())
+             << "." << std::endl;
+    return cliexit::kFailure;
+}
+
 // Opens the history for reading; false, with its message told, when it cannot be read.
 bool OpenHistory(const SCliOptions& options, CHistoryDatabase& db, std::ostream& messages) {
     std::string why;
@@ -30,28 +37,28 @@ bool OpenHistory(const SCliOptions& options, CHistoryDatabase& db, std::ostream&
         return false;
     }
     if (const int rc = db.OpenForReading(QString::fromStdString(file)); rc != history::kOk) {
-        messages << "quantar: " << HistoryErrorText(rc) << ": "
-                 << TerminalSafe(db.Detail().toStdString()) << "." << std::endl;
+        Told(rc, db, messages);
         return false;
     }
     return true;
 }
-
-int Told(int rc, const CHistoryDatabase& db, std::ostream& messages) {
-    messages << "quantar: " << HistoryErrorText(rc) << ": "
-             << TerminalSafe(db.Detail().toStdString()) << "." << std::endl;
-    return cliexit::kFailure;
-}
 }  // namespace
 
-std::string CliHistoryFile(const SCliOptions& options, std::string& why) {
+SUserSettings CliUserSettings() {
     int error = 0;
-    const std::string documents = KnownFolder(EKnownFolder::kDocuments, false, error);
-    CUserSettingsFile userFile(UserSettingsFolder());
-    const SUserSettings user = userFile.Load(documents);
+    return CUserSettingsFile(UserSettingsFolder())
+        .Load(KnownFolder(EKnownFolder::kDocuments, false, error));
+}
+
+std::string CliHistoryFile(const SCliOptions& options, const SUserSettings& user,
+                           std::string& why) {
     const SHistoryLocation location = HistoryLocation(user, options.historyFile, options.noHistory);
     why = location.why;
     return location.file;
+}
+
+std::string CliHistoryFile(const SCliOptions& options, std::string& why) {
+    return CliHistoryFile(options, CliUserSettings(), why);
 }
 
 int RunHistory(const SCliOptions& options, const SHistoryRequest& request, std::ostream& out,

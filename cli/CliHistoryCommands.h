@@ -27,3 +27,8 @@ int RunFleet(const SCliOptions& options, const SFleetRequest& request, std::ostr
 // The history file this run uses (empty: none), from the options and the user settings;
 // why tells a switched-off history.
 std::string CliHistoryFile(const SCliOptions& options, std::string& why);
+// The same from user settings read already.
+std::string CliHistoryFile(const SCliOptions& options, const struct SUserSettings& user,
+                           std::string& why);
+// The user settings as the command line reads them.
+struct SUserSettings CliUserSettings();

@@ -4,17 +4,14 @@
 #include "cli/CliHistoryCommands.h"
 #include "cli/TerminalText.h"
 #include "device/CDeviceFleet.h"
-#include "settings/KnownFolders.h"
 #include "settings/UserSettings.h"
 
 CCliHistoryLink::CCliHistoryLink(const SCliOptions& options, CDeviceFleet& fleet) : fleet_(fleet) {
+    const SUserSettings user = CliUserSettings();
     std::string why;
-    const std::string file = CliHistoryFile(options, why);
+    const std::string file = CliHistoryFile(options, user, why);
     if (file.empty())
         return;
-    int error = 0;
-    const SUserSettings user = CUserSettingsFile(UserSettingsFolder())
-                                   .Load(KnownFolder(EKnownFolder::kDocuments, false, error));
     recorder_ = std::make_unique<CHistoryRecorder>(QString::fromStdString(file),
                                                    [this](const QString& line) {
                                                        const std::lock_guard lock(mutex_);

@@ -32,6 +32,13 @@ std::string Padded(const std::string& text, std::size_t width) {
 }
 
 // Rows of cells as aligned columns; every cell made safe for the terminal first.
+// A CSV line as it goes out: on a terminal (columns) a fixture's control characters become
+// visible escapes; into a file or a pipe the fields stay as they were.
+std::string CsvOut(const std::vector<std::string>& cells, int columns) {
+    const std::string line = CsvLine(cells);
+    return columns > 0 ? TerminalSafeLines(line) : line;
+}
+
 void PrintTable(const std::vector<std::vector<std::string>>& rows, int columns, std::ostream& out) {
     std::vector<std::size_t> widths;
     std::vector<std::vector<std::string>> safe;
@@ -100,9 +107,9 @@ void PrintHistory(const std::vector<SHistoryEvent>& events, EHistoryFormat forma
         return;
     }
     if (format == EHistoryFormat::kCsv) {
-        out << CsvLine(EventCsvHeader());
+        out << CsvOut(EventCsvHeader(), columns);
         for (const auto& event : events)
-            out << CsvLine(EventCsvCells(event));
+            out << CsvOut(EventCsvCells(event), columns);
         return;
     }
     if (events.empty()) {
@@ -135,12 +142,12 @@ void PrintFleet(std::vector<SFleetRow> rows, EHistoryFormat format, int columns,
         std::vector<std::string> header = FleetCsvHeader();
         if (withFolder)
             header.push_back("Older than the folder");
-        out << CsvLine(header);
+        out << CsvOut(header, columns);
         for (const auto& row : rows) {
             std::vector<std::string> cells = FleetCsvCells(row);
             if (withFolder)
                 cells.push_back(S(row.olderThanFolder.join("; ")));
-            out << CsvLine(cells);
+            out << CsvOut(cells, columns);
         }
         return;
     }

@@ -152,7 +152,7 @@ int RunSupportBundle(const SDoctorRoots& roots, const std::shared_ptr<CBridgeDri
         for (const SSupportBundleFixture& fixture : input.fixtures)
             bridges.push_back(fixture.serial);
         input.historyJson = HistoryJsonOfBridges(
-            QString::fromStdString(CliHistoryFile(options, why)), bridges, note);
+            QString::fromStdString(CliHistoryFile(options, user, why)), bridges, note);
         if (!note.empty())
             input.notes.push_back(note);
     }

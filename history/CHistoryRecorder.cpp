@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include "comm/ErrorSpace.h"
 #include "history/CHistoryDatabase.h"
 #include "history/HistoryErrors.h"
 #include "history/HistoryFacts.h"
@@ -110,7 +111,7 @@ void CHistoryRecorder::Write(std::vector<SHistoryEvent>& batch, CHistoryDatabase
             written_();
         return;
     }
-    const QString text = QString::fromStdString(HistoryErrorText(code));
+    const QString text = QString::fromStdString(GetErrorText(code));
     Tell(code, QStringLiteral("%1: %2 (%3). The work on the fixtures goes on; %4")
                    .arg(text, path_, db.Detail(),
                         IsLasting(code) ? QStringLiteral("nothing more is recorded in this run.")

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "comm/ErrorSpace.h"
 #include "history/CHistoryDatabase.h"
 #include "history/HistoryErrors.h"
 
@@ -25,6 +26,6 @@ QByteArray HistoryJsonOfBridges(const QString& historyFile,
             array.append(HistoryEventJson(event));
     }
     if (rc != history::kOk)
-        note = "history.json: " + HistoryErrorText(rc) + " (" + db.Detail().toStdString() + ")";
+        note = "history.json: " + GetErrorText(rc) + " (" + db.Detail().toStdString() + ")";
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }

@@ -23,7 +23,3 @@ extern const bool quantar_history_errors_registered;
 const bool quantar_history_errors_registered =
     RegisterErrorTable(EErrorLayer::kHistory, kHistoryErrors);
 }
-
-std::string HistoryErrorText(int code) {
-    return GetErrorText(code);
-}

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 // Error codes of the service history. 0 is success.
 namespace history {
 constexpr int kOk = 0;
@@ -17,5 +15,4 @@ constexpr int kQueryFailed = -708;  // a read of the history failed
 constexpr int kSwitchedOff = -709;  // no history file is used
 }  // namespace history
 
-// The text of an error code, the history's among every layer's (the one error space).
-std::string HistoryErrorText(int code);
+// Their texts are in the one error space: GetErrorText (comm/ErrorSpace.h).

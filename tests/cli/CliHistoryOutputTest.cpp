@@ -64,6 +64,11 @@ TEST(CliHistoryOutput, AFixturesTextsCannotSteerTheTerminalOrASpreadsheet) {
     EXPECT_EQ(rows[1][8], "dmxAddress =HYPERLINK(\"x\") -> 5, read back");
     EXPECT_EQ(csv.str().find(",\"=HYP"), std::string::npos) << "no field starts a formula";
 
+    std::ostringstream csvOnATerminal;
+    PrintHistory({event}, EHistoryFormat::kCsv, 80, csvOnATerminal);
+    EXPECT_EQ(csvOnATerminal.str().find('\x1b'), std::string::npos) << csvOnATerminal.str();
+    EXPECT_NE(csv.str().find('\x1b'), std::string::npos) << "a file keeps the field as it was";
+
     const QJsonArray array = QJsonDocument::fromJson(QByteArray::fromStdString(json.str())).array();
     ASSERT_EQ(array.size(), 1);
     EXPECT_EQ(array[0]["fixtureSerial"].toString(), event.fixtureSerial);

@@ -59,7 +59,7 @@ TEST(HistoryErrors, EveryCodeHasItsTextAndANumberOfItsOwn) {
     const auto own = RegisteredErrorTable(EErrorLayer::kHistory);
     ASSERT_FALSE(own.empty());
     for (const SErrorText& row : own) {
-        EXPECT_EQ(HistoryErrorText(row.code), row.text);
+        EXPECT_EQ(GetErrorText(row.code), row.text);
         for (EErrorLayer other : {EErrorLayer::kComm, EErrorLayer::kDevice, EErrorLayer::kUpdate}) {
             ASSERT_FALSE(RegisteredErrorTable(other).empty()) << static_cast<int>(other);
             for (const SErrorText& taken : RegisteredErrorTable(other))
