@@ -26,6 +26,7 @@ struct SCliOptions {
     std::shared_ptr<CEventStream> events;  // --events: what happens, as JSON lines too
     std::string historyFile;               // --history: the service history's file
     bool noHistory = false;                // --no-history
+    std::string historyServer;             // --history-server: the shared history's server
 };
 
 // The core as the command line runs it: the fleet's monitor finds the fixtures, each gets a

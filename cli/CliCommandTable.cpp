@@ -269,6 +269,14 @@ SCliCommand History() {
                         ->check(CLI::IsMember({"seen", "settings", "log-read", "action", "update",
                                                "update-component", "lost"}));
                     command.add_flag("--csv", request->csv, "Print a CSV table");
+                    CLI::Option* sync = command.add_flag(
+                        "--sync", request->sync,
+                        "Send the events the history server lacks and read the other benches' "
+                        "events, then say how it went");
+                    command
+                        .add_flag("--init-server", request->initServer,
+                                  "Make the history server's tables, or bring them up to date")
+                        ->excludes(sync);
                 },
             .run =
                 [request](SCommandRun& run) {

@@ -17,6 +17,10 @@ void AddGlobalOptions(CLI::App& app, SGlobalOptions& global) {
                        "history.sqlite in the data folder, ~/.local/share/quantar-manager)");
     app.add_flag("--no-history", options.noHistory, "Read and record no service history")
         ->excludes(history);
+    app.add_option("--history-server", options.historyServer,
+                   "The PostgreSQL server the benches share the history through, as a URL "
+                   "postgresql://user@host:port/database (default: the user setting "
+                   "HistoryServer); the password comes from ~/.pgpass, never from the URL");
     app.add_flag("--events", global.events,
                  "Print what happens as JSON objects, one a line, on standard output and nothing "
                  "else there (the schema is in docs/events.md, installed in "

@@ -5,6 +5,7 @@
 #include "cli/CCliSession.h"
 #include "cli/CliFleetFolder.h"
 #include "cli/CliHistoryOutput.h"
+#include "cli/CliHistoryServer.h"
 #include "cli/TerminalText.h"
 #include "cli/TerminalWidth.h"
 #include "comm/ErrorSpace.h"
@@ -29,9 +30,10 @@ int Told(int rc, const CHistoryDatabase& db, std::ostream& messages) {
 }
 
 // Opens the history for reading; false, with its message told, when it cannot be read.
-bool OpenHistory(const SCliOptions& options, CHistoryDatabase& db, std::ostream& messages) {
+bool OpenHistory(const SCliOptions& options, const SUserSettings& user, CHistoryDatabase& db,
+                 std::ostream& messages) {
     std::string why;
-    const std::string file = CliHistoryFile(options, why);
+    const std::string file = CliHistoryFile(options, user, why);
     if (file.empty()) {
         messages << "quantar: no service history: " << why << "." << std::endl;
         return false;
@@ -63,6 +65,10 @@ std::string CliHistoryFile(const SCliOptions& options, std::string& why) {
 
 int RunHistory(const SCliOptions& options, const SHistoryRequest& request, std::ostream& out,
                std::ostream& messages) {
+    if (request.initServer)
+        return RunHistoryInitServer(options, out, messages);
+    if (request.sync)
+        return RunHistorySync(options, out, messages);
     SHistoryFilter filter;
     filter.ftdiSerial = QString::fromStdString(options.device);
     filter.fixtureSerial = QString::fromStdString(request.fixture);
@@ -75,20 +81,23 @@ int RunHistory(const SCliOptions& options, const SHistoryRequest& request, std::
             return cliexit::kUsage;
         }
     }
+    const SUserSettings user = CliUserSettings();
     CHistoryDatabase db;
-    if (!OpenHistory(options, db, messages))
+    if (!OpenHistory(options, user, db, messages))
         return cliexit::kFailure;
     std::vector<SHistoryEvent> events;
     if (const int rc = db.Events(filter, events); rc != history::kOk)
         return Told(rc, db, messages);
     PrintHistory(events, Format(options, request.csv), TerminalColumns(STDOUT_FILENO), out);
+    TellHistorySyncState(options, user, db.Path().toStdString(), messages);
     return cliexit::kSuccess;
 }
 
 int RunFleet(const SCliOptions& options, const SFleetRequest& request, std::ostream& out,
              std::ostream& messages) {
+    const SUserSettings user = CliUserSettings();
     CHistoryDatabase db;
-    if (!OpenHistory(options, db, messages))
+    if (!OpenHistory(options, user, db, messages))
         return cliexit::kFailure;
     std::vector<SFleetRow> rows;
     if (const int rc = db.Fleet(rows); rc != history::kOk)
@@ -102,5 +111,6 @@ int RunFleet(const SCliOptions& options, const SFleetRequest& request, std::ostr
     }
     PrintFleet(std::move(rows), Format(options, request.csv), TerminalColumns(STDOUT_FILENO),
                !request.folder.empty(), out);
+    TellHistorySyncState(options, user, db.Path().toStdString(), messages);
     return cliexit::kSuccess;
 }

@@ -12,6 +12,8 @@ struct SHistoryRequest {
     std::string since;               // --since: a date or an ISO 8601 time
     std::vector<std::string> kinds;  // --kind, repeatable
     bool csv = false;
+    bool sync = false;        // --sync: sync with the history server, then list nothing
+    bool initServer = false;  // --init-server: make or update the server's tables
 };
 int RunHistory(const SCliOptions& options, const SHistoryRequest& request, std::ostream& out,
                std::ostream& messages);

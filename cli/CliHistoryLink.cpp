@@ -2,8 +2,10 @@
 
 #include "cli/CCliSession.h"
 #include "cli/CliHistoryCommands.h"
+#include "cli/CliHistoryServer.h"
 #include "cli/TerminalText.h"
 #include "device/CDeviceFleet.h"
+#include "history/HistoryErrors.h"
 #include "settings/UserSettings.h"
 
 CCliHistoryLink::CCliHistoryLink(const SCliOptions& options, CDeviceFleet& fleet) : fleet_(fleet) {
@@ -12,11 +14,20 @@ CCliHistoryLink::CCliHistoryLink(const SCliOptions& options, CDeviceFleet& fleet
     const std::string file = CliHistoryFile(options, user, why);
     if (file.empty())
         return;
-    recorder_ = std::make_unique<CHistoryRecorder>(QString::fromStdString(file),
-                                                   [this](const QString& line) {
-                                                       const std::lock_guard lock(mutex_);
-                                                       told_ << line;
-                                                   });
+    server_ = CliHistoryServer(options, user);
+    if (!server_.empty())
+        sync_ = std::make_unique<CHistorySyncWorker>(QString::fromStdString(file),
+                                                     QString::fromStdString(server_), nullptr);
+    recorder_ = std::make_unique<CHistoryRecorder>(
+        QString::fromStdString(file),
+        [this](const QString& line) {
+            const std::lock_guard lock(mutex_);
+            told_ << line;
+        },
+        [this] {
+            if (sync_)
+                sync_->Poke();
+        });
     observer_ = std::make_unique<CHistoryObserver>(
         *recorder_, CurrentHistoryOrigin(QString::fromStdString(user.benchName), "quantar",
                                          QStringLiteral(QUANTAR_VERSION)));
@@ -37,4 +48,10 @@ void CCliHistoryLink::Finish(std::ostream& messages) {
     for (const QString& line : told_)
         messages << "quantar: " << TerminalSafe(line.toStdString()) << std::endl;
     told_.clear();
+    if (sync_) {
+        const SHistorySyncReport report = sync_->SyncNow();
+        sync_.reset();
+        if (report.code != history::kOk)
+            TellHistorySyncProblem(report, server_, messages);
+    }
 }

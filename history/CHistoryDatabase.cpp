@@ -107,6 +107,7 @@ int CHistoryDatabase::Open(const QString& path) {
         Close();
         return code;
     }
+    version_ = kHistorySchemaVersion;
     return history::kOk;
 }
 
@@ -148,8 +149,10 @@ int CHistoryDatabase::OpenForReading(const QString& path) {
         Close();
         return history::kNewerSchema;
     }
-    if (version.Integer(0) < kHistorySchemaVersion) {
-        // Older files are brought up to date by the next write; a reader sees no events.
+    version_ = static_cast<int>(version.Integer(0));
+    if (version_ < kHistoryReadableSchemaVersion) {
+        // Not made yet: a reader sees no events. Newer files are brought up to date by the
+        // next write; the reads understand them as they are.
         Close();
     }
     return history::kOk;

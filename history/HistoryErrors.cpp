@@ -14,6 +14,14 @@ constexpr SErrorText kHistoryErrors[] = {
     {history::kWriteFailed, "The history could not be written"},
     {history::kQueryFailed, "The history could not be read"},
     {history::kSwitchedOff, "The history is switched off"},
+    {history::kServerNotSet, "No history server is set"},
+    {history::kServerUrlInvalid, "The history server's URL is not valid"},
+    {history::kServerUrlHasPassword, "The history server's URL holds a password"},
+    {history::kServerUnreachable, "The history server cannot be reached"},
+    {history::kServerLoginRefused, "The history server refused the login"},
+    {history::kServerNoSchema, "The history server's tables are missing or out of date"},
+    {history::kServerNewerSchema, "The history server's tables were made by a newer version"},
+    {history::kServerFailed, "The history server failed a request"},
 };
 }  // namespace
 

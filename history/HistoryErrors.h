@@ -13,6 +13,15 @@ constexpr int kDiskFull = -706;     // no space left for the event
 constexpr int kWriteFailed = -707;  // any other failed write
 constexpr int kQueryFailed = -708;  // a read of the history failed
 constexpr int kSwitchedOff = -709;  // no history file is used
+// The history server.
+constexpr int kServerNotSet = -710;          // no server is named
+constexpr int kServerUrlInvalid = -711;      // the name is no connection URL
+constexpr int kServerUrlHasPassword = -712;  // the URL holds a password
+constexpr int kServerUnreachable = -713;     // no connection (down, no route, no such database)
+constexpr int kServerLoginRefused = -714;    // the login was refused or had no password
+constexpr int kServerNoSchema = -715;        // no history tables yet, or older ones
+constexpr int kServerNewerSchema = -716;     // tables of a newer version; left unchanged
+constexpr int kServerFailed = -717;          // a request failed or the connection broke
 }  // namespace history
 
 // Their texts are in the one error space: GetErrorText (comm/ErrorSpace.h).

@@ -26,6 +26,11 @@ constexpr const char* kMigrations[] = {
     "CREATE INDEX events_by_fixture ON events(fixture_serial, time);"
     "CREATE INDEX events_by_ftdi ON events(ftdi_serial, time);"
     "CREATE INDEX events_by_kind ON events(kind, fixture_serial, time);",
+    // 1 -> 2: what the history server holds. on_server marks the events it has; sync keeps
+    // the server's identity, the last server event read and the time of the last sync.
+    "ALTER TABLE events ADD COLUMN on_server INTEGER NOT NULL DEFAULT 0;"
+    "CREATE INDEX events_unsent ON events(seq) WHERE on_server = 0;"
+    "CREATE TABLE sync(key TEXT PRIMARY KEY, value TEXT NOT NULL);",
 };
 static_assert(std::size(kMigrations) == kHistorySchemaVersion);
 

@@ -52,6 +52,7 @@ SUserSettings CUserSettingsFile::Load(const std::string& documentsFolder,
     s.keepHistory = ini_.ReadBool(kSection, kKeepHistory, true);
     s.historyFile = ini_.ReadString(kSection, kHistoryFile, "");
     s.benchName = ini_.ReadString(kSection, kBenchName, "");
+    s.historyServer = ini_.ReadString(kSection, kHistoryServer, "");
     return s;
 }
 

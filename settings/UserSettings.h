@@ -33,6 +33,9 @@ struct SUserSettings {
     bool keepHistory = true;
     std::string historyFile;
     std::string benchName;
+    // The PostgreSQL server the benches share the history through (a libpq URI without
+    // password); empty: the history stays local.
+    std::string historyServer;
 };
 
 namespace userkey {
@@ -57,6 +60,7 @@ constexpr const char* kTtyPorts = "TtyPorts";
 constexpr const char* kKeepHistory = "KeepHistory";
 constexpr const char* kHistoryFile = "HistoryFile";
 constexpr const char* kBenchName = "BenchName";
+constexpr const char* kHistoryServer = "HistoryServer";
 }  // namespace userkey
 
 // The default folder of the system messages files: "<state>/quantar-manager/" (state being

@@ -1,0 +1,129 @@
+#include "history/HistorySync.h"
+
+#include <QDateTime>
+
+#include "history/CHistoryDatabase.h"
+#include "history/CHistoryServer.h"
+#include "history/HistoryErrors.h"
+
+namespace {
+constexpr int kPullBatch = 5000;
+
+QString NowUtc() {
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+// Reads the server's events after the mark into the local history, a batch per
+// transaction, the mark moving with each.
+int PullAll(CHistoryDatabase& local, CHistoryServer& server, SSyncMark& mark,
+            SHistorySyncReport& report) {
+    std::vector<SStoredEvent> events;
+    for (;;) {
+        if (const int rc = server.Pull(mark.pulledId, kPullBatch, events); rc != history::kOk) {
+            report.detail = server.Detail();
+            return rc;
+        }
+        if (events.empty())
+            return history::kOk;
+        SSyncMark next = mark;
+        next.pulledId = events.back().seq;
+        if (const int rc = local.AppendFromServer(events, next); rc != history::kOk) {
+            report.detail = local.Detail();
+            return rc;
+        }
+        mark = next;
+        report.received += static_cast<qint64>(events.size());
+        if (static_cast<int>(events.size()) < kPullBatch)
+            return history::kOk;
+    }
+}
+
+int PushAll(CHistoryDatabase& local, CHistoryServer& server, SSyncMark& mark,
+            SHistorySyncReport& report) {
+    std::vector<SStoredEvent> events;
+    for (;;) {
+        if (const int rc = local.Unsent(CHistoryServer::kPushBatch, events); rc != history::kOk) {
+            report.detail = local.Detail();
+            return rc;
+        }
+        if (events.empty())
+            return history::kOk;
+        SSyncMark next = mark;
+        int inserted = 0;
+        if (const int rc = server.Push(events, next.pulledId, inserted); rc != history::kOk) {
+            report.detail = server.Detail();
+            return rc;
+        }
+        if (const int rc = local.MarkSent(events.front().seq, events.back().seq, next);
+            rc != history::kOk) {
+            report.detail = local.Detail();
+            return rc;
+        }
+        mark = next;
+        report.sent += inserted;
+    }
+}
+
+int Sync(CHistoryDatabase& local, CHistoryServer& server, const QString& url,
+         SHistorySyncReport& report) {
+    if (!server.IsConnected()) {
+        if (const int rc = server.Connect(url); rc != history::kOk) {
+            report.detail = server.Detail();
+            return rc;
+        }
+    }
+    QString serverId;
+    if (const int rc = server.CheckSchema(serverId); rc != history::kOk) {
+        report.detail = server.Detail();
+        return rc;
+    }
+    SSyncMark mark;
+    if (const int rc = local.ReadSyncMark(mark); rc != history::kOk) {
+        report.detail = local.Detail();
+        return rc;
+    }
+    if (mark.serverId != serverId) {
+        if (const int rc = local.StartWithServer(serverId); rc != history::kOk) {
+            report.detail = local.Detail();
+            return rc;
+        }
+        mark = SSyncMark{serverId, 0, {}};
+    }
+    // Others' events first, so that this bench's own sends can move the mark past theirs.
+    if (const int rc = PullAll(local, server, mark, report); rc != history::kOk)
+        return rc;
+    if (const int rc = PushAll(local, server, mark, report); rc != history::kOk)
+        return rc;
+    if (const int rc = PullAll(local, server, mark, report); rc != history::kOk)
+        return rc;
+    mark.lastSync = NowUtc();
+    if (const int rc = local.WriteSyncMark(mark); rc != history::kOk) {
+        report.detail = local.Detail();
+        return rc;
+    }
+    return history::kOk;
+}
+}  // namespace
+
+SHistorySyncReport SyncHistory(CHistoryDatabase& local, CHistoryServer& server,
+                               const QString& url) {
+    SHistorySyncReport report;
+    report.code = Sync(local, server, url, report);
+    SSyncMark mark;
+    if (local.ReadSyncMark(mark) == history::kOk)
+        report.lastSync = mark.lastSync;
+    local.UnsentCount(report.waiting);
+    return report;
+}
+
+SHistorySyncReport SyncHistoryFile(const QString& path, const QString& url) {
+    CHistoryDatabase local;
+    if (const int rc = local.Open(path); rc != history::kOk) {
+        SHistorySyncReport report;
+        report.code = rc;
+        report.detail = local.Detail();
+        return report;
+    }
+    CHistoryServer server;
+    return SyncHistory(local, server, url);
+}
