@@ -12,12 +12,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QtGlobal>
 #include <algorithm>
 #include <cerrno>
 #include <memory>
 
+#include "history/HistoryServerUrl.h"
+#include "settings/UserSettings.h"
 #include "update/UpdateLogFile.h"
 #include "version/ProgramVersionBlock.h"
 #include "wire/RegularFile.h"
@@ -63,6 +66,32 @@ void AddFile(std::vector<SBundleEntry>& entries, std::string& listing, const std
         listing += " (" + std::to_string(size) + " bytes; only the last " +
                    std::to_string(kBundleMaxFileBytes >> 20) + " MiB are taken)";
     listing += "\n";
+}
+
+// The user settings as they are, but a history server's URL without any password that a
+// user may have written into it.
+void AddUserSettings(std::vector<SBundleEntry>& entries, std::string& listing,
+                     const std::string& name, const std::string& path) {
+    const std::size_t before = entries.size();
+    AddFile(entries, listing, name, path);
+    if (entries.size() == before)
+        return;
+    SBundleEntry& entry = entries.back();
+    if (!entry.file->seek(entry.offset)) {
+        entry = Entry(name, {});
+        return;
+    }
+    QList<QByteArray> lines = entry.file->read(entry.length).split('\n');
+    static const QRegularExpression key(
+        QStringLiteral("^\\s*%1\\s*=\\s*").arg(userkey::kHistoryServer),
+        QRegularExpression::CaseInsensitiveOption);
+    for (QByteArray& line : lines) {
+        const QString text = QString::fromUtf8(line);
+        if (const QRegularExpressionMatch match = key.match(text); match.hasMatch())
+            line = (match.captured(0) + HistoryServerUrlForDisplay(text.mid(match.capturedEnd())))
+                       .toUtf8();
+    }
+    entry = Entry(name, lines.join('\n'));
 }
 
 void AddNewest(std::vector<SBundleEntry>& entries, std::string& listing, const std::string& prefix,
@@ -167,7 +196,7 @@ std::vector<SBundleEntry> SupportBundleEntries(const SSupportBundleInput& input)
     AddNewest(entries, listing, "update-logs/", input.updateLogFolder, "_Update.log");
     AddNewest(entries, listing, "system-messages/", input.systemMessagesFolder, "_SysMsg.log");
     AddFile(entries, listing, "settings/program-ZORuviziv.ini", input.programSettingsFile);
-    AddFile(entries, listing, "settings/user-ZORuviziv.ini", input.userSettingsFile);
+    AddUserSettings(entries, listing, "settings/user-ZORuviziv.ini", input.userSettingsFile);
     for (const std::string& note : input.notes)
         listing += note + "\n";
     entries.push_back(Entry("files.txt", QByteArray::fromStdString(listing)));
