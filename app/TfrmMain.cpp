@@ -38,6 +38,7 @@
 #include "device/DeviceReports.h"
 #include "history/CHistoryObserver.h"
 #include "history/CHistoryRecorder.h"
+#include "history/CHistorySyncWorker.h"
 #include "settings/KnownFolders.h"
 #include "version/ProgramVersionBlock.h"
 

@@ -52,6 +52,7 @@ struct SWindowOptions {
     std::string traceFile;
     std::string historyFile;  // the service history's file; empty: the settings' or the default
     bool noHistory = false;
+    std::string historyServer;  // the shared history's server; empty: the user setting's
     SMonitorTimings monitorTimings;
     SDeviceTimings deviceTimings;
     SWindowTimings windowTimings;
@@ -144,6 +145,9 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost, publi
     // Records the fleet's events in the service history, when one is kept.
     void StartHistory();
     void HistoryFailed(const QString& line);
+    // Syncs the history with its server, when one is named, and shows how it stands.
+    void StartHistorySync(const QString& file);
+    void HistorySynced(const struct SHistorySyncReport& report);
     void StartTimers();
 
     // Closing.
@@ -228,7 +232,12 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost, publi
     bool closeSequenceRunning_ = false;
     bool busyCursor_ = false;
 
-    // The service history: declared before the fleet, so they outlive its last call.
+    // The service history: declared before the fleet, so they outlive its last call; the
+    // sync before the recorder, which tells it of what it wrote.
+    std::unique_ptr<class CHistorySyncWorker> historySync_;
+    QString historyServerShown_;
+    int historySyncCode_ = 0;  // the last sync's result, told in the log when it changes
+    QLabel* historyState_ = nullptr;
     std::unique_ptr<class CHistoryRecorder> history_;
     std::unique_ptr<class CHistoryObserver> historyObserver_;
     bool historyFailureShown_ = false;

@@ -3,9 +3,17 @@
 #include "app/CHistoryPage.h"
 #include "app/CMessageBox.h"
 #include "app/TfrmMain.h"
+
+#include <QLabel>
+#include <QStatusBar>
+
 #include "history/CHistoryObserver.h"
 #include "history/CHistoryRecorder.h"
+#include "history/CHistorySyncWorker.h"
+#include "history/HistoryErrors.h"
 #include "history/HistoryLocation.h"
+#include "history/HistoryServerUrl.h"
+#include "history/HistorySyncState.h"
 
 void TfrmMain::StartHistory() {
     const SHistoryLocation location =
@@ -13,6 +21,7 @@ void TfrmMain::StartHistory() {
     const QString file = QString::fromStdString(location.file);
     tshFleet_->SetHistoryFile(file);
     tshHistory_->SetHistoryFile(file);
+    StartHistorySync(file);
     if (file.isEmpty()) {
         log_.Add(tr("No service history is kept: %1.").arg(QString::fromStdString(location.why)));
         return;
@@ -25,6 +34,8 @@ void TfrmMain::StartHistory() {
                 this, [this, line] { HistoryFailed(line); }, Qt::QueuedConnection);
         },
         [this] {
+            if (historySync_)
+                historySync_->Poke();
             QMetaObject::invokeMethod(
                 this,
                 [this] {
@@ -46,4 +57,45 @@ void TfrmMain::HistoryFailed(const QString& line) {
         return;
     historyFailureShown_ = true;
     CMessageBox::Show(this, line.toStdString(), SQuestion::kWarning);
+}
+
+void TfrmMain::StartHistorySync(const QString& file) {
+    historyState_ = new QLabel(statusBar());
+    historyState_->setObjectName("stbHistoryState");
+    historyState_->setTextFormat(Qt::PlainText);
+    statusBar()->addPermanentWidget(historyState_);
+    const QString server = QString::fromStdString(
+        options_.historyServer.empty() ? settings_.historyServer : options_.historyServer);
+    if (file.isEmpty() || server.isEmpty()) {
+        historyState_->setText(tr("History: local only"));
+        return;
+    }
+    historyServerShown_ = HistoryServerUrlForDisplay(server);
+    historyState_->setText(tr("History: syncing with %1").arg(historyServerShown_));
+    historySync_ = std::make_unique<CHistorySyncWorker>(
+        file, server, [this](const SHistorySyncReport& report) {
+            QMetaObject::invokeMethod(
+                this, [this, report] { HistorySynced(report); }, Qt::QueuedConnection);
+        });
+}
+
+// The status bar always shows how the history stands; the log tells the server lost and
+// found again, once each, never once per event.
+void TfrmMain::HistorySynced(const SHistorySyncReport& report) {
+    historyState_->setText(HistorySyncStateText(report, true));
+    const QString problem = report.code == history::kOk
+                                ? QString()
+                                : HistorySyncProblemText(report, historyServerShown_);
+    historyState_->setToolTip(problem.isEmpty() ? historyServerShown_ : problem);
+    if (report.received > 0) {
+        tshFleet_->HistoryChanged();
+        tshHistory_->HistoryChanged();
+    }
+    if (report.code == historySyncCode_)
+        return;
+    if (report.code != history::kOk)
+        log_.Add(problem.toStdString(), logcolour::kRed);
+    else
+        log_.Add(tr("The history is synced with %1 again.").arg(historyServerShown_).toStdString());
+    historySyncCode_ = report.code;
 }

@@ -75,6 +75,10 @@ int ParseWindowCommandLine(int argc, const char* const* argv, SWindowStart& star
                           "history.sqlite in the data folder, ~/.local/share/quantar-manager)"));
     cli.add_flag("--no-history", start.noHistory, Tr("Read and record no service history"))
         ->excludes(history);
+    cli.add_option("--history-server", start.historyServer,
+                   Tr("The PostgreSQL server the benches share the history through, as a URL "
+                      "postgresql://user@host:port/database (default: the user setting "
+                      "HistoryServer); the password comes from ~/.pgpass, never from the URL"));
     cli.allow_extras(toolkitOptionsLeft);
     if (const int status = ParseCommandLine(cli, argc, argv); status >= 0)
         return status;

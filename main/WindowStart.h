@@ -16,6 +16,7 @@ struct SWindowStart {
     std::string palette;      // the pictures' palette: empty (the desktop's), light or dark
     std::string historyFile;  // --history
     bool noHistory = false;   // --no-history
+    std::string historyServer;  // --history-server
 };
 
 // Parses the command line. Returns -1 to go on, else the exit code (0 help shown, 2 bad option).

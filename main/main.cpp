@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     options.traceFile = start.traceFile;
     options.historyFile = start.historyFile;
     options.noHistory = start.noHistory;
+    options.historyServer = start.historyServer;
     if (std::dynamic_pointer_cast<CSimBridgeDriver>(options.driver))
         options.monitorTimings = kQuickMonitor;
 

@@ -8,8 +8,10 @@
 
 #include "app/CMessageBox.h"
 #include "history/CHistoryDatabase.h"
+#include "history/CHistoryServer.h"
 #include "history/HistoryErrors.h"
 #include "tests/app/WindowFixture.h"
+#include "tests/support/CPostgresServer.h"
 
 namespace {
 class WindowHistoryTest : public WindowTest {
@@ -72,5 +74,45 @@ TEST_F(WindowHistoryTest, AHistoryThatCannotBeWrittenIsOneBoxAndTheFixtureIsRead
         boxes += QString::fromStdString(box.text).startsWith("The history path is no file: ");
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(LogText().count("The history path is no file: "), 1) << "told once, not per event";
+}
+
+TEST_F(WindowHistoryTest,
+       TheStatusBarShowsTheHistoryServerLostAndFoundAgainAndTheLogTellsEachOnce) {
+    CPostgresServer server;
+    QString url;
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    ASSERT_TRUE(server.AddBench("bench", "Window-5a1b", "history", url));
+    qputenv("PGPASSFILE", server.PassFile().toUtf8());
+    {
+        CHistoryServer setUp;
+        ASSERT_EQ(setUp.Connect(url), history::kOk) << setUp.Detail().toStdString();
+        ASSERT_EQ(setUp.InitSchema(), history::kOk);
+    }
+    SWindowOptions options = HistoryOptions();
+    options.historyServer = url.toStdString();
+    Open(options);
+    auto* state = Find<QLabel>("stbHistoryState");
+    const auto onServer = [&] {
+        return server.Value("history", "SELECT count(*) FROM history_events").toInt();
+    };
+    sim->Plug(Fixture("QH000001", "QLW-HIST-1"));
+    ASSERT_NE(WaitForNode("QL-Wash (QLW-HIST-1)"), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(onServer() >= 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith("History: synced at "), 10000);
+
+    ASSERT_TRUE(server.Stop());
+    sim->Plug(Fixture("QH000002", "QLW-HIST-2"));
+    sim->Plug(Fixture("QH000003", "QLW-HIST-3"));
+    ASSERT_NE(WaitForNode("QL-Wash (QLW-HIST-3)"), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(state->text().contains(" waiting, server unreachable (synced at "),
+                             10000);
+    EXPECT_TRUE(state->toolTip().contains("go at the next sync")) << state->toolTip().toStdString();
+
+    ASSERT_TRUE(server.StartAgain()) << server.Error().toStdString();
+    sim->Plug(Fixture("QH000004", "QLW-HIST-4"));
+    QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith("History: synced at "), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(onServer() >= 4, 10000);
+    EXPECT_EQ(LogText().count("The history server cannot be reached"), 1) << "once, not per event";
+    EXPECT_EQ(LogText().count("The history is synced with " + url + " again."), 1);
 }
 }  // namespace
