@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "history/CHistoryDatabase.h"
@@ -136,5 +139,49 @@ TEST(HistoryReading, AMissingFileReadsAsNoEventsAndIsNotMade) {
     EXPECT_EQ(reader.Events({}, events), history::kOk);
     EXPECT_TRUE(events.empty());
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// A file of the first version, as earlier builds wrote it: read as it is, and brought up to
+// date (its events waiting for a server) by the first write.
+TEST(HistoryReading, AFileOfTheFirstVersionIsReadAsItIsAndItsEventsWaitForTheServer) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("old.sqlite");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE events(seq INTEGER PRIMARY KEY, uuid TEXT NOT NULL "
+                               "UNIQUE, time TEXT NOT NULL, bench TEXT NOT NULL, os_user TEXT NOT "
+                               "NULL, tool_version TEXT NOT NULL, front_end TEXT NOT NULL, "
+                               "ftdi_serial TEXT NOT NULL, fixture_serial TEXT NOT NULL, kind TEXT "
+                               "NOT NULL, data TEXT NOT NULL, log BLOB, log_packing INTEGER NOT "
+                               "NULL DEFAULT 0);"
+                               "INSERT INTO events(uuid, time, bench, os_user, tool_version, "
+                               "front_end, ftdi_serial, fixture_serial, kind, data) VALUES('u-1', "
+                               "'2026-12-01T10:00:00.000Z', 'bench-a', 'tech', '0.1.0', "
+                               "'quantar', 'FT1', 'QLW-1', 'seen', '{}');"
+                               "PRAGMA user_version=1;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    CHistoryDatabase reader;
+    ASSERT_EQ(reader.OpenForReading(path), history::kOk);
+    std::vector<SHistoryEvent> events;
+    ASSERT_EQ(reader.Events({}, events), history::kOk);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].fixtureSerial, "QLW-1");
+    qint64 waiting = 0;
+    EXPECT_EQ(reader.UnsentCount(waiting), history::kOk);
+    EXPECT_EQ(waiting, 1);
+    reader.Close();
+
+    CHistoryDatabase writer;
+    ASSERT_EQ(writer.Open(path), history::kOk) << writer.Detail().toStdString();
+    ASSERT_EQ(writer.Append({TestEvent(history::kind::kAction, "QLW-2")}), history::kOk);
+    std::vector<SStoredEvent> unsent;
+    ASSERT_EQ(writer.Unsent(10, unsent), history::kOk);
+    ASSERT_EQ(unsent.size(), 2u);
+    EXPECT_EQ(unsent[0].event.uuid, "u-1");
 }
 }  // namespace
