@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "history/HistoryErrors.h"
+#include "history/HistoryEventColumns.h"
 #include "history/HistorySchema.h"
 
 namespace {
@@ -180,15 +181,7 @@ int CHistoryDatabase::Append(const std::vector<SHistoryEvent>& events) {
     if (insert.Prepared() != SQLITE_OK)
         return rollback(insert.Prepared());
     for (const SHistoryEvent& event : events) {
-        insert.Bind(1, event.uuid);
-        insert.Bind(2, event.time);
-        insert.Bind(3, event.origin.bench);
-        insert.Bind(4, event.origin.osUser);
-        insert.Bind(5, event.origin.toolVersion);
-        insert.Bind(6, event.origin.frontEnd);
-        insert.Bind(7, event.ftdiSerial);
-        insert.Bind(8, event.fixtureSerial);
-        insert.Bind(9, event.kind);
+        BindEventColumns(insert, event);
         insert.Bind(10,
                     QString::fromUtf8(QJsonDocument(event.data).toJson(QJsonDocument::Compact)));
         const QByteArray log = event.logText.toUtf8();

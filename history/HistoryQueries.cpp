@@ -3,6 +3,7 @@
 
 #include "history/CHistoryDatabase.h"
 #include "history/HistoryErrors.h"
+#include "history/HistoryEventColumns.h"
 
 // The reads of the history. Every value is bound; the SQL text is built from fixed parts
 // only.
@@ -13,15 +14,7 @@ constexpr const char* kEventColumns =
 
 SHistoryEvent ReadEvent(const CSqliteStatement& row) {
     SHistoryEvent event;
-    event.uuid = row.Text(0);
-    event.time = row.Text(1);
-    event.origin.bench = row.Text(2);
-    event.origin.osUser = row.Text(3);
-    event.origin.toolVersion = row.Text(4);
-    event.origin.frontEnd = row.Text(5);
-    event.ftdiSerial = row.Text(6);
-    event.fixtureSerial = row.Text(7);
-    event.kind = row.Text(8);
+    ReadEventColumns(row, 0, event);
     event.data = QJsonDocument::fromJson(row.Text(9).toUtf8()).object();
     const QByteArray log = row.Blob(10);
     if (!log.isNull())

@@ -2,6 +2,7 @@
 
 #include "history/CHistoryDatabase.h"
 #include "history/HistoryErrors.h"
+#include "history/HistoryEventColumns.h"
 #include "history/HistorySchema.h"
 
 // The local side of the sync: which events wait for the server, and the server's events
@@ -27,16 +28,7 @@ int CHistoryDatabase::Unsent(int limit, std::vector<SStoredEvent>& events) {
     while ((rc = query.Step()) == SQLITE_ROW) {
         SStoredEvent stored;
         stored.seq = query.Integer(0);
-        SHistoryEvent& event = stored.event;
-        event.uuid = query.Text(1);
-        event.time = query.Text(2);
-        event.origin.bench = query.Text(3);
-        event.origin.osUser = query.Text(4);
-        event.origin.toolVersion = query.Text(5);
-        event.origin.frontEnd = query.Text(6);
-        event.ftdiSerial = query.Text(7);
-        event.fixtureSerial = query.Text(8);
-        event.kind = query.Text(9);
+        ReadEventColumns(query, 1, stored.event);
         stored.dataJson = query.Text(10).toUtf8();
         stored.log = query.Blob(11);
         stored.logPacking = static_cast<int>(query.Integer(12));
@@ -139,16 +131,7 @@ int CHistoryDatabase::AppendFromServer(const std::vector<SStoredEvent>& events,
         if (insert.Prepared() != SQLITE_OK)
             return insert.Prepared();
         for (const SStoredEvent& stored : events) {
-            const SHistoryEvent& event = stored.event;
-            insert.Bind(1, event.uuid);
-            insert.Bind(2, event.time);
-            insert.Bind(3, event.origin.bench);
-            insert.Bind(4, event.origin.osUser);
-            insert.Bind(5, event.origin.toolVersion);
-            insert.Bind(6, event.origin.frontEnd);
-            insert.Bind(7, event.ftdiSerial);
-            insert.Bind(8, event.fixtureSerial);
-            insert.Bind(9, event.kind);
+            BindEventColumns(insert, stored.event);
             insert.Bind(10, QString::fromUtf8(stored.dataJson));
             if (stored.log.isNull())
                 insert.BindNull(11);
