@@ -29,7 +29,8 @@ int CollectEvents(CSqliteStatement& query, std::vector<SHistoryEvent>& events) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-// The newest event of kind per fixture: index-only on events_by_kind, then one row each.
+// The newest event of kind per fixture: index-only on events_by_kind, then one row each, in
+// the order of their times (a synced history holds others' events in another arrival order).
 QByteArray NewestPerFixture(const char* kind) {
     return QByteArray(
                "SELECT e.fixture_serial, e.ftdi_serial, e.time, e.bench, e.data "
@@ -38,7 +39,7 @@ QByteArray NewestPerFixture(const char* kind) {
            kind +
            "' AND fixture_serial <> '' GROUP BY fixture_serial) n "
            "ON e.fixture_serial = n.fixture_serial AND e.time = n.newest AND e.kind = '" +
-           kind + "' ORDER BY e.seq";
+           kind + "' ORDER BY e.time, e.seq";
 }
 }  // namespace
 

@@ -28,6 +28,24 @@ SHistoryEvent BenchEvent(const QString& bench, const QString& fixture, const QSt
     return event;
 }
 
+SHistoryEvent Seen(const QString& bench, const QString& fixture, const QString& time) {
+    SHistoryEvent event = BenchEvent(bench, fixture, time);
+    event.kind = history::kind::kSeen;
+    return event;
+}
+
+// The fixtures of a history's fleet, in its order.
+QStringList Fleet(const QString& path) {
+    CHistoryDatabase db;
+    EXPECT_EQ(db.OpenForReading(path), history::kOk);
+    std::vector<SFleetRow> rows;
+    EXPECT_EQ(db.Fleet(rows), history::kOk);
+    QStringList fixtures;
+    for (const SFleetRow& row : rows)
+        fixtures << row.fixtureSerial + "@" + row.lastSeenBench;
+    return fixtures;
+}
+
 // The events a history holds, by UUID; a UUID held twice fails the test.
 QSet<QString> Uuids(const QString& path) {
     CHistoryDatabase db;
@@ -71,9 +89,9 @@ class HistorySync : public ::testing::Test {
 TEST_F(HistorySync, TwoBenchesHoldEveryEventOnceInTheOrderOfTheirTimes) {
     // Times interleave across the benches; arrival is A's first, then B's.
     Append(Local("a"), {BenchEvent("bench-a", "QLW-1", "2026-12-01T10:00:00.000Z"),
-                        BenchEvent("bench-a", "QLW-2", "2026-12-01T12:00:00.000Z")});
-    Append(Local("b"), {BenchEvent("bench-b", "QLW-1", "2026-12-01T11:00:00.000Z"),
-                        BenchEvent("bench-b", "QLW-3", "2026-12-01T13:00:00.000Z"),
+                        Seen("bench-a", "QLW-2", "2026-12-01T12:00:00.000Z")});
+    Append(Local("b"), {Seen("bench-b", "QLW-1", "2026-12-01T11:00:00.000Z"),
+                        Seen("bench-b", "QLW-3", "2026-12-01T13:00:00.000Z"),
                         BenchEvent("bench-b", "QLW-3", "2026-12-01T09:00:00.000Z")});
     const SHistorySyncReport a = SyncHistoryFile(Local("a"), url_);
     const SHistorySyncReport b = SyncHistoryFile(Local("b"), url_);
@@ -105,8 +123,9 @@ TEST_F(HistorySync, TwoBenchesHoldEveryEventOnceInTheOrderOfTheirTimes) {
         times << event.time.left(13);
     EXPECT_EQ(times.join(' ').toStdString(),
               "2026-12-01T13 2026-12-01T12 2026-12-01T11 2026-12-01T10 2026-12-01T09");
-    std::vector<SFleetRow> fleet;
-    ASSERT_EQ(db.Fleet(fleet), history::kOk);
+    EXPECT_EQ(Fleet(Local("a")).join(' ').toStdString(),
+              "QLW-1@bench-b QLW-2@bench-a QLW-3@bench-b");
+    EXPECT_EQ(Fleet(Local("b")), Fleet(Local("a")));
 }
 
 TEST_F(HistorySync, EventsRecordedWhileTheServerIsDownArriveOnceItIsBack) {
