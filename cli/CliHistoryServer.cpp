@@ -1,5 +1,8 @@
 #include "cli/CliHistoryServer.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "cli/CCliSession.h"
 #include "cli/CliHistoryCommands.h"
 #include "cli/TerminalText.h"
@@ -60,6 +63,16 @@ int RunHistorySync(const SCliOptions& options, std::ostream& out, std::ostream& 
         TellHistorySyncProblem(report, server, messages);
         return cliexit::kFailure;
     }
+    if (options.json) {
+        const QJsonObject result{
+            {"server", HistoryServerUrlForDisplay(QString::fromStdString(server))},
+            {"sent", report.sent},
+            {"received", report.received},
+            {"waiting", report.waiting},
+            {"lastSync", report.lastSync}};
+        out << QJsonDocument(result).toJson(QJsonDocument::Indented).toStdString();
+        return cliexit::kSuccess;
+    }
     out << "Synced with " << Shown(server) << ": " << report.sent << " sent, " << report.received
         << " received, " << report.waiting << " waiting." << std::endl;
     return cliexit::kSuccess;
@@ -78,6 +91,13 @@ int RunHistoryInitServer(const SCliOptions& options, std::ostream& out, std::ost
         messages << "quantar: " << GetErrorText(rc) << " (" << Shown(server)
                  << "): " << TerminalSafe(connection.Detail().toStdString()) << "." << std::endl;
         return cliexit::kFailure;
+    }
+    if (options.json) {
+        const QJsonObject result{
+            {"server", HistoryServerUrlForDisplay(QString::fromStdString(server))},
+            {"schemaVersion", CHistoryServer::kSchemaVersion}};
+        out << QJsonDocument(result).toJson(QJsonDocument::Indented).toStdString();
+        return cliexit::kSuccess;
     }
     out << "The history server " << Shown(server) << " is ready (schema version "
         << CHistoryServer::kSchemaVersion << ")." << std::endl;

@@ -95,11 +95,15 @@ TEST_F(CliHistorySync, TwoBenchesRecordingAtOnceShowTheSameEventsOnceEach) {
             EXPECT_FALSE(process->readAllStandardError().contains("history server"));
         }
     }
-    for (const SBench* bench : {&a, &b}) {
-        const SRun sync = bench->Run({"history", "--sync"});
-        EXPECT_EQ(sync.exitCode, 0) << sync.err.toStdString();
-        EXPECT_TRUE(sync.out.endsWith(" 0 waiting.\n")) << sync.out.toStdString();
-    }
+    const SRun syncA = a.Run({"history", "--sync"});
+    EXPECT_EQ(syncA.exitCode, 0) << syncA.err.toStdString();
+    EXPECT_TRUE(syncA.out.endsWith(" 0 waiting.\n")) << syncA.out.toStdString();
+    const SRun syncB = b.Run({"--json", "history", "--sync"});
+    EXPECT_EQ(syncB.exitCode, 0) << syncB.err.toStdString();
+    const QJsonObject report = QJsonDocument::fromJson(syncB.out.toUtf8()).object();
+    EXPECT_EQ(report["server"].toString(), url_);
+    EXPECT_EQ(report["waiting"].toInt(-1), 0);
+    EXPECT_FALSE(report["lastSync"].toString().isEmpty());
     QSet<QString> benches;
     const QSet<QString> shownByA = a.Shown(&benches);
     EXPECT_TRUE(shownByA == b.Shown());
