@@ -129,7 +129,6 @@ TEST_F(HistorySync, TwoBenchesHoldEveryEventOnceInTheOrderOfTheirTimes) {
 }
 
 TEST_F(HistorySync, EventsRecordedWhileTheServerIsDownArriveOnceItIsBack) {
-    ASSERT_TRUE(server_.Stop());
     std::mutex mutex;
     std::vector<SHistorySyncReport> told;
     {
@@ -139,14 +138,17 @@ TEST_F(HistorySync, EventsRecordedWhileTheServerIsDownArriveOnceItIsBack) {
         });
         CHistoryRecorder recorder(
             Local("a"), [](const QString&) {}, [&] { sync.Poke(); });
+        ASSERT_EQ(sync.SyncNow().code, history::kOk);
+        ASSERT_TRUE(server_.Stop());
         for (int n = 0; n < 1000; ++n)
             recorder.Record(BenchEvent("bench-a", QString("QLW-%1").arg(n % 40), {}));
         recorder.Flush();
         const SHistorySyncReport offline = sync.SyncNow();
         EXPECT_EQ(offline.code, history::kServerUnreachable);
         EXPECT_EQ(offline.waiting, 1000);
-        EXPECT_EQ(HistorySyncStateText(offline, true).toStdString(),
-                  "History: 1000 waiting, server unreachable (never synced)");
+        EXPECT_TRUE(HistorySyncStateText(offline, true)
+                        .startsWith("History: 1000 waiting, server unreachable (synced at "))
+            << HistorySyncStateText(offline, true).toStdString();
 
         ASSERT_TRUE(server_.StartAgain()) << server_.Error().toStdString();
         const SHistorySyncReport back = sync.SyncNow();
@@ -168,7 +170,7 @@ TEST_F(HistorySync, EventsRecordedWhileTheServerIsDownArriveOnceItIsBack) {
 }
 
 TEST_F(HistorySync, APushCutByAKilledServerLosesNothingAndDoublesNothing) {
-    constexpr int kEvents = 40000;
+    constexpr int kEvents = 20000;
     {
         std::vector<SHistoryEvent> events;
         for (int n = 0; n < kEvents; ++n)

@@ -1,14 +1,17 @@
 #include "tests/support/CPostgresServer.h"
 
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 namespace {
 constexpr const char* kAdmin = "quantar_admin";
@@ -52,21 +55,36 @@ CPostgresServer::~CPostgresServer() {
         Stop(false);
 }
 
-bool CPostgresServer::Run(const QString& program, const QStringList& arguments, int timeoutMs) {
-    QString command = bin_ + "/" + program;
-    QStringList words = arguments;
-    if (::geteuid() == 0) {
-        words.prepend(command);
-        words = QStringList{"-u", "postgres", "--"} + words;
-        command = "runuser";
+// fork and exec rather than QProcess: a process of threads (the tests' syncs run while the
+// server is stopped and started) must not run the child in its own memory, as a vfork
+// does, or the thread sanitizer loses track of its locks.
+bool CPostgresServer::Run(const QString& program, const QStringList& arguments) {
+    QStringList words = QStringList{bin_ + "/" + program} + arguments;
+    if (::geteuid() == 0)
+        words = QStringList{"runuser", "-u", "postgres", "--"} + words;
+    std::vector<QByteArray> bytes;
+    for (const QString& word : words)
+        bytes.push_back(word.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& word : bytes)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const QByteArray output = QFile::encodeName(dir_.filePath("command.log"));
+    const int log = ::open(output.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(log, STDOUT_FILENO);
+        ::dup2(log, STDERR_FILENO);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
     }
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(command, words);
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        error_ =
-            program + " failed: " + QString::fromUtf8(process.readAll()) + process.errorString();
+    ::close(log);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        QFile told(dir_.filePath("command.log"));
+        told.open(QIODevice::ReadOnly);
+        error_ = program + " failed: " + QString::fromLocal8Bit(told.readAll());
         return false;
     }
     return true;

@@ -36,7 +36,7 @@ class CPostgresServer {
   private:
     struct pg_conn* Admin(const QString& database);
     bool Query(const QString& database, const QString& sql, QString* value);
-    bool Run(const QString& program, const QStringList& arguments, int timeoutMs = 60000);
+    bool Run(const QString& program, const QStringList& arguments);
 
     QTemporaryDir dir_;
     QString bin_;
