@@ -115,7 +115,9 @@ TEST_F(DMXPageTest, ShowsTheFixtureSettings) {
     EXPECT_EQ(version->text(), "V3.1");
     EXPECT_TRUE(version->isReadOnly());
     EXPECT_EQ(Address()->text(), "17");
-    EXPECT_EQ(Items(Modes()), QStringList({" 1 - Standard", " 2 - Extended", " 3 - Show"}));
+    // A mode without a footprint in the fixture's answer gets no count.
+    EXPECT_EQ(Items(Modes()), QStringList({" 1 - Standard (8 channels)",
+                                           " 2 - Extended (16 channels)", " 3 - Show"}));
     EXPECT_EQ(Modes()->currentIndex(), kExtended);
     EXPECT_EQ(Items(SignalLoss()), QStringList({" 1 - Hold last", " 2 - Blackout"}));
     EXPECT_EQ(SignalLoss()->currentIndex(), 1);
@@ -310,11 +312,13 @@ TEST_F(DMXPageTest, LeavingWithChangesAsksAndFollowsTheAnswer) {
         Tree()->setCurrentItem(node->child(1));
         ASSERT_EQ(CMessageBox::Answered().size(), 1u);
         const SQuestion& asked = CMessageBox::Answered()[0];
-        EXPECT_EQ(asked.text,
-                  "Do you want to apply the changed DMX Settings to QL-Wash (F-1001) before "
-                  "leaving the dialog?\n\nYes:\tApply changes.\nNo:\tDo not apply changes, but "
-                  "leave dialog.\nCancel:\tStay in DMX Settings dialog.");
+        EXPECT_EQ(
+            asked.text,
+            "Do you want to apply the changed DMX Settings to QL-Wash (F-1001) before "
+            "leaving the dialog?\n\nApply:\tApply changes.\nDiscard:\tDo not apply changes, but "
+            "leave dialog.\nCancel:\tStay in DMX Settings dialog.");
         EXPECT_EQ(asked.buttons, SQuestion::kYesNoCancel);
+        EXPECT_EQ(asked.buttonTexts, (std::vector<std::string>{"Apply", "Discard", "Cancel"}));
         EXPECT_EQ(asked.defaultButton, 1);
         EXPECT_EQ(ActivePage()->objectName(), c.left ? "tshFan" : "tshDMX");
         EXPECT_EQ(Tree()->currentItem(), node->child(c.left ? 1 : 0));
