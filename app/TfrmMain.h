@@ -181,6 +181,9 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost, publi
     // " Not written: ..." naming the device's unapplied changes, else empty: for the line that
     // says the device left the tree.
     QString UnwrittenNote(const CDeviceEx& device) const;
+    // Before an action that replaces the device's settings: takes the unapplied changes back
+    // and returns their UnwrittenNote.
+    QString DropUnappliedChanges(CDeviceEx& device);
     // A press on another node than the current one: the leave question comes first, and the
     // view only sees the press when nothing was asked. True when the press is taken.
     bool TreeMousePress(QMouseEvent* event);

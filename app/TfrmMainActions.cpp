@@ -246,6 +246,13 @@ void TfrmMain::RefreshDevice() {
         device->StartJob(EJobKind::kInit, EReplyKind::kRefresh);
 }
 
+QString TfrmMain::DropUnappliedChanges(CDeviceEx& device) {
+    const QString note = UnwrittenNote(device);
+    if (!note.isEmpty())
+        ShownFixturePage()->DiscardChanges(device);
+    return note;
+}
+
 void TfrmMain::SetFactorySettings() {
     CDeviceEx* device = ActionDevice();
     if (!device)
@@ -257,7 +264,8 @@ void TfrmMain::SetFactorySettings() {
                        tr("Reset Factory Settings"), tr("Reset"));
     if (CMessageBox::Show(this, question) != EAnswer::kYes || !DeviceValid(device, false))
         return;
-    log_.Add(tr("Initiate Reset factory settings of %1 manually.").arg(Name(*device)));
+    log_.Add(tr("Initiate Reset factory settings of %1 manually.").arg(Name(*device)) +
+             DropUnappliedChanges(*device));
     Report(FactoryResetReport(*device, device->SetFactoryDefaults()));
     if (DeviceValid(device, true))
         device->StartJob(EJobKind::kInit, EReplyKind::kRefresh);
@@ -282,7 +290,8 @@ void TfrmMain::RestartDevice() {
                        tr("Restart device"), tr("Restart"));
     if (CMessageBox::Show(this, question) != EAnswer::kYes || !DeviceValid(device, false))
         return;
-    log_.Add(tr("Initiate Restart of %1 manually.").arg(Name(*device)));
+    log_.Add(tr("Initiate Restart of %1 manually.").arg(Name(*device)) +
+             DropUnappliedChanges(*device));
     if (DeviceValid(device, true))
         device->StartJob(EJobKind::kRestart, EReplyKind::kRestart);
 }

@@ -265,3 +265,38 @@ TEST_F(UnwrittenSettingsTest, TheBoxesNameTheirActionsOnTheirButtons) {
     EXPECT_FALSE(LogText().contains("Initiate"));
     EXPECT_EQ(fixture->FactoryResets(), 0);
 }
+
+TEST_F(UnwrittenSettingsTest, ActionsThatReplaceTheSettingsSayWhatWasNotWritten) {
+    const struct {
+        const char* action;  // else a termination signal
+        const char* line;
+    } cases[] = {
+        {"mnuRestartDevice",
+         "Initiate Restart of QL-Wash (F-1001) manually. Not written: DMX address: 100."},
+        {"mnuSetFactorySettings",
+         "Initiate Reset factory settings of QL-Wash (F-1001) manually. "
+         "Not written: DMX address: 100."},
+        {nullptr, "Quantar Manager closes. Not written: DMX address: 100."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_NE(OpenOn(kPages[0]), nullptr);
+        Change(kPages[0]);
+        if (!c.action) {
+            // Nobody is there to answer.
+            window->CloseBySignal("SIGTERM");
+            EXPECT_TRUE(CMessageBox::Answered().empty());
+            EXPECT_TRUE(Logged(c.line));
+            EXPECT_TRUE(Logged("Exit program."));
+            continue;
+        }
+        CMessageBox::SetNextAnswer(EAnswer::kYes);
+        Find<QAction>(c.action)->trigger();
+        EXPECT_TRUE(Logged(c.line));
+        EXPECT_FALSE(Marked(kPages[0]));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !Device().IsBusy() && LogText().contains("refreshed"); }, 20000));
+        EXPECT_EQ(Shown(kPages[0]), FixtureValue(kPages[0]));
+        EXPECT_FALSE(Marked(kPages[0]));
+    }
+}
