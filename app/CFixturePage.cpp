@@ -16,21 +16,20 @@ QString CFixturePage::ApplyQuestion(const QString& changed, const CDeviceEx& dev
     const QString name = QString::fromStdString(device.DeviceName());
     switch (leave) {
         case ELeave::kClose:
-            return tr("Do you want to apply %1 to %2 before Quantar Manager "
-                      "closes?\n\nApply:\tApply "
-                      "changes.\nDiscard:\tDo not apply changes, but close.\nCancel:\tStay in %3 "
-                      "dialog.")
+            return tr("Do you want to apply %1 to %2 before Quantar Manager closes?\n\n"
+                      "Apply:\tApply changes.\nDiscard:\tDo not apply changes, but close.\n"
+                      "Cancel:\tStay in %3 dialog.")
                 .arg(changed, name, page);
         case ELeave::kReadAnew:
-            return tr("Do you want to apply %1 to %2 before its data is read anew?\n\nApply:\t"
-                      "Apply changes.\nDiscard:\tDo not apply changes, but read anew.\nCancel:\t"
-                      "Stay in %3 dialog.")
+            return tr("Do you want to apply %1 to %2 before its data is read anew?\n\n"
+                      "Apply:\tApply changes.\nDiscard:\tDo not apply changes, but read anew.\n"
+                      "Cancel:\tStay in %3 dialog.")
                 .arg(changed, name, page);
         case ELeave::kOtherPage:
             break;
     }
-    return tr("Do you want to apply %1 to %2 before leaving the dialog?\n\nApply:\tApply "
-              "changes.\nDiscard:\tDo not apply changes, but leave dialog.\nCancel:\tStay in %3 "
-              "dialog.")
+    return tr("Do you want to apply %1 to %2 before leaving the dialog?\n\n"
+              "Apply:\tApply changes.\nDiscard:\tDo not apply changes, but leave dialog.\n"
+              "Cancel:\tStay in %3 dialog.")
         .arg(changed, name, page);
 }

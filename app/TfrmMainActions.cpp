@@ -178,6 +178,7 @@ SQuestion ActionQuestion(const QString& text, const QString& caption, const QStr
     question.buttonTexts = {action.toStdString(), TfrmMain::tr("Cancel").toStdString()};
     return question;
 }
+
 // What a factory reset loses, with the values the fixture last told, so that they can be
 // set again.
 QString FactoryResetLoss(const CDeviceEx& device) {
@@ -205,8 +206,8 @@ QString FactoryResetLoss(const CDeviceEx& device) {
         if (const QString mode = named(data.fanModes, read.fanMode); !mode.isEmpty())
             kept << TfrmMain::tr("FAN Mode: %1").arg(mode);
     QString text = TfrmMain::tr(
-        "\n\nEvery setting stored in the fixture goes back to its "
-        "factory value; what it holds now is lost.");
+        "\n\nEvery setting stored in the fixture goes back to its factory "
+        "value; what it holds now is lost.");
     if (!kept.isEmpty())
         text += TfrmMain::tr("\nIts settings now:\n%1").arg(kept.join('\n'));
     return text;
