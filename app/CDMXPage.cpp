@@ -37,6 +37,14 @@ QString Text(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// The mode's footprint where the fixture told one: 1 to 16 channels; 0 is no answer.
+int KnownFootprint(const std::vector<CDevice::SDMXMode>& modes, int index) {
+    if (index < 1 || index > static_cast<int>(modes.size()))
+        return 0;
+    const int footprint = modes[static_cast<std::size_t>(index - 1)].footprint;
+    return footprint >= 1 && footprint <= CDevice::kMaxFootprint ? footprint : 0;
+}
+
 QLabel* AddTitle(QGridLayout* grid, int row, const char* name, const QString& text) {
     auto* title = new QLabel(text, grid->parentWidget());
     title->setObjectName(name);
@@ -83,6 +91,10 @@ CDMXPage::CDMXPage(IPageHost& window, QWidget* parent) : CFixturePage(parent), w
     addressRow->setSpacing(0);
     addressRow->addWidget(edtDMXAddress_);
     addressRow->addWidget(updownDMXAddress_);
+    lblDMXChannels_ = new QLabel(this);
+    lblDMXChannels_->setObjectName("lblDMXChannels");
+    addressRow->addSpacing(12);
+    addressRow->addWidget(lblDMXChannels_);
     addressRow->addStretch(1);
     grid->addLayout(addressRow, 1, 1);
 
@@ -119,9 +131,14 @@ CDMXPage::CDMXPage(IPageHost& window, QWidget* parent) : CFixturePage(parent), w
     cmdGetDMXSettings_->hide();
     cmdSetDMXSettings_ = new QPushButton(tr("&Set DMX Settings"), this);
     cmdSetDMXSettings_->setObjectName("cmdSetDMXSettings");
+    lblDMXNotWritten_ = new QLabel(tr("Changed, not written to the fixture yet."), this);
+    lblDMXNotWritten_->setObjectName("lblDMXNotWritten");
+    lblDMXNotWritten_->hide();
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdGetDMXSettings_);
     buttons->addWidget(cmdSetDMXSettings_);
+    buttons->addSpacing(8);
+    buttons->addWidget(lblDMXNotWritten_);
     buttons->addStretch(1);
     outer->addSpacing(12);
     outer->addLayout(buttons);
@@ -143,14 +160,23 @@ void CDMXPage::Fill(CDeviceEx& device) {
     SetAddressText(device.DMXAddress());
     cmbDMXModes_->clear();
     const std::string name = device.DeviceName();
-    for (const CDevice::SDMXMode& mode : device.DMXModes()) {
+    const std::vector<CDevice::SDMXMode> modes = device.DMXModes();
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        const CDevice::SDMXMode& mode = modes[i];
         if (mode.footprint > CDevice::kMaxFootprint || mode.footprint < 0)
             window_.Log().Add(
                 FormatText(qUtf8Printable(QCoreApplication::translate(
                                "CDMXPage", "%s: Detected invalid DMX footprint %d (for mode %s)")),
                            name.c_str(), mode.footprint, mode.name.c_str()),
                 logcolour::kRed);
-        cmbDMXModes_->addItem(Text(mode.name));
+        // A count the fixture did not tell is not shown.
+        const int footprint = KnownFootprint(modes, static_cast<int>(i) + 1);
+        if (footprint == 0)
+            cmbDMXModes_->addItem(Text(mode.name));
+        else if (footprint == 1)
+            cmbDMXModes_->addItem(tr("%1 (1 channel)").arg(Text(mode.name)));
+        else
+            cmbDMXModes_->addItem(tr("%1 (%2 channels)").arg(Text(mode.name)).arg(footprint));
     }
     cmbDMXModes_->setCurrentIndex(device.DMXModeIndex() - 1);
     ApplyFootprintRule(device);
@@ -175,17 +201,55 @@ void CDMXPage::EvaluateState(CDeviceEx& device, bool ready) {
     cmdSetDMXSettings_->setEnabled(dmx && device.DMXChanged());
     lblOpenDMXModesVersion_->setEnabled(device.DMXVersion() != 0);
     cmbDMXSignalLossModes_->setEnabled(device.Capabilities().signalLossModes && ready);
+    lblDMXNotWritten_->setVisible(device.DMXChanged());
+    ShowChannels(device);
 }
 
 bool CDMXPage::HasUnappliedChanges(const CDeviceEx& device) const {
     return device.DMXChanged();
 }
 
-QString CDMXPage::LeaveQuestion(const CDeviceEx& device) const {
-    return tr("Do you want to apply the changed DMX Settings to %1 before leaving the "
-              "dialog?\n\nYes:\tApply changes.\nNo:\tDo not apply changes, but leave "
-              "dialog.\nCancel:\tStay in DMX Settings dialog.")
-        .arg(QString::fromStdString(device.DeviceName()));
+QString CDMXPage::LeaveQuestion(const CDeviceEx& device, ELeave leave) const {
+    return ApplyQuestion(tr("the changed DMX Settings"), device, tr("DMX Settings"), leave);
+}
+
+void CDMXPage::DiscardChanges(CDeviceEx& device) {
+    device.DiscardDMXChanges();
+    Fill(device);
+}
+
+QString CDMXPage::UnappliedChangesText(const CDeviceEx& device) const {
+    const SSettingValues read = device.LastReadSettings();
+    const CDevice::SData data = device.Data();
+    auto named = [](const auto& list, int index, auto text) {
+        return index >= 1 && index <= static_cast<int>(list.size())
+                   ? QString::fromStdString(text(list[static_cast<std::size_t>(index - 1)]))
+                   : QString::number(index);
+    };
+    QStringList changed;
+    if (data.dmxAddress != read.dmxAddress)
+        changed << tr("DMX address: %1").arg(data.dmxAddress);
+    if (data.dmxMode != read.dmxMode)
+        changed << tr("DMX mode: %1").arg(named(data.dmxModes, data.dmxMode, [](const auto& m) {
+            return m.name;
+        }));
+    if (data.signalLossMode != read.signalLossMode)
+        changed << tr("DMX signal loss mode: %1")
+                       .arg(named(data.signalLossModes, data.signalLossMode,
+                                  [](const auto& m) { return m; }));
+    return changed.join(", ");
+}
+
+void CDMXPage::ShowChannels(const CDeviceEx& device) {
+    const int footprint = KnownFootprint(device.DMXModes(), device.DMXModeIndex());
+    const int first = device.DMXAddress();
+    if (footprint == 0 || first < 1) {
+        lblDMXChannels_->clear();
+        return;
+    }
+    lblDMXChannels_->setText(footprint == 1
+                                 ? tr("channel %1").arg(first)
+                                 : tr("channels %1\u2013%2").arg(first).arg(first + footprint - 1));
 }
 
 void CDMXPage::Apply(CDeviceEx& device) {

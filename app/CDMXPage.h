@@ -24,9 +24,11 @@ class CDMXPage : public CFixturePage {
     void Fill(CDeviceEx& device) override;
     void EvaluateState(CDeviceEx& device, bool ready) override;
     bool HasUnappliedChanges(const CDeviceEx& device) const override;
-    QString LeaveQuestion(const CDeviceEx& device) const override;
+    QString LeaveQuestion(const CDeviceEx& device, ELeave leave) const override;
     // Writes the changed settings to the device and reports the result.
     void Apply(CDeviceEx& device) override;
+    void DiscardChanges(CDeviceEx& device) override;
+    QString UnappliedChangesText(const CDeviceEx& device) const override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,6 +46,8 @@ class CDMXPage : public CFixturePage {
     void ApplyFootprintRule(CDeviceEx& device);
     // Shows the address without running the change handler.
     void SetAddressText(int address);
+    // The channels the selected mode takes from the address on, where its footprint is known.
+    void ShowChannels(const CDeviceEx& device);
     void ReportOpenFailure(const std::string& line, const std::string& box);
 
     IPageHost& window_;
@@ -56,6 +60,8 @@ class CDMXPage : public CFixturePage {
     QComboBox* cmbDMXModes_;
     QComboBox* cmbDMXSignalLossModes_;
     QLabel* lblWarningDMXAddress_;
+    QLabel* lblDMXChannels_;
+    QLabel* lblDMXNotWritten_;
     QPushButton* cmdSetDMXSettings_;
     QPushButton* cmdGetDMXSettings_;
 };

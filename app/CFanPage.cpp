@@ -29,8 +29,13 @@ CFanPage::CFanPage(IPageHost& window, QWidget* parent) : CFixturePage(parent), w
     outer->addLayout(row);
     cmdSetFanMode_ = new QPushButton(tr("&Set FAN Mode"), this);
     cmdSetFanMode_->setObjectName("cmdSetFanMode");
+    lblFanNotWritten_ = new QLabel(tr("Changed, not written to the fixture yet."), this);
+    lblFanNotWritten_->setObjectName("lblFanNotWritten");
+    lblFanNotWritten_->hide();
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdSetFanMode_);
+    buttons->addSpacing(8);
+    buttons->addWidget(lblFanNotWritten_);
     buttons->addStretch(1);
     outer->addSpacing(12);
     outer->addLayout(buttons);
@@ -58,17 +63,28 @@ void CFanPage::EvaluateState(CDeviceEx& device, bool ready) {
     const bool fan = device.Capabilities().fanModes && ready;
     cmbFanModes_->setEnabled(fan);
     cmdSetFanMode_->setEnabled(fan && device.FanChanged());
+    lblFanNotWritten_->setVisible(device.FanChanged());
 }
 
 bool CFanPage::HasUnappliedChanges(const CDeviceEx& device) const {
     return device.FanChanged();
 }
 
-QString CFanPage::LeaveQuestion(const CDeviceEx& device) const {
-    return tr("Do you want to apply the changed FAN Mode settings to %1 before leaving the "
-              "dialog?\n\nYes:\tApply changes.\nNo:\tDo not apply changes, but leave "
-              "dialog.\nCancel:\tStay in FAN Modes dialog.")
-        .arg(QString::fromStdString(device.DeviceName()));
+QString CFanPage::LeaveQuestion(const CDeviceEx& device, ELeave leave) const {
+    return ApplyQuestion(tr("the changed FAN Mode settings"), device, tr("FAN Modes"), leave);
+}
+
+void CFanPage::DiscardChanges(CDeviceEx& device) {
+    device.DiscardFanChange();
+    Fill(device);
+}
+
+QString CFanPage::UnappliedChangesText(const CDeviceEx& device) const {
+    const std::vector<std::string> modes = device.FanModes();
+    const int mode = device.FanModeIndex();
+    if (mode < 0 || mode >= static_cast<int>(modes.size()))
+        return tr("FAN Mode");
+    return tr("FAN Mode: %1").arg(QString::fromStdString(modes[static_cast<std::size_t>(mode)]));
 }
 
 void CFanPage::Apply(CDeviceEx& device) {

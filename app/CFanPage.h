@@ -4,6 +4,7 @@
 
 class CDeviceEx;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class IPageHost;
 
@@ -17,9 +18,11 @@ class CFanPage : public CFixturePage {
     void Fill(CDeviceEx& device) override;
     void EvaluateState(CDeviceEx& device, bool ready) override;
     bool HasUnappliedChanges(const CDeviceEx& device) const override;
-    QString LeaveQuestion(const CDeviceEx& device) const override;
+    QString LeaveQuestion(const CDeviceEx& device, ELeave leave) const override;
     // Writes the changed fan mode to the device and reports the result.
     void Apply(CDeviceEx& device) override;
+    void DiscardChanges(CDeviceEx& device) override;
+    QString UnappliedChangesText(const CDeviceEx& device) const override;
 
   private:
     void cmbFanModesChange(int index);
@@ -28,4 +31,5 @@ class CFanPage : public CFixturePage {
     IPageHost& window_;
     QComboBox* cmbFanModes_;
     QPushButton* cmdSetFanMode_;
+    QLabel* lblFanNotWritten_;
 };

@@ -1,6 +1,7 @@
 #include "CMessageBox.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 std::deque<EAnswer> CMessageBox::nextAnswers_;
 std::vector<SQuestion> CMessageBox::answered_;
@@ -33,6 +34,14 @@ QMessageBox::StandardButton StandardButton(EAnswer answer) {
             break;
     }
     return QMessageBox::Ok;
+}
+
+// A named button's role places it as the platform places the standard one: the last one
+// is the way out, as Escape is.
+QMessageBox::ButtonRole ButtonRole(EAnswer answer, bool last) {
+    if (last)
+        return QMessageBox::RejectRole;
+    return answer == EAnswer::kNo ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole;
 }
 
 QMessageBox::Icon BoxIcon(SQuestion::EIcon icon) {
@@ -68,14 +77,21 @@ EAnswer CMessageBox::Show(QWidget* parent, const SQuestion& question) {
                     QString::fromStdString(question.text), QMessageBox::NoButton, parent);
     // The texts may hold what a fixture reported: never read them as markup.
     box.setTextFormat(Qt::PlainText);
-    for (EAnswer answer : buttons)
-        box.addButton(StandardButton(answer));
-    box.setDefaultButton(StandardButton(buttons[defaultIndex]));
-    box.setEscapeButton(box.button(StandardButton(buttons.back())));
-    const int clicked = box.exec();
-    for (EAnswer answer : buttons)
-        if (clicked == StandardButton(answer))
-            return answer;
+    std::vector<QAbstractButton*> shown;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (i < question.buttonTexts.size() && !question.buttonTexts[i].empty())
+            shown.push_back(box.addButton(QString::fromStdString(question.buttonTexts[i]),
+                                          ButtonRole(buttons[i], i + 1 == buttons.size())));
+        else
+            shown.push_back(box.addButton(StandardButton(buttons[i])));
+    }
+    if (auto* button = qobject_cast<QPushButton*>(shown[defaultIndex]))
+        box.setDefaultButton(button);
+    box.setEscapeButton(shown.back());
+    box.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == shown[i])
+            return buttons[i];
     return buttons.back();
 }
 

@@ -424,6 +424,15 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         QTimer::singleShot(kThreadWaitStepMs * 5, this, &QWidget::close);
         return;
     }
+    // Unwritten settings are asked about as when their page is left; a signal has nobody to
+    // ask, so the log says what was not written.
+    if (closeBySignal_) {
+        if (selectedDevice_ && PageThatAsksOnLeave())
+            log_.Add(tr("%1 closes.").arg(kTitle) + UnwrittenNote(*selectedDevice_));
+    } else if (!ResolveUnappliedChanges(CFixturePage::ELeave::kClose)) {
+        event->ignore();
+        return;
+    }
     if (!CloseQuery()) {
         event->ignore();
         return;

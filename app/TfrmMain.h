@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/CFixtureNodes.h"
+#include "app/CFixturePage.h"
 #include "app/CRELog.h"
 #include "app/CSystemMessagesLog.h"
 #include "app/IPageHost.h"
@@ -177,6 +178,16 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost, publi
     void ClearPageTags(const CDeviceEx* device);
     void TreeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     bool TreeChanging();
+    // Asks what becomes of the visible page's unapplied changes of the selected device before
+    // the page is left, the window closes or the device is read anew, and does it. False: the
+    // user stays, or the changes could not be written.
+    bool ResolveUnappliedChanges(CFixturePage::ELeave leave);
+    // " Not written: ..." naming the device's unapplied changes, else empty: for the line that
+    // says the device left the tree.
+    QString UnwrittenNote(const CDeviceEx& device) const;
+    // Before an action that replaces the device's settings: takes the unapplied changes back
+    // and returns their UnwrittenNote.
+    QString DropUnappliedChanges(CDeviceEx& device);
     // A press on another node than the current one: the leave question comes first, and the
     // view only sees the press when nothing was asked. True when the press is taken.
     bool TreeMousePress(QMouseEvent* event);

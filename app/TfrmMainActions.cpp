@@ -166,15 +166,51 @@ QString Name(const CDeviceEx& device) {
     return QString::fromStdString(device.DeviceName());
 }
 
-// A Yes/No question with No as the default, as every question before a device action.
-SQuestion ActionQuestion(const QString& text, const QString& caption) {
+// A Yes/No question with No as the default, as every question before a device action; the
+// buttons say the action and "Cancel".
+SQuestion ActionQuestion(const QString& text, const QString& caption, const QString& action) {
     SQuestion question;
     question.text = text.toStdString();
     question.caption = caption.toStdString();
     question.buttons = SQuestion::kYesNo;
     question.icon = SQuestion::kQuestion;
     question.defaultButton = 1;
+    question.buttonTexts = {action.toStdString(), TfrmMain::tr("Cancel").toStdString()};
     return question;
+}
+
+// What a factory reset loses, with the values the fixture last told, so that they can be
+// set again.
+QString FactoryResetLoss(const CDeviceEx& device) {
+    const CDevice::SData data = device.Data();
+    const SSettingValues read = device.LastReadSettings();
+    auto named = [](const auto& names, int index) {
+        return index >= 0 && index < static_cast<int>(names.size())
+                   ? QString::fromStdString(names[static_cast<std::size_t>(index)])
+                   : QString();
+    };
+    std::vector<std::string> dmxModes;
+    for (const CDevice::SDMXMode& mode : data.dmxModes)
+        dmxModes.push_back(mode.name);
+    QStringList kept;
+    if (data.capabilities.dmxCommands && read.dmxAddress > 0) {
+        kept << TfrmMain::tr("DMX address: %1").arg(read.dmxAddress);
+        if (const QString mode = named(dmxModes, read.dmxMode - 1); !mode.isEmpty())
+            kept << TfrmMain::tr("DMX mode: %1").arg(mode);
+    }
+    if (data.capabilities.signalLossModes)
+        if (const QString mode = named(data.signalLossModes, read.signalLossMode - 1);
+            !mode.isEmpty())
+            kept << TfrmMain::tr("DMX signal loss mode: %1").arg(mode);
+    if (data.capabilities.fanModes)
+        if (const QString mode = named(data.fanModes, read.fanMode); !mode.isEmpty())
+            kept << TfrmMain::tr("FAN Mode: %1").arg(mode);
+    QString text = TfrmMain::tr(
+        "\n\nEvery setting stored in the fixture goes back to its factory "
+        "value; what it holds now is lost.");
+    if (!kept.isEmpty())
+        text += TfrmMain::tr("\nIts settings now:\n%1").arg(kept.join('\n'));
+    return text;
 }
 }  // namespace
 
@@ -187,24 +223,35 @@ void TfrmMain::RemoveDevice() {
            "reconnect the device to %2 again, you have to plug-off the USB cable, wait at least "
            "4 seconds and plug it in again.")
             .arg(Name(*device), tr("Quantar Manager")),
-        tr("Remove device"));
+        tr("Remove device"), tr("Remove"));
     if (CMessageBox::Show(this, question) != EAnswer::kYes || !DeviceValid(device, true))
         return;
+    const QString line = tr("Removed %1 manually.").arg(Name(*device)) + UnwrittenNote(*device);
     ClearPageTags(device);
     if (!DeviceValid(device, true))
         return;
-    const QString name = Name(*device);
     fleet_.Retire(*device);
-    log_.Add(tr("Removed %1 manually.").arg(name));
+    log_.Add(line);
 }
 
 void TfrmMain::RefreshDevice() {
     CDeviceEx* device = ActionDevice();
     if (!device)
         return;
+    // The read replaces what the page holds unwritten.
+    if (device == selectedDevice_ &&
+        (!ResolveUnappliedChanges(CFixturePage::ELeave::kReadAnew) || !DeviceValid(device, true)))
+        return;
     log_.Add(tr("Initiate Refresh data of %1 manually.").arg(Name(*device)));
     if (DeviceValid(device, true))
         device->StartJob(EJobKind::kInit, EReplyKind::kRefresh);
+}
+
+QString TfrmMain::DropUnappliedChanges(CDeviceEx& device) {
+    const QString note = UnwrittenNote(device);
+    if (!note.isEmpty())
+        ShownFixturePage()->DiscardChanges(device);
+    return note;
 }
 
 void TfrmMain::SetFactorySettings() {
@@ -213,11 +260,13 @@ void TfrmMain::SetFactorySettings() {
         return;
     const SQuestion question =
         ActionQuestion(tr("Do you really want to reset the %1 to the factory default settings?")
-                           .arg(Name(*device)),
-                       tr("Reset Factory Settings"));
+                               .arg(Name(*device)) +
+                           FactoryResetLoss(*device),
+                       tr("Reset Factory Settings"), tr("Reset"));
     if (CMessageBox::Show(this, question) != EAnswer::kYes || !DeviceValid(device, false))
         return;
-    log_.Add(tr("Initiate Reset factory settings of %1 manually.").arg(Name(*device)));
+    log_.Add(tr("Initiate Reset factory settings of %1 manually.").arg(Name(*device)) +
+             DropUnappliedChanges(*device));
     Report(FactoryResetReport(*device, device->SetFactoryDefaults()));
     if (DeviceValid(device, true))
         device->StartJob(EJobKind::kInit, EReplyKind::kRefresh);
@@ -237,11 +286,13 @@ void TfrmMain::RestartDevice() {
     if (!device)
         return;
     // A restart ends what the fixture shows and runs: asked first, as the other actions are.
-    const SQuestion question = ActionQuestion(
-        tr("Do you really want to restart the %1?").arg(Name(*device)), tr("Restart device"));
+    const SQuestion question =
+        ActionQuestion(tr("Do you really want to restart the %1?").arg(Name(*device)),
+                       tr("Restart device"), tr("Restart"));
     if (CMessageBox::Show(this, question) != EAnswer::kYes || !DeviceValid(device, false))
         return;
-    log_.Add(tr("Initiate Restart of %1 manually.").arg(Name(*device)));
+    log_.Add(tr("Initiate Restart of %1 manually.").arg(Name(*device)) +
+             DropUnappliedChanges(*device));
     if (DeviceValid(device, true))
         device->StartJob(EJobKind::kRestart, EReplyKind::kRestart);
 }
@@ -254,7 +305,7 @@ void TfrmMain::ReconnectDevice() {
         tr("Do you really want to reconnect the %1?\n\nIts node leaves the tree until the "
            "fixture is found anew.")
             .arg(Name(*device)),
-        tr("Reconnect device"));
+        tr("Reconnect device"), tr("Reconnect"));
     if (CMessageBox::Show(this, question) != EAnswer::kYes || !DeviceValid(device, false))
         return;
     log_.Add(tr("Initiate Reconnect of %1 manually.").arg(Name(*device)));

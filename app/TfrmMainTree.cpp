@@ -217,23 +217,44 @@ CFixturePage* TfrmMain::PageThatAsksOnLeave() const {
 }
 
 bool TfrmMain::TreeChanging() {
+    return ResolveUnappliedChanges(CFixturePage::ELeave::kOtherPage);
+}
+
+bool TfrmMain::ResolveUnappliedChanges(CFixturePage::ELeave leave) {
     CFixturePage* page = PageThatAsksOnLeave();
     if (!page)
         return true;
     CDeviceEx* device = selectedDevice_;
     SQuestion question;
-    question.text = page->LeaveQuestion(*device).toStdString();
+    question.text = page->LeaveQuestion(*device, leave).toStdString();
     question.buttons = SQuestion::kYesNoCancel;
     question.icon = SQuestion::kQuestion;
     question.defaultButton = 1;
+    question.buttonTexts = CFixturePage::ApplyButtonTexts();
     const EAnswer answer = CMessageBox::Show(this, question);
     if (!DeviceValid(device, false))
         return true;
     if (answer == EAnswer::kCancel)
         return false;
-    if (answer == EAnswer::kYes)
+    if (answer == EAnswer::kYes) {
         page->Apply(*device);
+        // A failed write was reported; the page keeps the changes in view rather than
+        // holding them unseen.
+        return !DeviceValid(device, true) || !page->HasUnappliedChanges(*device);
+    }
+    // Kept, they would come back later looking like the fixture's own values.
+    page->DiscardChanges(*device);
+    EvaluatePageState();
     return true;
+}
+
+QString TfrmMain::UnwrittenNote(const CDeviceEx& device) const {
+    if (selectedDevice_ != &device)
+        return {};
+    CFixturePage* page = ShownFixturePage();
+    if (!page || !PageShows(page, &device) || !page->HasUnappliedChanges(device))
+        return {};
+    return tr(" Not written: %1.").arg(page->UnappliedChangesText(device));
 }
 
 void TfrmMain::TreeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
@@ -247,6 +268,10 @@ void TfrmMain::TreeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* p
         QTimer::singleShot(0, this, &TfrmMain::SyncTreeSelection);
         return;
     }
+    // The question's box ran the window's events: a fixture unplugged meanwhile took its
+    // nodes along and made another node current.
+    if (tvMain_->currentItem() != current)
+        return;
     menuDevice_ = nullptr;
     UpdateHeader();
     selectedTopNode_ = TopLevelNode(current);
@@ -389,10 +414,15 @@ void TfrmMain::FixtureLost(CDeviceEx& device) {
     ClearPageTags(&device);
     if (lastStatusDevice_ == &device)
         lastStatusDevice_ = nullptr;
-    if (QTreeWidgetItem* node = FindNode(&device))
-        delete node;
     if (menuDevice_ == &device)
         menuDevice_ = nullptr;
+    const bool selected = selectedDevice_ == &device;
+    if (QTreeWidgetItem* node = FindNode(&device)) {
+        // Its pages go with it: nothing is left that acts on a device that is gone.
+        if (selected)
+            tvMain_->setCurrentItem(programNode_);
+        delete node;
+    }
     if (selectedDevice_ == &device) {
         QTreeWidgetItem* current = tvMain_->currentItem();
         selectedTopNode_ = TopLevelNode(current);
@@ -406,7 +436,8 @@ void TfrmMain::DeviceDisconnected(const SKnownFixture& entry) {
     // The fleet takes the device out of the list and the tree next, then waits for its
     // threads.
     if (const CDeviceEx* device = fleet_.Find(entry.serial))
-        log_.Add(tr("Disconnected: %1.").arg(QString::fromStdString(device->DeviceName())));
+        log_.Add(tr("Disconnected: %1.").arg(QString::fromStdString(device->DeviceName())) +
+                 UnwrittenNote(*device));
     DismissContextMenu();
 }
 

@@ -250,6 +250,20 @@ void CDevice::SetSignalLossModeIndex(int index) {
     data_.signalLossMode = index;
 }
 
+void CDevice::RestoreDMXSettings(int address, int mode, int signalLossMode) {
+    std::lock_guard lock(dataMutex_);
+    data_.dmxAddress = address;
+    data_.dmxMode = mode;
+    data_.signalLossMode = signalLossMode;
+    data_.dmxChanged = false;
+}
+
+void CDevice::RestoreFanMode(int mode) {
+    std::lock_guard lock(dataMutex_);
+    data_.fanMode = mode;
+    data_.fanChanged = false;
+}
+
 void CDevice::SetFanModeIndex(int index) {
     std::lock_guard lock(dataMutex_);
     if (index != data_.fanMode)

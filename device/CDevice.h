@@ -165,6 +165,9 @@ class CDevice {
     // may wrap them (busy count, status text).
     virtual int ReadFanModeStep(SData& data);
     virtual int ReadDMXSettingsStep(SData& data);
+    // Sets the settings back to the values given, as the fixture holds them: no change left.
+    void RestoreDMXSettings(int address, int mode, int signalLossMode);
+    void RestoreFanMode(int mode);
     // Waits ms unless the running job is cancelled first; true when cancelled.
     virtual bool SleepCancellable(int ms);
     // True when the job this thread runs was cancelled.

@@ -264,6 +264,20 @@ int CDeviceEx::ReadBackResult() const {
     return readBackResult_;
 }
 
+SSettingValues CDeviceEx::LastReadSettings() const {
+    std::lock_guard lock(mutex_);
+    return lastRead_;
+}
+
+void CDeviceEx::DiscardDMXChanges() {
+    const SSettingValues read = LastReadSettings();
+    RestoreDMXSettings(read.dmxAddress, read.dmxMode, read.signalLossMode);
+}
+
+void CDeviceEx::DiscardFanChange() {
+    RestoreFanMode(LastReadSettings().fanMode);
+}
+
 SSettingValues CDeviceEx::ValuesOf(const SData& data) const {
     return {data.dmxAddress, data.dmxMode, data.signalLossMode, data.fanMode};
 }

@@ -187,6 +187,11 @@ class CDeviceEx : public CDevice {
     ELogType LastLogType() const;
     // What the read after the last settings write gave: 0, or why it failed.
     int ReadBackResult() const;
+    // The DMX and fan settings as the fixture last told them.
+    SSettingValues LastReadSettings() const;
+    // Takes back the changes not written, so the settings are the fixture's again.
+    void DiscardDMXChanges();
+    void DiscardFanChange();
 
   protected:
     // The reads inside the init read count as operations of their own.

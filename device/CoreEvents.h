@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "device/DeviceKinds.h"
 
@@ -53,6 +54,8 @@ struct SQuestion {
     EButtons buttons = kOk;
     EIcon icon = kInformation;
     int defaultButton = 0;  // 0 the first button, 1 the second, ...
+    // What the buttons say, in the order of buttons; empty: their standard texts (Yes, No).
+    std::vector<std::string> buttonTexts = {};
 };
 
 enum class EAnswer { kOk, kYes, kNo, kCancel };

@@ -115,7 +115,9 @@ TEST_F(DMXPageTest, ShowsTheFixtureSettings) {
     EXPECT_EQ(version->text(), "V3.1");
     EXPECT_TRUE(version->isReadOnly());
     EXPECT_EQ(Address()->text(), "17");
-    EXPECT_EQ(Items(Modes()), QStringList({" 1 - Standard", " 2 - Extended", " 3 - Show"}));
+    // A mode without a footprint in the fixture's answer gets no count.
+    EXPECT_EQ(Items(Modes()), QStringList({" 1 - Standard (8 channels)",
+                                           " 2 - Extended (16 channels)", " 3 - Show"}));
     EXPECT_EQ(Modes()->currentIndex(), kExtended);
     EXPECT_EQ(Items(SignalLoss()), QStringList({" 1 - Hold last", " 2 - Blackout"}));
     EXPECT_EQ(SignalLoss()->currentIndex(), 1);
@@ -135,10 +137,14 @@ TEST_F(DMXPageTest, ShowsTheFixtureSettings) {
 
 TEST_F(DMXPageTest, AnOlderFixtureHasNoSignalLossModesAndItsBadFootprintIsLogged) {
     SSimScenario s = OldFixture();
-    s.dmxModes = {{"Standard", 8}, {"Wide", 24}};
+    s.dmxModes = {{"Standard", 8}, {"Wide", 24}, {"Dimmer", 1}};
     s.dmxMode = 2;
     s.dmxAddress = 505;
     ASSERT_NE(OpenOn(s), nullptr);
+    // A footprint the fixture got wrong is no count to show.
+    EXPECT_EQ(Items(Modes()),
+              QStringList({" 1 - Standard (8 channels)", " 2 - Wide", " 3 - Dimmer (1 channel)"}));
+    EXPECT_EQ(Find<QLabel>("lblDMXChannels")->text(), "");
     const QString line = "QL-Wash (F-1001): Detected invalid DMX footprint 24 (for mode  2 - Wide)";
     EXPECT_TRUE(Logged(line));
     auto* log = Find<QPlainTextEdit>("redtLog");
@@ -153,6 +159,8 @@ TEST_F(DMXPageTest, AnOlderFixtureHasNoSignalLossModesAndItsBadFootprintIsLogged
     EXPECT_FALSE(SignalLoss()->isEnabled());
     EXPECT_TRUE(Modes()->isEnabled());
     EXPECT_EQ(Find<QLineEdit>("edtDMXModesVersion")->text(), "V3.0");
+    Modes()->setCurrentIndex(2);
+    EXPECT_EQ(Find<QLabel>("lblDMXChannels")->text(), "channel 505");
 }
 
 TEST_F(DMXPageTest, AFixtureAddressBeyondItsModeIsCutWhenShownAndWrittenAsShown) {
@@ -177,16 +185,19 @@ TEST_F(DMXPageTest, TheFootprintOfTheModeLimitsTheAddress) {
         int maximum;
         int beeps;
         bool warning;
+        const char* channels;  // as the page says them
     } cases[] = {
-        {kExtended, "500", "497", 497, 1, false},  // 16 channels
-        {kExtended, "497", "497", 497, 0, false},
-        {kStandard, "505", "505", 505, 0, false},  // 8 channels
-        {kStandard, "506", "505", 505, 1, false},
-        {kShow, "497", "497", 512, 0, false},  // no footprint: anything up to 512, with a warning
-        {kShow, "498", "498", 512, 0, true},
-        {kShow, "512", "512", 512, 0, true},
-        {kShow, "600", "512", 512, 1, true},
-        {kShow, "0", "1", 512, 1, false},
+        {kExtended, "500", "497", 497, 1, false, "channels 497–512"},  // 16 channels
+        {kExtended, "497", "497", 497, 0, false, "channels 497–512"},
+        {kExtended, "1", "1", 497, 0, false, "channels 1–16"},
+        {kStandard, "505", "505", 505, 0, false, "channels 505–512"},  // 8 channels
+        {kStandard, "506", "505", 505, 1, false, "channels 505–512"},
+        // No footprint: anything up to 512, with a warning, and no channels named.
+        {kShow, "497", "497", 512, 0, false, ""},
+        {kShow, "498", "498", 512, 0, true, ""},
+        {kShow, "512", "512", 512, 0, true, ""},
+        {kShow, "600", "512", 512, 1, true, ""},
+        {kShow, "0", "1", 512, 1, false, ""},
     };
     for (const auto& c : cases) {
         Modes()->setCurrentIndex(c.mode);
@@ -198,6 +209,7 @@ TEST_F(DMXPageTest, TheFootprintOfTheModeLimitsTheAddress) {
         EXPECT_EQ(UpDown()->Maximum(), c.maximum) << c.typed;
         EXPECT_EQ(beeps, c.beeps) << c.typed;
         EXPECT_EQ(!Warning()->isHidden(), c.warning) << c.typed;
+        EXPECT_EQ(Find<QLabel>("lblDMXChannels")->text(), QString(c.channels)) << c.typed;
         if (c.beeps) {
             EXPECT_EQ(Address()->selectedText(), c.shown) << c.typed;
         }
@@ -310,11 +322,13 @@ TEST_F(DMXPageTest, LeavingWithChangesAsksAndFollowsTheAnswer) {
         Tree()->setCurrentItem(node->child(1));
         ASSERT_EQ(CMessageBox::Answered().size(), 1u);
         const SQuestion& asked = CMessageBox::Answered()[0];
-        EXPECT_EQ(asked.text,
-                  "Do you want to apply the changed DMX Settings to QL-Wash (F-1001) before "
-                  "leaving the dialog?\n\nYes:\tApply changes.\nNo:\tDo not apply changes, but "
-                  "leave dialog.\nCancel:\tStay in DMX Settings dialog.");
+        EXPECT_EQ(
+            asked.text,
+            "Do you want to apply the changed DMX Settings to QL-Wash (F-1001) before "
+            "leaving the dialog?\n\nApply:\tApply changes.\nDiscard:\tDo not apply changes, but "
+            "leave dialog.\nCancel:\tStay in DMX Settings dialog.");
         EXPECT_EQ(asked.buttons, SQuestion::kYesNoCancel);
+        EXPECT_EQ(asked.buttonTexts, (std::vector<std::string>{"Apply", "Discard", "Cancel"}));
         EXPECT_EQ(asked.defaultButton, 1);
         EXPECT_EQ(ActivePage()->objectName(), c.left ? "tshFan" : "tshDMX");
         EXPECT_EQ(Tree()->currentItem(), node->child(c.left ? 1 : 0));

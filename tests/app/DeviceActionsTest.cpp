@@ -103,9 +103,15 @@ TEST_F(DeviceActionsTest, FactoryResetAsksThenRefreshes) {
     CMessageBox::SetNextAnswer(EAnswer::kYes);
     Trigger("mnuSetFactorySettings");
     ASSERT_EQ(CMessageBox::Answered().size(), 1u);
+    // It says what is lost, with the values to set again afterwards.
     EXPECT_EQ(CMessageBox::Answered()[0].text,
-              "Do you really want to reset the QL-Wash (F-1001) to the factory default settings?");
+              "Do you really want to reset the QL-Wash (F-1001) to the factory default "
+              "settings?\n\nEvery setting stored in the fixture goes back to its factory value; "
+              "what it holds now is lost.\nIts settings now:\nDMX address: 17\nDMX mode:  2 - "
+              "Extended\nDMX signal loss mode:  2 - Blackout\nFAN Mode:  2 - Silent");
     EXPECT_EQ(CMessageBox::Answered()[0].caption, "Reset Factory Settings");
+    EXPECT_EQ(CMessageBox::Answered()[0].buttonTexts,
+              (std::vector<std::string>{"Reset", "Cancel"}));
     EXPECT_TRUE(Logged("Initiate Reset factory settings of QL-Wash (F-1001) manually."));
     EXPECT_TRUE(WaitLogged("QL-Wash (F-1001) data refreshed."));
 }

@@ -93,10 +93,11 @@ TEST_F(FanPageTest, LeavingWithAChangedModeAsksAndFollowsTheAnswer) {
         Tree()->setCurrentItem(node->child(0));
         ASSERT_EQ(CMessageBox::Answered().size(), 1u);
         const SQuestion& asked = CMessageBox::Answered()[0];
-        EXPECT_EQ(asked.text,
-                  "Do you want to apply the changed FAN Mode settings to QL-Wash (F-1001) before "
-                  "leaving the dialog?\n\nYes:\tApply changes.\nNo:\tDo not apply changes, but "
-                  "leave dialog.\nCancel:\tStay in FAN Modes dialog.");
+        EXPECT_EQ(
+            asked.text,
+            "Do you want to apply the changed FAN Mode settings to QL-Wash (F-1001) before "
+            "leaving the dialog?\n\nApply:\tApply changes.\nDiscard:\tDo not apply changes, but "
+            "leave dialog.\nCancel:\tStay in FAN Modes dialog.");
         EXPECT_EQ(asked.defaultButton, 1);
         EXPECT_EQ(ActivePage()->objectName(), c.left ? "tshDMX" : "tshFan");
         EXPECT_EQ(fixture->FanMode(), c.modeInFixture);

@@ -336,3 +336,37 @@ TEST_F(X11WindowTest, PageKeysMnemonicsBuddiesAndAccessibleNames) {
         EXPECT_FALSE(shown->text(QAccessible::Name).isEmpty()) << name;
     }
 }
+
+TEST_F(X11WindowTest, F5AndCtrlQAskAboutUnwrittenSettingsAsLeavingThePageDoes) {
+    OpenShown();
+    auto fixture = sim->Plug(CurrentFixture());
+    QTreeWidgetItem* node = WaitForNode("QL-Wash (F-1001)");
+    ASSERT_NE(node, nullptr);
+    Click(node->child(0));
+    ChangeAddress("100");
+    EXPECT_TRUE(Find<QLabel>("lblDMXNotWritten")->isVisible());
+
+    CMessageBox::ClearAnswered();
+    CMessageBox::SetNextAnswer(EAnswer::kCancel);
+    Key(Qt::Key_F5);
+    ASSERT_EQ(CMessageBox::Answered().size(), 1u);
+    EXPECT_TRUE(QString::fromStdString(CMessageBox::Answered()[0].text)
+                    .startsWith("Do you want to apply the changed DMX Settings to QL-Wash "
+                                "(F-1001) before its data is read anew?"));
+    EXPECT_FALSE(Logged("Initiate Refresh data of QL-Wash (F-1001) manually."));
+    EXPECT_EQ(Find<QLineEdit>("edtDMXAddress")->text(), "100");
+
+    CMessageBox::SetNextAnswer(EAnswer::kCancel);
+    Key(Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(CMessageBox::Answered().size(), 2u);
+    EXPECT_TRUE(QString::fromStdString(CMessageBox::Answered()[1].text)
+                    .startsWith("Do you want to apply the changed DMX Settings to QL-Wash "
+                                "(F-1001) before Quantar Manager closes?"));
+    EXPECT_TRUE(window->isVisible());
+
+    CMessageBox::SetNextAnswer(EAnswer::kNo);
+    Key(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(CMessageBox::Answered().size(), 3u);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(fixture->DmxAddress(), 17);
+}

@@ -53,6 +53,28 @@ TEST(DeviceActions, DmxAndFanSettingsWriteAndChangedFlags) {
     EXPECT_FALSE(d.device->DMXChanged());
 }
 
+TEST(DeviceActions, DiscardedChangesGoBackToWhatTheFixtureLastToldWithoutAnExchange) {
+    SReadDevice d(CurrentFixture());
+    // Written and read back: that is what the fixture holds from then on.
+    d.device->SetDMXAddress(100);
+    ASSERT_EQ(d.device->WriteDMXSettings(), 0);
+    d.device->SetDMXAddress(200);
+    d.device->SetDMXModeIndex(1);
+    d.device->SetSignalLossModeIndex(1);
+    d.device->SetFanModeIndex(0);
+    const auto before = d.fixture->ReceivedTelegrams().size();
+    d.device->DiscardDMXChanges();
+    d.device->DiscardFanChange();
+    EXPECT_EQ(d.fixture->ReceivedTelegrams().size(), before);
+    EXPECT_FALSE(d.device->DMXChanged());
+    EXPECT_FALSE(d.device->FanChanged());
+    EXPECT_EQ(d.device->DMXAddress(), 100);
+    EXPECT_EQ(d.device->DMXModeIndex(), 2);
+    EXPECT_EQ(d.device->SignalLossModeIndex(), 2);
+    EXPECT_EQ(d.device->FanModeIndex(), 1);
+    EXPECT_EQ(d.device->LastReadSettings(), (SSettingValues{100, 2, 2, 1}));
+}
+
 TEST(DeviceActions, OlderFixtureRefusesWhatItCannot) {
     SSimScenario s = OldFixture();
     s.mainProgram = {true, 1, 66, 3, 0, "Jun  5 2020", "11:11:11"};
