@@ -744,6 +744,7 @@ TEST_F(UpdatePageTest, AfterACancelLeftNoMainProgramOnlyItIsOffered) {
     s.timing.blockWriteMs = 10;  // 80 blocks of 6 bytes
     CDeviceEx* device = PlugAndShow(s);
     ASSERT_NE(device, nullptr);
+    Find<CUpdatePage>("tshUpdate")->SetUpdateTimings({.restartWaitMs = 20});
     EXPECT_TRUE(Ticked("Main program"));
     for (const char* component : {"Primary Bootloader", "Secondary Bootloader", "PWM processor"}) {
         EXPECT_FALSE(Ticked(component)) << component;
