@@ -420,12 +420,17 @@ void PrintList(const SDeviceRun& run, std::ostream& out) {
     std::snprintf(line, sizeof line, "  %-22s %-16s %-16s %s\n", "Component", "Current version",
                   "Update version", "File");
     out << line;
+    const SInstalledBootloaders bootloaders = InstalledBootloaders(device);
     for (const auto& e : device.UpdateList()) {
         std::string file = FileColumnText(e);
         if (e.optional)
             file += " (optional)";
         if (Newer(e))
             file += " (newer)";
+        if (const std::string limit =
+                ComponentLimitText(ComponentLimit(device.UpdateList(), e, bootloaders));
+            !limit.empty())
+            file += " (" + limit + ")";
         std::snprintf(line, sizeof line, "  %-22s %-16s %-16s %s\n", e.description.c_str(),
                       CurrentVersionText(e).c_str(), VersionText(e, EVersionSide::kUpdate).c_str(),
                       file.c_str());
@@ -441,8 +446,14 @@ void PrintList(const SDeviceRun& run, std::ostream& out) {
 QJsonArray ListJson(const SDeviceRun& run) {
     const CDeviceEx& device = *run.device;
     QJsonArray array;
+    const SInstalledBootloaders bootloaders = InstalledBootloaders(device);
     for (const auto& e : device.UpdateList()) {
         QJsonObject o;
+        if (const SComponentLimit limit = ComponentLimit(device.UpdateList(), e, bootloaders);
+            limit.kind != SComponentLimit::kNone) {
+            o["limit"] = QString::fromStdString(ComponentLimitText(limit));
+            o["why"] = QString::fromStdString(limit.why);
+        }
         o["component"] = QString::fromStdString(e.description);
         o["pgmId"] = QString::asprintf("0x%04x", e.pgmId);
         o["file"] = QString::fromStdString(e.fileName);

@@ -680,8 +680,10 @@ TEST_F(UpdatePageTest, TheInstalledBootloadersDecideWhatCanBeTicked) {
         QString note;
         bool ticked;
     } rows[] = {
-        {"Primary Bootloader", notPossible, false}, {"Secondary Bootloader", "", true},
-        {"Main program", "", true},                 {"PWM processor", withSecondary, true},
+        {"Primary Bootloader", notPossible, false},
+        {"Secondary Bootloader", "", true},
+        {"Main program", "", true},
+        {"PWM processor", withSecondary, true},
         {"Control panel", withSecondary, false},
     };
     for (const auto& r : rows) {
@@ -721,8 +723,9 @@ TEST_F(UpdatePageTest, TheInstalledBootloadersDecideWhatCanBeTicked) {
     faults.programmingStatus[pgm::kPwmProcessor] = 1;
     sim->Fixture("QTEST002")->SetFaults(faults);
     StartUpdate();
-    ASSERT_TRUE(WaitLogged("Firmware update of QL-Wash (F-1001) failed! Error -35: Programming "
-                           "failed."))
+    ASSERT_TRUE(
+        WaitLogged("Firmware update of QL-Wash (F-1001) failed! Error -35: Programming "
+                   "failed."))
         << LogText().toStdString();
     EXPECT_FALSE(Ticked("Main program"));
     EXPECT_TRUE(Ticked("Secondary Bootloader"));
