@@ -10,10 +10,10 @@
 #include <cstdint>
 
 #include "cli/CliUpdateRun.h"
+#include "csv/CsvText.h"
 #include "cli/TerminalText.h"
 #include "cli/TerminalWidth.h"
 #include "comm/CommErrors.h"
-#include "csv/CsvText.h"
 #include "update/UpdateLogFile.h"
 #include "wire/ProgramIds.h"
 

@@ -68,26 +68,27 @@ void CThreadUpdate::SetWriting(uint16_t pgmId, bool erasing) {
 }
 
 void CThreadUpdate::SetUpdating(bool updating) {
-    device_.WithProgress(
-        CProgressLock::kUpdateThreadWait, [&](CDeviceEx::SUpdateProgress& progress, std::string&) {
-            progress.updating = updating;
-            progress.writingPgmId = 0;
-            progress.erasing = false;
-            if (updating) {
-                began_ = std::chrono::steady_clock::now();
-                progress.onlyOptionalFailed = false;
-                progress.cancelled = false;
-                progress.leftWithoutMainProgram = false;
-                progress.outcomes.clear();
-            } else {
-                progress.onlyOptionalFailed = onlyOptionalFailed_;
-                progress.cancelled = cancelledEnd_;
-                progress.leftWithoutMainProgram = leftWithoutMainProgram_;
-                progress.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - began_)
-                                          .count();
-            }
-        });
+    device_.WithProgress(CProgressLock::kUpdateThreadWait,
+                         [&](CDeviceEx::SUpdateProgress& progress, std::string&) {
+                             progress.updating = updating;
+                             progress.writingPgmId = 0;
+                             progress.erasing = false;
+                             if (updating) {
+                                 began_ = std::chrono::steady_clock::now();
+                                 progress.onlyOptionalFailed = false;
+                                 progress.cancelled = false;
+                                 progress.leftWithoutMainProgram = false;
+                                 progress.outcomes.clear();
+                             } else {
+                                 progress.onlyOptionalFailed = onlyOptionalFailed_;
+                                 progress.cancelled = cancelledEnd_;
+                                 progress.leftWithoutMainProgram = leftWithoutMainProgram_;
+                                 progress.durationMs =
+                                     std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - began_)
+                                         .count();
+                             }
+                         });
 }
 
 void CThreadUpdate::RecordOutcome(const SUpdateListEntry& entry, int result,
