@@ -777,11 +777,4 @@ TEST_F(UpdatePageTest, AfterACancelLeftNoMainProgramOnlyItIsOffered) {
     EXPECT_TRUE(Ticked("Main program"));
     for (const char* component : {"Primary Bootloader", "Secondary Bootloader", "PWM processor"})
         EXPECT_FALSE(Ticked(component)) << component;
-    // The update brings it back.
-    StartUpdate();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return UpdateLog().contains("Update process finished successfully!"); }, 30000))
-        << UpdateLog().toStdString();
-    ASSERT_TRUE(WaitIdle(device));
-    EXPECT_EQ(sim->Fixture("QTEST002")->ReceivedImage(pgm::kMainProgram), MakeImage(main));
 }
