@@ -12,9 +12,9 @@
 namespace {
 constexpr int kPgmIdRole = Qt::UserRole;
 constexpr int kTickedRole = Qt::UserRole + 1;  // the tick as the program set it
-enum EColumn { kComponent, kCurrent, kUpdate, kFile, kColumns };
+enum EColumn { kComponent, kCurrent, kUpdate, kFile, kNote, kColumns };
 // The least widths; a column is wider where its texts need it at the font in use.
-constexpr int kLeastWidths[kColumns] = {160, 100, 100, 192};
+constexpr int kLeastWidths[kColumns] = {160, 100, 100, 192, 100};
 
 QColor Between(const QColor& a, const QColor& b, int partsOfA, int parts) {
     const auto mix = [&](int x, int y) { return (x * partsOfA + y * (parts - partsOfA)) / parts; };
@@ -57,7 +57,8 @@ class CGridDelegate : public QStyledItemDelegate {
 CUpdateListView::CUpdateListView(QWidget* parent) : QTreeWidget(parent) {
     setObjectName("lvUpdates");
     setColumnCount(kColumns);
-    setHeaderLabels({tr("Component"), tr("Current version"), tr("Update version"), tr("File")});
+    setHeaderLabels(
+        {tr("Component"), tr("Current version"), tr("Update version"), tr("File"), tr("Note")});
     for (int column = 0; column < kColumns; ++column)
         setColumnWidth(column, kLeastWidths[column]);
     headerItem()->setTextAlignment(kCurrent, Qt::AlignCenter);
@@ -78,7 +79,8 @@ void CUpdateListView::Fill(const std::vector<SUpdateRow>& rows) {
     clear();
     QList<QTreeWidgetItem*> items;
     for (const SUpdateRow& row : rows) {
-        auto* item = new QTreeWidgetItem({row.component, row.current, row.update, row.file});
+        auto* item =
+            new QTreeWidgetItem({row.component, row.current, row.update, row.file, row.note});
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setTextAlignment(kCurrent, Qt::AlignCenter);
         item->setTextAlignment(kUpdate, Qt::AlignCenter);
@@ -110,6 +112,7 @@ void CUpdateListView::SetRow(const SUpdateRow& row, bool withTick) {
         return;
     programChange_ = true;
     item->setText(kCurrent, row.current);
+    item->setText(kNote, row.note);
     if (withTick)
         SetCheck(item, row.ticked);
     SetTip(item, row.tip);

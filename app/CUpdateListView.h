@@ -11,6 +11,7 @@ struct SUpdateRow {
     QString current;
     QString update;
     QString file;
+    QString note;  // what keeps the component from an update, if anything
     QString tip;
     bool ticked = false;
 };
@@ -26,7 +27,7 @@ class CUpdateListView : public QTreeWidget {
     explicit CUpdateListView(QWidget* parent = nullptr);
 
     void Fill(const std::vector<SUpdateRow>& rows);
-    // Renews the current version and the tip of the row; its tick too when withTick.
+    // Renews the current version, the note and the tip of the row; its tick too when withTick.
     void SetRow(const SUpdateRow& row, bool withTick);
     void SetTicked(uint16_t pgmId, bool ticked, const QString& tip);
     bool HasRow(uint16_t pgmId) const { return Find(pgmId) != nullptr; }

@@ -24,6 +24,7 @@
 #include "settings/KnownFolders.h"
 #include "settings/ProgramSettings.h"
 #include "settings/UserSettings.h"
+#include "update/BootloaderLimits.h"
 #include "update/CThreadCheckFirmwareVersions.h"
 #include "update/ExampleUpdates.h"
 #include "update/UpdateList.h"
@@ -84,6 +85,9 @@ CUpdatePage::CUpdatePage(IPageHost& window, QWidget* parent)
     cgTotalProgress_ =
         AddGauge(this, gauges, "cgTotalProgress", tr("Total:"), tr("Total progress"));
     cgFileProgress_ = AddGauge(this, gauges, "cgFileProgress", tr("File:"), tr("File progress"));
+    lblTimeLeft_ = new QLabel(this);
+    lblTimeLeft_->setObjectName("lblTimeLeft");
+    gauges->addWidget(lblTimeLeft_, gauges->rowCount(), 1, Qt::AlignRight);
     layout->addLayout(gauges);
 
     // Plain text: the log holds what fixtures report.
@@ -142,16 +146,19 @@ bool CUpdatePage::ListShows(const CDeviceEx& device) const {
     return listDevice_ == &device && listSerial_ == device.GetFTDISerial();
 }
 
-SUpdateRow CUpdatePage::Row(const SUpdateListEntry& e, bool installedKnown) const {
+SUpdateRow CUpdatePage::Row(const SUpdateListEntry& e, bool installedKnown,
+                            const SComponentLimit& limit) const {
     SUpdateRow row;
     row.pgmId = e.pgmId;
     row.component = QString::fromStdString(e.description);
     row.update = QString::fromStdString(VersionText(e, EVersionSide::kUpdate));
     row.file = QString::fromStdString(FileColumnText(e));
+    row.note = QString::fromStdString(ComponentLimitText(limit));
     row.ticked = e.selected;
+    const std::string why = limit.why.empty() ? std::string() : "\n" + limit.why;
     if (installedKnown) {
         row.current = QString::fromStdString(CurrentVersionText(e));
-        row.tip = QString::fromStdString(UpdateItemTip(e, e.selected));
+        row.tip = QString::fromStdString(UpdateItemTip(e, e.selected) + why);
         return row;
     }
     // Only the fields no thread writes.
@@ -164,15 +171,21 @@ SUpdateRow CUpdatePage::Row(const SUpdateListEntry& e, bool installedKnown) cons
     fixed.optional = e.optional;
     fixed.imageMissing = e.imageMissing;
     row.current = QString::fromStdString(CurrentVersionText(fixed));
-    row.tip = QString::fromStdString(UpdateItemTip(fixed, e.selected));
+    row.tip = QString::fromStdString(UpdateItemTip(fixed, e.selected) + why);
     return row;
+}
+
+SComponentLimit CUpdatePage::Limit(const CDeviceEx& device, const SUpdateListEntry& e) const {
+    return ComponentLimit(device.UpdateList(), e, InstalledBootloaders(device));
 }
 
 void CUpdatePage::Fill(CDeviceEx& device) {
     const bool installedKnown = !WorkerHoldsUpdateList(device);
     std::vector<SUpdateRow> rows;
+    // While a worker holds the list the installed versions are its own: no note then.
     for (const SUpdateListEntry& e : device.UpdateList())
-        rows.push_back(Row(e, installedKnown));
+        rows.push_back(
+            Row(e, installedKnown, installedKnown ? Limit(device, e) : SComponentLimit{}));
     IPageHost::CSuppressScope suppressed(window_);
     lvUpdates_->Fill(rows);
     listDevice_ = &device;
@@ -181,13 +194,19 @@ void CUpdatePage::Fill(CDeviceEx& device) {
 
 void CUpdatePage::RefreshVersions(CDeviceEx& device, bool preselect) {
     const bool shown = window_.SelectedDevice() == &device && ListShows(device);
-    IPageHost::CSuppressScope suppressed(window_);
-    for (SUpdateListEntry& e : device.UpdateList()) {
-        if (preselect)
-            e.selected = Preselected(e, window_.Settings().preselectOptionalUpdates);
-        if (shown)
-            lvUpdates_->SetRow(Row(e, true), preselect);
+    auto& list = device.UpdateList();
+    const SInstalledBootloaders bootloaders = InstalledBootloaders(device);
+    if (preselect) {
+        PreselectUpdates(list, bootloaders, window_.Settings().preselectOptionalUpdates);
+    } else {
+        // The user's ticks stay, but none the bootloaders cannot take.
+        for (SUpdateListEntry& e : list)
+            e.selected = e.selected && AllowedWithTicks(list, e, bootloaders);
     }
+    IPageHost::CSuppressScope suppressed(window_);
+    for (const SUpdateListEntry& e : list)
+        if (shown)
+            lvUpdates_->SetRow(Row(e, true, ComponentLimit(list, e, bootloaders)), true);
 }
 
 void CUpdatePage::EvaluateState(CDeviceEx& device, bool) {

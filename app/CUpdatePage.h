@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -9,10 +11,12 @@
 
 class CProgressGauge;
 class CUpdateListView;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class IPageHost;
+struct SComponentLimit;
 struct SUpdateRow;
 
 // tshUpdate: the update list of the selected fixture, the check of its installed versions,
@@ -51,16 +55,23 @@ class CUpdatePage : public CFixturePage {
     bool UpdateList(CDeviceEx& device);
     void RefreshVersions(CDeviceEx& device, bool preselect);
     bool ListShows(const CDeviceEx& device) const;
-    SUpdateRow Row(const SUpdateListEntry& entry, bool installedKnown) const;
+    SUpdateRow Row(const SUpdateListEntry& entry, bool installedKnown,
+                   const SComponentLimit& limit) const;
+    SComponentLimit Limit(const CDeviceEx& device, const SUpdateListEntry& entry) const;
     void cmdBrowseUpdatePathClick();
     void cmdCheckUpdateClick();
 
     // Ticks and their questions (CUpdatePageTick.cpp).
     void TickRequested(uint16_t pgmId, bool ticked);
     bool ConfirmTick(CDeviceEx& device, uint16_t pgmId, bool& checkNow);
+    // Why the installed bootloaders keep entry from a tick now; empty when they do not.
+    std::string NotTickableText(const CDeviceEx& device, const SUpdateListEntry& entry) const;
 
     // Start, progress and end of an update (CUpdatePageRun.cpp).
     void cmdStartUpdateClick();
+    // Asks before a cancel that leaves the fixture without its main program; true to cancel.
+    bool ConfirmCancel(CDeviceEx& device);
+    void ShowTimeLeft(CDeviceEx& device, int total, bool updating);
     void ShowProgress(CDeviceEx& device);
     void AppendLog(const std::string& text);
     void WriteUpdateLog(CDeviceEx& device);
@@ -84,6 +95,14 @@ class CUpdatePage : public CFixturePage {
     CProgressGauge* cgFileProgress_ = nullptr;
     QPlainTextEdit* redtLogUpdate_ = nullptr;
     QPushButton* cmdStartUpdate_ = nullptr;
+    QLabel* lblTimeLeft_ = nullptr;
+
+    // The updates started from here, by FTDI serial: for the time left and the cancel.
+    struct SStarted {
+        std::chrono::steady_clock::time_point started;
+        bool mainMissing = false;  // the fixture had no main program
+    };
+    std::map<std::string, SStarted> started_;
 };
 
 // True while the version check or the update of the device holds its update list.

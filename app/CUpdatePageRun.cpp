@@ -1,9 +1,12 @@
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <algorithm>
+#include <chrono>
 
 #include "app/CMessageBox.h"
 #include "app/CProgressGauge.h"
@@ -17,7 +20,9 @@
 #include "settings/ProgramSettings.h"
 #include "settings/UserSettings.h"
 #include "update/UpdateLogFile.h"
+#include "update/UpdateRunInfo.h"
 #include "update/UpdateSelection.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 QString PlainLines(const std::string& text) {
@@ -47,6 +52,8 @@ void CUpdatePage::cmdStartUpdateClick() {
         return;
     const std::string name = device->DeviceName();
     if (Updating(*device)) {
+        if (!ConfirmCancel(*device))
+            return;
         window_.Log().Add(FormatText(qUtf8Printable(QCoreApplication::translate(
                                          "CUpdatePage", "Stop firmware update of %s.")),
                                      name.c_str()));
@@ -73,18 +80,56 @@ void CUpdatePage::cmdStartUpdateClick() {
         log.clear();
         progress.pendingText.clear();
     });
+    const auto& list = device->UpdateList();
+    const bool mainMissing =
+        device->MainProgramMissing() ||
+        std::any_of(list.begin(), list.end(), [](const SUpdateListEntry& e) {
+            return e.pgmId == pgm::kMainProgram &&
+                   e.installedState == SUpdateListEntry::EInstalledState::kNotInstalled;
+        });
+    started_[device->GetFTDISerial()] = {std::chrono::steady_clock::now(), mainMissing};
     CThreadUpdate::StartOn(*device, updateTimings_);
     window_.EvaluatePageState();
+}
+
+bool CUpdatePage::ConfirmCancel(CDeviceEx& device) {
+    const auto run = started_.find(device.GetFTDISerial());
+    const bool mainMissing = run != started_.end() && run->second.mainMissing;
+    bool leavesNoMain = false;
+    ReadProgress(device, [&](CDeviceEx::SUpdateProgress& progress, std::string&) {
+        leavesNoMain = CancelLeavesNoMainProgram(progress, mainMissing);
+    });
+    if (!leavesNoMain)
+        return true;
+    const SQuestion question{CancelWithoutMainProgramQuestion(device.DeviceName()),
+                             "Quantar Manager", SQuestion::kYesNo, SQuestion::kWarning, 1};
+    if (CMessageBox::Show(window(), question) != EAnswer::kYes)
+        return false;
+    // The update may have ended, or the device gone, while the box was open.
+    return window_.DeviceValid(&device, true) && Updating(device);
+}
+
+void CUpdatePage::ShowTimeLeft(CDeviceEx& device, int total, bool updating) {
+    const auto run = started_.find(device.GetFTDISerial());
+    long long left = -1;
+    if (updating && run != started_.end())
+        left = UpdateSecondsLeft(std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::steady_clock::now() - run->second.started)
+                                     .count(),
+                                 total);
+    lblTimeLeft_->setText(QString::fromStdString(TimeLeftText(left)));
 }
 
 void CUpdatePage::ShowProgress(CDeviceEx& device) {
     int total = 0;
     int file = 0;
+    bool updating = false;
     QString log;
     const bool read =
         ReadProgress(device, [&](CDeviceEx::SUpdateProgress& progress, std::string& all) {
             total = progress.totalProgress;
             file = progress.fileProgress;
+            updating = device.UpdateRunning() && progress.updating;
             log = PlainLines(all);
             progress.pendingText.clear();  // it is in the whole log shown now
         });
@@ -92,6 +137,7 @@ void CUpdatePage::ShowProgress(CDeviceEx& device) {
         return;
     cgTotalProgress_->SetPermille(total);
     cgFileProgress_->SetPermille(file);
+    ShowTimeLeft(device, total, updating);
     redtLogUpdate_->setPlainText(log);
     redtLogUpdate_->moveCursor(QTextCursor::End);
     redtLogUpdate_->verticalScrollBar()->setValue(redtLogUpdate_->verticalScrollBar()->maximum());
@@ -105,6 +151,7 @@ void CUpdatePage::UpdateProgress(CDeviceEx& device) {
     if (!window_.PageShows(this, &device))
         return;
     bool shown = false;
+    bool updating = false;
     int total = 0;
     int file = 0;
     std::string pending;
@@ -117,12 +164,14 @@ void CUpdatePage::UpdateProgress(CDeviceEx& device) {
         CDeviceEx::SUpdateProgress& progress = device.UpdateProgressRecord();
         total = progress.totalProgress;
         file = progress.fileProgress;
+        updating = device.UpdateRunning() && progress.updating;
         pending.swap(progress.pendingText);
     });
     if (!read || !shown)
         return;
     cgTotalProgress_->SetPermille(total);
     cgFileProgress_->SetPermille(file);
+    ShowTimeLeft(device, total, updating);
     if (!pending.empty())
         AppendLog(pending);
 }
@@ -188,6 +237,7 @@ void CUpdatePage::UpdateFinished(CDeviceEx& device, int result) {
             return;
     }
     const std::string name = device.DeviceName();
+    bool cancelled = false;
     const std::string error =
         FormatText(qUtf8Printable(QCoreApplication::translate("CUpdatePage", "Error %d: %s.")),
                    result, GetErrorText(result).c_str());
@@ -210,7 +260,7 @@ void CUpdatePage::UpdateFinished(CDeviceEx& device, int result) {
                                             name.c_str(), error.c_str());
         window_.Log().Add(text, logstyle::kBold, logcolour::kRed);
         CMessageBox::Show(window(), text, SQuestion::kWarning, tr("Firmware update").toStdString());
-    } else if (UpdateCancelled(device)) {
+    } else if ((cancelled = UpdateCancelled(device))) {
         window_.Log().Add(FormatText(qUtf8Printable(QCoreApplication::translate(
                                          "CUpdatePage", "Firmware update of %s cancelled!")),
                                      name.c_str()),
@@ -223,6 +273,11 @@ void CUpdatePage::UpdateFinished(CDeviceEx& device, int result) {
     window_.ProcessPending();
     if (!window_.DeviceValid(&device, true))
         return;
+    started_.erase(device.GetFTDISerial());
+    if (window_.PageShows(this, &device))
+        lblTimeLeft_->clear();
     device.StartJob(EJobKind::kInit, EReplyKind::kRefresh);
-    RefreshVersions(device, true);
+    // Only a finished update has new versions to choose from; after a failure or a cancel
+    // the user's ticks are what is left to do.
+    RefreshVersions(device, result == 0 && !cancelled);
 }

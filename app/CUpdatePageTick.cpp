@@ -8,6 +8,7 @@
 #include "device/CDeviceEx.h"
 #include "settings/ProgramSettings.h"
 #include "settings/UserSettings.h"
+#include "update/BootloaderLimits.h"
 #include "update/UpdateSelection.h"
 #include "wire/ProgramIds.h"
 
@@ -33,6 +34,12 @@ void CUpdatePage::TickRequested(uint16_t pgmId, bool ticked) {
         CMessageBox::Show(window(), NoImageText(*asked), SQuestion::kInformation);
         return;
     }
+    if (ticked) {
+        if (const std::string why = NotTickableText(*device, *asked); !why.empty()) {
+            CMessageBox::Show(window(), why, SQuestion::kInformation);
+            return;
+        }
+    }
     bool checkNow = false;
     const bool result = ticked && ConfirmTick(*device, pgmId, checkNow);
     if (!window_.DeviceValid(device, true))
@@ -41,8 +48,14 @@ void CUpdatePage::TickRequested(uint16_t pgmId, bool ticked) {
     if (!entry || WorkerHoldsUpdateList(*device))
         return;  // the list changed while a question was open
     entry->selected = result;
-    if (ListShows(*device))
-        lvUpdates_->SetTicked(pgmId, result, QString::fromStdString(UpdateItemTip(*entry, result)));
+    // What the bootloaders write only beside another tick goes with it.
+    const SInstalledBootloaders bootloaders = InstalledBootloaders(*device);
+    for (SUpdateListEntry& e : device->UpdateList()) {
+        e.selected = e.selected && AllowedWithTicks(device->UpdateList(), e, bootloaders);
+        if (ListShows(*device))
+            lvUpdates_->SetRow(Row(e, true, ComponentLimit(device->UpdateList(), e, bootloaders)),
+                               true);
+    }
     window_.EvaluatePageState();
     if (checkNow) {
         // The tick is set before the check starts: from then on the list is the thread's.
@@ -50,6 +63,17 @@ void CUpdatePage::TickRequested(uint16_t pgmId, bool ticked) {
         CheckInstalledVersions(*device);
         window_.EvaluatePageState();
     }
+}
+
+std::string CUpdatePage::NotTickableText(const CDeviceEx& device,
+                                         const SUpdateListEntry& entry) const {
+    const SComponentLimit limit = Limit(device, entry);
+    if (limit.kind == SComponentLimit::kNotPossible)
+        return "Not possible with the installed bootloaders!\n\n" + limit.why;
+    if (!AllowedWithTicks(device.UpdateList(), entry, InstalledBootloaders(device)))
+        return "Only together with the Secondary Bootloader!\n\n" + limit.why +
+               "\n\nTick the Secondary Bootloader first.";
+    return {};
 }
 
 bool CUpdatePage::ConfirmTick(CDeviceEx& device, uint16_t pgmId, bool& checkNow) {

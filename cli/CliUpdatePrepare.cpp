@@ -12,6 +12,7 @@
 #include "comm/CommErrors.h"
 #include "settings/KnownFolders.h"
 #include "settings/UserSettings.h"
+#include "update/BootloaderLimits.h"
 #include "update/CThreadCheckFirmwareVersions.h"
 #include "update/ExampleUpdates.h"
 #include "update/UpdateList.h"
@@ -82,24 +83,54 @@ bool RefuseWithoutImage(CCliSession& session, const SUpdateListEntry& e) {
     return true;
 }
 
-// Ticks the entries of one fixture; false when a component asked for cannot be written from
-// its file.
-bool Select(CCliSession& session, CDeviceEx& device, const SUpdateRequest& request,
-            const std::vector<uint16_t>& wanted) {
+// How the ticks of one fixture went.
+enum class ESelect { kDone, kNoImage, kBeyondBootloaders };
+
+// Ticks the entries of one fixture. Without --select what the installed bootloaders cannot take
+// is left out and said; a component asked for by --select that they cannot take refuses the
+// fixture's update (whyNot says which and why).
+ESelect Select(CCliSession& session, CDeviceEx& device, const SUpdateRequest& request,
+               const std::vector<uint16_t>& wanted, std::vector<SLeftOutUpdate>& leftOut,
+               std::string& whyNot) {
     auto& list = device.UpdateList();
+    const SInstalledBootloaders bootloaders = InstalledBootloaders(device);
     bool refused = false;
     if (wanted.empty()) {
-        for (auto& e : list) {
-            e.selected = Preselected(e, request.preselectOptional);
+        PreselectUpdates(list, bootloaders, request.preselectOptional);
+        for (auto& e : list)
             if (PreselectedByVersion(e, request.preselectOptional))
                 refused = RefuseWithoutImage(session, e) || refused;
-        }
-        return !refused;
+        leftOut = LeftOutUpdates(list, bootloaders, request.preselectOptional);
+        for (const SLeftOutUpdate& left : leftOut)
+            session.Message(
+                FormatText("Left out of the update of %s: the %s, not possible with "
+                           "the installed bootloaders. %s",
+                           device.DeviceName().c_str(), left.description.c_str(), left.why.c_str()),
+                logcolour::kRed, device.GetFTDISerial());
+        return refused ? ESelect::kNoImage : ESelect::kDone;
+    }
+    for (auto& e : list)
+        e.selected = std::find(wanted.begin(), wanted.end(), e.pgmId) != wanted.end();
+    // Asked for by name: refused before any question, and before anything is sent.
+    for (auto& e : list) {
+        if (!e.selected || AllowedWithTicks(list, e, bootloaders))
+            continue;
+        SComponentLimit limit = ComponentLimit(list, e, bootloaders);
+        if (limit.kind == SComponentLimit::kWithSecondaryUpdate)
+            limit.why.insert(limit.why.size() - 1, ", which --select does not name");
+        whyNot = FormatText(
+            "--select 0x%04x: the %s of %s is not possible with the installed "
+            "bootloaders. %s",
+            e.pgmId, e.description.c_str(), device.DeviceName().c_str(), limit.why.c_str());
+        session.Message(whyNot, logcolour::kRed, device.GetFTDISerial());
+        for (auto& other : list)
+            other.selected = false;
+        return ESelect::kBeyondBootloaders;
     }
     for (auto& e : list) {
-        e.selected = false;
-        if (std::find(wanted.begin(), wanted.end(), e.pgmId) == wanted.end())
+        if (!e.selected)
             continue;
+        e.selected = false;
         if (RefuseWithoutImage(session, e))
             refused = true;  // asks nothing: there is nothing to agree to
         else
@@ -108,7 +139,7 @@ bool Select(CCliSession& session, CDeviceEx& device, const SUpdateRequest& reque
     for (uint16_t pgmId : wanted)
         if (std::none_of(list.begin(), list.end(), [&](auto& e) { return e.pgmId == pgmId; }))
             session.Message(FormatText("No update file for PgmId 0x%04x.", pgmId), logcolour::kRed);
-    return !refused;
+    return refused ? ESelect::kNoImage : ESelect::kDone;
 }
 
 // A fixture that came up in a bootloader and has no main program: an update was cut off.
@@ -309,13 +340,28 @@ void SelectComponents(CCliSession& session, std::vector<SDeviceRun>& runs,
                                        "was cut off. This update completes it.",
                                        run.name.c_str()),
                             logcolour::kRed, run.serial);
-        bool ok = Select(session, device, request, wanted);
+        std::vector<SLeftOutUpdate> leftOut;
+        std::string beyond;
+        const ESelect selected = Select(session, device, request, wanted, leftOut, beyond);
+        bool ok = selected == ESelect::kDone;
         // Such a file may be meant for any component: nothing is written beside it.
         for (const auto& [name, size] : run.tooShortFiles) {
             session.Message(TooShortFileText(name, size), logcolour::kRed, run.serial);
             ok = false;
         }
         TakeComponents(run);
+        for (SComponentRun& c : run.components)
+            for (const SLeftOutUpdate& left : leftOut)
+                if (left.pgmId == c.pgmId) {
+                    c.result = "left out";
+                    c.why = left.why;
+                }
+        if (selected == ESelect::kBeyondBootloaders) {
+            run.stage = SDeviceRun::EStage::kNotStarted;
+            run.error = upderr::kUpdateNotPermitted;
+            run.whyNot = "not started: " + beyond;
+            continue;
+        }
         if (!ok) {
             run.stage = SDeviceRun::EStage::kNotStarted;
             run.whyNot = run.tooShortFiles.empty()
@@ -331,6 +377,13 @@ void SelectComponents(CCliSession& session, std::vector<SDeviceRun>& runs,
                 session.Message(
                     FormatText("Nothing selected for the update of %s.", run.name.c_str()),
                     logcolour::kRed, run.serial);
+            } else if (!leftOut.empty()) {
+                run.stage = SDeviceRun::EStage::kNotStarted;
+                run.whyNot = "not started: nothing newer that the installed bootloaders can take";
+                session.Message(FormatText("Nothing to update for %s that its installed "
+                                           "bootloaders can take.",
+                                           run.name.c_str()),
+                                logcolour::kRed, run.serial);
             } else if (run.interrupted) {
                 run.stage = SDeviceRun::EStage::kNotStarted;
                 run.whyNot = "no main program, and no update file for it";
@@ -367,12 +420,17 @@ void PrintList(const SDeviceRun& run, std::ostream& out) {
     std::snprintf(line, sizeof line, "  %-22s %-16s %-16s %s\n", "Component", "Current version",
                   "Update version", "File");
     out << line;
+    const SInstalledBootloaders bootloaders = InstalledBootloaders(device);
     for (const auto& e : device.UpdateList()) {
         std::string file = FileColumnText(e);
         if (e.optional)
             file += " (optional)";
         if (Newer(e))
             file += " (newer)";
+        if (const std::string limit =
+                ComponentLimitText(ComponentLimit(device.UpdateList(), e, bootloaders));
+            !limit.empty())
+            file += " (" + limit + ")";
         std::snprintf(line, sizeof line, "  %-22s %-16s %-16s %s\n", e.description.c_str(),
                       CurrentVersionText(e).c_str(), VersionText(e, EVersionSide::kUpdate).c_str(),
                       file.c_str());
@@ -388,8 +446,14 @@ void PrintList(const SDeviceRun& run, std::ostream& out) {
 QJsonArray ListJson(const SDeviceRun& run) {
     const CDeviceEx& device = *run.device;
     QJsonArray array;
+    const SInstalledBootloaders bootloaders = InstalledBootloaders(device);
     for (const auto& e : device.UpdateList()) {
         QJsonObject o;
+        if (const SComponentLimit limit = ComponentLimit(device.UpdateList(), e, bootloaders);
+            limit.kind != SComponentLimit::kNone) {
+            o["limit"] = QString::fromStdString(ComponentLimitText(limit));
+            o["why"] = QString::fromStdString(limit.why);
+        }
         o["component"] = QString::fromStdString(e.description);
         o["pgmId"] = QString::asprintf("0x%04x", e.pgmId);
         o["file"] = QString::fromStdString(e.fileName);

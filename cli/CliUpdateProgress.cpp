@@ -13,6 +13,7 @@
 #include "cli/TerminalWidth.h"
 #include "comm/CommErrors.h"
 #include "update/CThreadUpdate.h"
+#include "update/UpdateRunInfo.h"
 #include "wire/ProgramIds.h"
 
 namespace {
@@ -108,8 +109,7 @@ void CUpdateView::Close() {
 std::string CUpdateView::ProgressText(const SDeviceRun& run) {
     const std::string what =
         run.writing != 0 ? ComponentName(run, run.writing) + ": " : std::string();
-    const std::string left =
-        run.secondsLeft < 0 ? "" : FormatText(", about %llds left", run.secondsLeft);
+    const std::string left = run.secondsLeft < 0 ? "" : ", " + TimeLeftText(run.secondsLeft);
     return FormatText("%sfile %3d%%, total %3d%%%s", what.c_str(), run.file / 10, run.total / 10,
                       left.c_str());
 }
@@ -210,7 +210,7 @@ void TakeProgress(CCliSession& session, CUpdateView& view, SDeviceRun& run) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(
                              std::chrono::steady_clock::now() - run.started)
                              .count();
-    run.secondsLeft = static_cast<long long>(elapsed) * (1000 - run.total) / run.total;
+    run.secondsLeft = UpdateSecondsLeft(elapsed, run.total);
     // A line a per cent of the file or of the whole, not one a block.
     const std::string key = FormatText("%u %d %d", run.writing, run.file / 10, run.total / 10);
     if (key != run.lastEventKey) {

@@ -21,7 +21,9 @@ struct SComponentRun {
     bool selected = false;
     std::string before;  // "1.74.05", "not installed", "not available" or "unknown"
     std::string after;
-    std::string result = "unchanged";  // updated, failed, cancelled, not written, unchanged
+    // updated, failed, cancelled, not written, unchanged, left out
+    std::string result = "unchanged";
+    std::string why;  // of one left out
 };
 
 // One fixture the command acts on, from its read to its result.

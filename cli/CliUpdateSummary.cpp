@@ -63,6 +63,12 @@ std::string ResultText(const SDeviceRun& run) {
         text = FormatText("error %d: %s", run.result, run.resultText.c_str());
     if (MainProgramGone(run))
         text += "; the fixture has no main program: run the update again to complete it";
+    std::string leftOut;
+    for (const SComponentRun& c : run.components)
+        if (c.result == "left out")
+            leftOut += (leftOut.empty() ? "" : ", ") + c.description;
+    if (!leftOut.empty())
+        text += "; left out, not possible with the installed bootloaders: " + leftOut;
     return text;
 }
 
@@ -166,12 +172,16 @@ void FinishRuns(CCliSession& session, std::vector<SDeviceRun>& runs,
 
 QJsonObject ResultJson(const SDeviceRun& run) {
     QJsonArray components;
-    for (const SComponentRun& c : run.components)
-        components.append(QJsonObject{{"pgmId", QString::asprintf("0x%04x", c.pgmId)},
-                                      {"component", Q(c.description)},
-                                      {"before", Q(c.before)},
-                                      {"after", Q(c.after)},
-                                      {"result", Q(c.result)}});
+    for (const SComponentRun& c : run.components) {
+        QJsonObject component{{"pgmId", QString::asprintf("0x%04x", c.pgmId)},
+                              {"component", Q(c.description)},
+                              {"before", Q(c.before)},
+                              {"after", Q(c.after)},
+                              {"result", Q(c.result)}};
+        if (!c.why.empty())
+            component["why"] = Q(c.why);
+        components.append(component);
+    }
     QJsonObject o{{"serial", Q(run.serial)},    {"name", Q(run.name)},
                   {"result", ResultCode(run)},  {"status", Status(run)},
                   {"text", Q(ResultText(run))}, {"onlyOptionalFailed", run.onlyOptionalFailed},

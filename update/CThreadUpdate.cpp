@@ -7,6 +7,7 @@
 #include "comm/CommErrors.h"
 #include "device/DeviceCapabilities.h"
 #include "device/DeviceReports.h"
+#include "update/BootloaderLimits.h"
 #include "update/ExampleUpdates.h"
 #include "update/UpdateSteps.h"
 #include "wire/ProgramIds.h"
@@ -189,13 +190,6 @@ SUpdateListEntry* CThreadUpdate::Selected(uint16_t pgmId) {
     return nullptr;
 }
 
-bool CThreadUpdate::IsSelected(uint16_t pgmId) const {
-    for (const auto& entry : device_.UpdateList())
-        if (entry.pgmId == pgmId && entry.selected)
-            return true;
-    return false;
-}
-
 int CThreadUpdate::CheckBootloader(uint16_t pgmId, SVersionInfoBlock& block) {
     const bool primary = pgmId == pgm::kPrimaryBootloader;
     const char* name = primary ? "Primary Bootloader" : "Secondary Bootloader";
@@ -206,13 +200,20 @@ int CThreadUpdate::CheckBootloader(uint16_t pgmId, SVersionInfoBlock& block) {
                 (primary ? ": " + ErrorText(rc) : std::string()) + ".\r\n");
         return upderr::kUpdateNotPermitted;
     }
-    // An old bootloader cannot take 3 or later in one go.
-    if (const SUpdateListEntry* e = Selected(pgmId);
-        e && OldBootloader(block) && e->updateVersion[0] >= 3) {
-        LogLine(FormatText("Not possible to update %s directly to %s!\r\n", name,
-                           VersionText(*e, EVersionSide::kUpdate).c_str()));
-        return upderr::kUpdateNotPermitted;
-    }
+    return err::kSuccess;
+}
+
+// The first of pgmIds that the bootloaders known so far cannot take, logged; 0 or
+// kUpdateNotPermitted.
+int CThreadUpdate::RefuseBeyond(const SInstalledBootloaders& bootloaders,
+                                std::initializer_list<uint16_t> pgmIds) {
+    for (uint16_t pgmId : pgmIds)
+        if (const std::string line =
+                BootloaderRefusalLine(device_.UpdateList(), pgmId, bootloaders);
+            !line.empty()) {
+            LogLine(line);
+            return upderr::kUpdateNotPermitted;
+        }
     return err::kSuccess;
 }
 
@@ -232,28 +233,22 @@ int CThreadUpdate::CheckPreconditions() {
 
     SVersionInfoBlock primary;
     SVersionInfoBlock secondary;
+    SInstalledBootloaders bootloaders;
     rc = CheckBootloader(pgm::kPrimaryBootloader, primary);
+    if (rc == err::kSuccess) {
+        bootloaders.primary = InstalledBootloaderOf(primary);
+        rc = RefuseBeyond(bootloaders, {pgm::kPrimaryBootloader});
+    }
     if (rc == err::kSuccess)
         rc = CheckBootloader(pgm::kSecondaryBootloader, secondary);
+    if (rc == err::kSuccess) {
+        bootloaders.secondary = InstalledBootloaderOf(secondary);
+        rc = RefuseBeyond(bootloaders,
+                          {pgm::kSecondaryBootloader, pgm::kPwmProcessor, pgm::kControlPanel});
+    }
     if (rc != err::kSuccess)
         return rc;
     secondaryAvailable_ = secondary.PgmId() == pgm::kSecondaryBootloader;
-    const SUpdateListEntry* secondaryEntry = Selected(pgm::kSecondaryBootloader);
-    if (secondary.Part(1) == 1) {
-        if (Selected(pgm::kPwmProcessor) && !secondaryEntry) {
-            LogLine(
-                "Not possible to update PWM processor with currently installed "
-                "Bootloaders.\r\n");
-            return upderr::kUpdateNotPermitted;
-        }
-        if (Selected(pgm::kControlPanel) && !secondaryEntry) {
-            LogLine(IsSelected(pgm::kSecondaryBootloader)
-                        ? "Not possible to update Control Panel with currently Bootloaders\r\n"
-                        : "Not possible to update Control panel with currently installed "
-                          "Bootloaders\r\n");
-            return upderr::kUpdateNotPermitted;
-        }
-    }
     return CancelNow() ? kCancelledStep : err::kSuccess;
 }
 

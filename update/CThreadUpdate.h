@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "update/UpdateErrors.h"
 #include "update/UpdateList.h"
 
+struct SInstalledBootloaders;
 struct SUpdateStep;
 
 // How long the update waits; tests shorten them.
@@ -62,8 +64,9 @@ class CThreadUpdate : public CDeviceWorker {
     int ReadBack(SUpdateListEntry& entry);
     // Reads a bootloader's block for the preconditions; 0 or kUpdateNotPermitted.
     int CheckBootloader(uint16_t pgmId, SVersionInfoBlock& block);
+    int RefuseBeyond(const SInstalledBootloaders& bootloaders,
+                     std::initializer_list<uint16_t> pgmIds);
     SUpdateListEntry* Selected(uint16_t pgmId);  // selected with a file
-    bool IsSelected(uint16_t pgmId) const;       // ticked, file or not
     int CheckPreconditions();
     // Whether the main sequence goes on to write a component, as far as can be told before
     // it leaves the main program: only then does the fixture's log get a start entry.

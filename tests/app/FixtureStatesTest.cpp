@@ -164,6 +164,7 @@ TEST_F(FixtureStatesTest, FixturesThatNeedATechnicianSayWhy) {
         30000));
     auto* cancel = Find<QPushButton>("cmdStartUpdate");
     ASSERT_TRUE(cancel->isEnabled());
+    CMessageBox::SetNextAnswer(EAnswer::kYes);  // it leaves no main program
     cancel->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return AllIdle(); }, 60000));
     ASSERT_TRUE(Logged("Firmware update of QL-Wash (F-3003) cancelled!"))

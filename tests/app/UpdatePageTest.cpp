@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextDocument>
 
@@ -133,6 +134,8 @@ TEST_F(UpdatePageTest, TheQuestionsBeforeATickAndWhatTheirAnswersLeave) {
     SSimScenario old = OldFixture();
     old.serials[0] = "F-1002";
     old.mainProgram = {true, 1, 65, 9, 0, "Jun  5 2020", "11:11:11"};
+    // A secondary bootloader that writes the PWM processor on its own.
+    old.secondaryBootloader = {true, 2, 10, 0, 0, "Apr  9 2018", "11:31:44"};
     SSimScenario unchecked = CurrentFixture();  // too old to be checked when it comes
     unchecked.ftdiSerial = "QTEST003";
     unchecked.serials[0] = "F-1003";
@@ -411,6 +414,18 @@ TEST_F(UpdatePageTest, CancelWaitsOutThePrimaryBootloaderAndThenStopsTheUpdate) 
         << UpdateLog().toStdString();
     EXPECT_EQ(Start()->text(), "&Cancel Update");
     ASSERT_TRUE(Start()->isEnabled());
+    // Broken off here the fixture has no main program: asked first, and No goes on.
+    CMessageBox::ClearAnswered();
+    Start()->click();
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_TRUE(BoxTexts()[0].starts_with(
+        "Cancel now and leave the QL-Wash (F-1001) without a main program?"))
+        << BoxTexts()[0];
+    EXPECT_EQ(CMessageBox::Answered()[0].buttons, SQuestion::kYesNo);
+    EXPECT_EQ(CMessageBox::Answered()[0].defaultButton, 1) << "No";
+    EXPECT_FALSE(Logged("Stop firmware update of QL-Wash (F-1001)."));
+    EXPECT_EQ(Start()->text(), "&Cancel Update") << "still updating";
+    CMessageBox::SetNextAnswer(EAnswer::kYes);
     Start()->click();
     EXPECT_TRUE(Logged("Stop firmware update of QL-Wash (F-1001)."));
     ASSERT_TRUE(QTest::qWaitFor(
@@ -644,4 +659,122 @@ TEST_F(UpdatePageTest, AFileWithoutAnImageIsShownSoAndItsTickOnlyExplains) {
     for (const auto& e : device->UpdateList())
         EXPECT_FALSE(e.selected) << e.description;
     EXPECT_FALSE(Start()->isEnabled());
+}
+
+// On old bootloaders: a primary bootloader 1.20 takes no 3.x, a secondary 1.30 writes the PWM
+// processor and the panel only in its own update. The list says so, the pre-selection and the
+// ticks keep to it, and a failed update leaves the user's ticks.
+TEST_F(UpdatePageTest, TheInstalledBootloadersDecideWhatCanBeTicked) {
+    const SUpdateFileSpec secondaryTwo{pgm::kSecondaryBootloader, {2, 20, 0, 1}};
+    OpenWith({{"prbo.hey", kPrimaryNewer},
+              {"sebo.hey", secondaryTwo},
+              {"main.hey", kMainNewer},
+              {"pwm.hey", kPwmNewer},
+              {"cp.hey", kPanelNewer}});
+    CDeviceEx* device = PlugAndShow(OldFixture());
+    ASSERT_NE(device, nullptr);
+    const QString notPossible = "not possible with the installed bootloaders";
+    const QString withSecondary = "only with the Secondary Bootloader update";
+    const struct {
+        const char* component;
+        QString note;
+        bool ticked;
+    } rows[] = {
+        {"Primary Bootloader", notPossible, false},
+        {"Secondary Bootloader", "", true},
+        {"Main program", "", true},
+        {"PWM processor", withSecondary, true},
+        {"Control panel", withSecondary, false},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(Row(r.component)->text(4), r.note) << r.component;
+        EXPECT_EQ(Ticked(r.component), r.ticked) << r.component;
+    }
+    EXPECT_TRUE(Row("Primary Bootloader")->toolTip(0).contains("takes no update of version 3"));
+
+    // A tick on what cannot go only explains.
+    CMessageBox::ClearAnswered();
+    SetTick("Primary Bootloader", true);
+    ASSERT_EQ(CMessageBox::Answered().size(), 1u);
+    EXPECT_EQ(CMessageBox::Answered()[0].text,
+              "Not possible with the installed bootloaders!\n\nThe installed Primary Bootloader "
+              "1.20 takes no update of version 3 or later directly, so it cannot be updated to "
+              "3.07.00. An update to a version 2 must come first.");
+    EXPECT_EQ(CMessageBox::Answered()[0].icon, SQuestion::kInformation);
+    EXPECT_FALSE(Ticked("Primary Bootloader"));
+
+    // The PWM processor follows the secondary bootloader's tick.
+    SetTick("Secondary Bootloader", false);
+    EXPECT_FALSE(Ticked("PWM processor"));
+    CMessageBox::ClearAnswered();
+    SetTick("PWM processor", true);
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_TRUE(BoxTexts()[0].starts_with("Only together with the Secondary Bootloader!"))
+        << BoxTexts()[0];
+    EXPECT_TRUE(BoxTexts()[0].ends_with("Tick the Secondary Bootloader first.")) << BoxTexts()[0];
+    EXPECT_FALSE(Ticked("PWM processor"));
+    SetTick("Secondary Bootloader", true);
+    SetTick("PWM processor", true);
+    EXPECT_TRUE(Ticked("PWM processor"));
+
+    // The main program unticked by hand stays so after an update that failed.
+    SetTick("Main program", false);
+    SSimFaults faults;
+    faults.programmingStatus[pgm::kPwmProcessor] = 1;
+    sim->Fixture("QTEST002")->SetFaults(faults);
+    StartUpdate();
+    ASSERT_TRUE(
+        WaitLogged("Firmware update of QL-Wash (F-1001) failed! Error -35: Programming "
+                   "failed."))
+        << LogText().toStdString();
+    EXPECT_FALSE(Ticked("Main program"));
+    EXPECT_TRUE(Ticked("Secondary Bootloader"));
+    EXPECT_TRUE(Ticked("PWM processor"));
+    EXPECT_EQ(Row("Secondary Bootloader")->text(1), "2.20.00");
+    EXPECT_EQ(Row("PWM processor")->text(4), "") << "the secondary bootloader 2.20 writes it alone";
+    ASSERT_TRUE(WaitIdle(device));
+}
+
+// A cancel in the main program's transfer of an old fixture, asked and agreed to: the check
+// that follows offers only what brings the main program back.
+TEST_F(UpdatePageTest, AfterACancelLeftNoMainProgramOnlyItIsOffered) {
+    const SUpdateFileSpec main{pgm::kMainProgram, {1, 75, 4, 1}, "Jun  3 2026", "12:00:00", 480};
+    OpenWith({{"prbo.hey", kPrimaryNewer},
+              {"sebo.hey", kSecondaryOlder},
+              {"main.hey", main},
+              {"pwm.hey", kPwmNewer}});
+    SSimScenario s = OldFixture();
+    s.timing.blockWriteMs = 10;  // 80 blocks of 6 bytes
+    CDeviceEx* device = PlugAndShow(s);
+    ASSERT_NE(device, nullptr);
+    Find<CUpdatePage>("tshUpdate")->SetUpdateTimings({.restartWaitMs = 20});
+    EXPECT_TRUE(Ticked("Main program"));
+    for (const char* component : {"Primary Bootloader", "Secondary Bootloader", "PWM processor"}) {
+        EXPECT_FALSE(Ticked(component)) << component;
+        EXPECT_EQ(Row(component)->text(4), "not possible with the installed bootloaders")
+            << component;
+    }
+    StartUpdate();
+    auto* file = Find<QProgressBar>("cgFileProgress");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->value() > 100 && file->value() < 700; }, 30000))
+        << UpdateLog().toStdString();
+    EXPECT_TRUE(QRegularExpression("^about \\d+s left$")
+                    .match(Find<QLabel>("lblTimeLeft")->text())
+                    .hasMatch())
+        << Find<QLabel>("lblTimeLeft")->text().toStdString();
+    CMessageBox::SetNextAnswer(EAnswer::kYes);
+    Start()->click();
+    ASSERT_TRUE(WaitLogged("Firmware update of QL-Wash (F-1001) cancelled!"))
+        << LogText().toStdString();
+    EXPECT_TRUE(UpdateLog().contains("The fixture has no main program! Run the update again"));
+    EXPECT_EQ(Find<QLabel>("lblTimeLeft")->text(), "");
+    ASSERT_TRUE(WaitIdle(device));
+
+    Find<QPushButton>("cmdCheckUpdate")->click();
+    ASSERT_TRUE(WaitIdle(device));
+    EXPECT_EQ(Row("Main program")->text(1), "not installed!");
+    EXPECT_EQ(Row("PWM processor")->text(1), "not available!");
+    EXPECT_TRUE(Ticked("Main program"));
+    for (const char* component : {"Primary Bootloader", "Secondary Bootloader", "PWM processor"})
+        EXPECT_FALSE(Ticked(component)) << component;
 }

@@ -195,13 +195,13 @@ TEST(Fleet, TwoCurrentFixturesAndAnOldOneAsAnEventStream) {
     // The same scenario twice is two fixtures: the second one's serials get a suffix.
     const SRun run = Quantar(Simulate({"current", "current", "old"}) +
                              QStringList{"--events", "--yes", "update", "--all", "--no-log"});
-    EXPECT_EQ(run.exitCode, 1) << "the old fixture's update is refused";
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const std::vector<QJsonObject> events = Events(run.out);
     ASSERT_GE(events.size(), 2u) << run.out.toStdString();
     EXPECT_EQ(events.front()["event"].toString(), "start");
     EXPECT_EQ(events.front()["schema"].toInt(), 1);
     EXPECT_EQ(events.back()["event"].toString(), "end");
-    EXPECT_EQ(events.back()["exitCode"].toInt(), 1);
+    EXPECT_EQ(events.back()["exitCode"].toInt(), 0);
 
     std::map<QString, int> progress;
     for (const QJsonObject& e : Named(events, "progress")) {
@@ -211,7 +211,7 @@ TEST(Fleet, TwoCurrentFixturesAndAnOldOneAsAnEventStream) {
     }
     EXPECT_GT(progress["QW25030001"], 0);
     EXPECT_GT(progress["QW25030001-2"], 0);
-    EXPECT_EQ(progress["QW19110042"], 0) << "refused before anything was written";
+    EXPECT_GT(progress["QW19110042"], 0) << "its main program";
     EXPECT_EQ(Named(events, "found").size(), 3u);
     EXPECT_EQ(Named(events, "ready").size(), 3u);
 
@@ -233,16 +233,22 @@ TEST(Fleet, TwoCurrentFixturesAndAnOldOneAsAnEventStream) {
         EXPECT_EQ(main["result"].toString(), "updated");
     }
     const QJsonObject old = results["QW19110042"];
-    EXPECT_EQ(old["result"].toInt(), -300);
-    EXPECT_EQ(old["text"].toString(), "error -300: Update not permitted");
-    EXPECT_EQ(old["components"].toArray()[0].toObject()["result"].toString(), "not written");
+    EXPECT_EQ(old["result"].toInt(), 0);
+    EXPECT_EQ(old["text"].toString(),
+              "finished; left out, not possible with the installed bootloaders: Primary "
+              "Bootloader, Secondary Bootloader, PWM processor");
+    const QJsonObject oldPrimary = old["components"].toArray()[0].toObject();
+    EXPECT_EQ(oldPrimary["result"].toString(), "left out");
+    EXPECT_TRUE(oldPrimary["why"].toString().startsWith("The installed Primary Bootloader 1.20"))
+        << oldPrimary["why"].toString().toStdString();
+    EXPECT_EQ(old["components"].toArray()[2].toObject()["result"].toString(), "updated");
 
     const auto components = Named(events, "component");
     EXPECT_TRUE(std::any_of(components.begin(), components.end(), [](const QJsonObject& c) {
         return c["serial"] == "QW25030001-2" && c["pgmId"] == "0x9090" && c["after"] == "2.04.00";
     }));
     // Human texts stay on standard error.
-    EXPECT_TRUE(run.err.contains("Not possible to update Primary Bootloader directly"));
+    EXPECT_TRUE(run.err.contains("Left out of the update of QL-Wash (QLW-191021-0042)"));
 }
 
 TEST(Fleet, AFixtureThatCannotBeReadOrCheckedGetsItsEntryAndTheOthersGoOn) {
@@ -306,15 +312,16 @@ TEST(Fleet, TheSummaryAndTheBatchReportNameEachFixture) {
     const SRun run =
         Quantar(Simulate({formula, "old"}) +
                 QStringList{"--yes", "update", "--all", "--log-folder", dir.filePath("logs")});
-    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QString out = run.out;
     EXPECT_TRUE(out.contains(QRegularExpression(
         R"(=HYPERLINK\("http://x"\) \(QLW-250314-0001\) +QFORMULA +Primary Bootloader )"
         R"(3\.06\.02 -> 3\.06\.02 +\d+\.\d s +finished\n +Secondary Bootloader 3\.08\.01 -> )"
         R"(3\.09\.00 \(updated\)\n +Main program 1\.74\.05 -> 1\.75\.00 \(updated\)\n)")))
         << out.toStdString();
-    EXPECT_TRUE(
-        out.contains(QRegularExpression(R"(QW19110042 .* error -300: Update not permitted)")));
+    EXPECT_TRUE(out.contains(QRegularExpression(
+        R"(QW19110042 .* finished; left out, not possible with the installed bootloaders: )")))
+        << out.toStdString();
 
     const QStringList reports = QDir(dir.filePath("logs")).entryList({"UpdateBatch_*.csv"});
     ASSERT_EQ(reports.size(), 1) << run.err.toStdString();
@@ -329,9 +336,11 @@ TEST(Fleet, TheSummaryAndTheBatchReportNameEachFixture) {
         R"x("'=HYPERLINK(""http://x"") (QLW-250314-0001)","QFORMULA","updated","finished","0")x"))
         << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains(R"x("1.74.05 -> 1.75.00 (updated)")x"));
-    EXPECT_TRUE(
-        lines[2].contains(R"x("QW19110042","failed","error -300: Update not permitted","-300")x"))
+    EXPECT_TRUE(lines[2].contains(
+        R"x("QW19110042","updated","finished; left out, not possible with the installed )x"
+        R"x(bootloaders: Primary Bootloader, Secondary Bootloader, PWM processor","0")x"))
         << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].contains(R"x("1.20 -> 1.20 (left out)")x")) << lines[2].toStdString();
 }
 
 TEST(Fleet, AnUpdateCutOffIsCompleted) {
@@ -464,7 +473,7 @@ TEST(Fleet, TheProgressAndTheSummaryFitTheTerminalsWidth) {
             for (const char* word : {"finished", "(updated)", "QW25030001"})
                 EXPECT_TRUE(words.contains(word)) << word << "\n" << run.out.toStdString();
             if (c.live == std::string("out")) {
-                for (const char* word : {"-300:", "Update", "permitted"})
+                for (const char* word : {"left", "out", "bootloaders:", "PWM"})
                     EXPECT_TRUE(words.contains(word)) << word << "\n" << run.out.toStdString();
             }
         }

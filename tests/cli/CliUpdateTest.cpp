@@ -110,6 +110,13 @@ TEST(CommandLineUpdate, CheckShowsNotAvailableForOldBootloaders) {
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QRegularExpression("Control panel +not available!")));
     EXPECT_TRUE(run.out.contains(QRegularExpression("Main program +1.65.04 +1.75.00")));
+    EXPECT_TRUE(run.out.contains(QRegularExpression(
+        R"(Primary Bootloader +1\.20 +3\.06\.02 +QL_PrBo_3\.06\.02\.hey \(newer\) \(not )"
+        R"(possible with the installed bootloaders\)\n)")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QRegularExpression(
+        R"(PWM processor .*\(not possible with the installed bootloaders\)\n)")));
+    EXPECT_FALSE(run.out.contains(QRegularExpression("Main program .*installed bootloaders")));
 }
 
 TEST(CommandLineUpdate, UpdateWithYesFinishesAndWritesTheLog) {
@@ -186,18 +193,33 @@ TEST(CommandLineUpdate, TickingAnUpToDateComponentAsksFirst) {
 
 TEST(CommandLineUpdate, AllUpdatesEveryFixtureAndReportsPerSerial) {
     const SRun run = Quantar({"--simulate", "--yes", "update", "--all", "--no-log"});
-    EXPECT_EQ(run.exitCode, 1) << "the old fixture's bootloaders refuse";
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const std::string out = run.out.toStdString();
     // A row a fixture in the closing summary: name, serial, first component, time, result.
     EXPECT_TRUE(run.out.contains(QRegularExpression(" QW25030001 .* s +finished\n"))) << out;
     EXPECT_TRUE(run.out.contains(QRegularExpression(" QW24080007 .* s +finished\n"))) << out;
-    EXPECT_TRUE(run.out.contains(
-        QRegularExpression(" QW19110042 .* s +error -300: Update not permitted\n")))
+    // The old fixture's bootloaders take its main program only.
+    EXPECT_TRUE(run.out.contains(QRegularExpression(
+        " QW19110042 .* s +finished; left out, not possible with the installed bootloaders: "
+        "Primary Bootloader, Secondary Bootloader, PWM processor\n")))
         << out;
     EXPECT_TRUE(
-        run.err.contains("[QW19110042] Not possible to update Primary Bootloader "
-                         "directly to 3.06.02!"))
+        run.out.contains(QRegularExpression("Main program 1\\.66\\.04 -> 1\\.75\\.00 "
+                                            "\\(updated\\)")))
+        << out;
+    EXPECT_TRUE(run.err.contains(
+        "Left out of the update of QL-Wash (QLW-191021-0042): the Primary "
+        "Bootloader, not possible with the installed bootloaders. The installed Primary "
+        "Bootloader 1.20 takes no update of version 3 or later directly, so it cannot be "
+        "updated to 3.06.02. An update to a version 2 must come first."))
         << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(
+        "Left out of the update of QL-Wash (QLW-191021-0042): the PWM processor, "
+        "not possible with the installed bootloaders. The installed Secondary Bootloader 1.05 "
+        "writes the PWM processor only together with an update of the Secondary Bootloader, "
+        "which cannot be updated to 3.09.00 directly."))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("Not possible to update")) << "nothing refused at the start";
 }
 
 // The current fixture with a component whose programming ends with the given status.
@@ -318,16 +340,42 @@ TEST(CommandLineUpdate, CtrlCDuringAnEraseNamesTheComponentBeingErased) {
     EXPECT_TRUE(run.err.contains("Update process finished successfully!")) << err;
 }
 
-TEST(CommandLineUpdate, ARefusedUpdateOfARunningMainProgramSendsNoBootloaderJump) {
-    QTemporaryDir dir;
-    const QString trace = dir.filePath("trace.txt");
-    const SRun run =
-        Quantar({"--simulate", "old", "--yes", "--trace", trace, "update", "--no-log"});
-    EXPECT_EQ(run.exitCode, 1);
-    const std::string err = run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("Update process finally finished with error -300")) << err;
-    EXPECT_FALSE(run.err.contains("error -30:")) << err;
-    EXPECT_EQ(SentBootloaderRequests(ReadAll(trace), "77"), 0) << "no 'w' to the main program";
+// Asked for by name, what the bootloaders cannot take refuses the fixture's update before
+// anything is sent, and says which component and why.
+TEST(CommandLineUpdate, ASelectOfWhatTheBootloadersCannotTakeIsRefusedBeforeAnythingIsSent) {
+    const struct {
+        const char* select;
+        const char* told;
+    } cases[] = {
+        {"9083,9081",
+         "--select 0x9081: the Primary Bootloader of QL-Wash (QLW-191021-0042) is not possible "
+         "with the installed bootloaders. The installed Primary Bootloader 1.20 takes no update "
+         "of version 3 or later directly, so it cannot be updated to 3.06.02."},
+        {"9090",
+         "--select 0x9090: the PWM processor of QL-Wash (QLW-191021-0042) is not possible with "
+         "the installed bootloaders. The installed Secondary Bootloader 1.05 writes the PWM "
+         "processor only together with an update of the Secondary Bootloader, which cannot be "
+         "updated to 3.09.00 directly."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.select);
+        QTemporaryDir dir;
+        const QString trace = dir.filePath("trace.txt");
+        const SRun run = Quantar({"--simulate", "old", "--yes", "--json", "--trace", trace,
+                                  "update", "--select", c.select, "--no-log"});
+        EXPECT_EQ(run.exitCode, 1);
+        const std::string err = run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.told)) << err;
+        EXPECT_FALSE(run.err.contains("Initializing update process")) << err;
+        EXPECT_FALSE(run.err.contains("Please note")) << "no start, no warning";
+        for (const char* request : {"70", "77"})  // no erase, no jump
+            EXPECT_EQ(SentBootloaderRequests(ReadAll(trace), request), 0) << request;
+        const QJsonArray result = QJsonDocument::fromJson(run.out.toUtf8()).array();
+        ASSERT_EQ(result.size(), 1) << run.out.toStdString();
+        EXPECT_EQ(result[0].toObject()["result"].toInt(), -300);
+        EXPECT_EQ(result[0].toObject()["status"].toString(), "not started");
+        EXPECT_TRUE(result[0].toObject()["text"].toString().contains(c.told));
+    }
 }
 
 TEST(CommandLineUpdate, AnInvalidPgmIdNamesTheFileAndTheKey) {
