@@ -10,7 +10,8 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    CLI::App cli{"quantar: finds Quantar fixtures on USB, reads and sets them."};
+    // Named here, not by argv[0]: the usage line shows the name, not the path it ran from.
+    CLI::App cli{"quantar: finds Quantar fixtures on USB, reads and sets them.", "quantar"};
     cli.require_subcommand(0, 1);  // none is told when run, after the options are checked
     cli.fallthrough();             // global options may also follow the command
     // Before the commands are added: each takes its parent's formatter.

@@ -223,7 +223,7 @@ TEST(Completion, VersionAndHelpAll) {
     }
     const SRun help = Quantar({"--help-all"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* text : {"Options of dmx:", "--signal-loss INT",
+    for (const char* text : {"Options of dmx:", "--signal-loss N",
                              "Arguments of log:", "Options of support-bundle:"})
         EXPECT_TRUE(help.out.contains(text)) << text;
     EXPECT_FALSE(help.out.contains("--completion"));
