@@ -39,7 +39,8 @@ std::string CCliHelpFormatter::Entry(const std::string& name, const std::string&
     if (text.empty())
         return head + "\n";
     std::string wrapped = Wrapped(text, kNameColumns);
-    if (static_cast<int>(head.size()) >= kNameColumns)
+    // Two blanks at least before the text, which help2man takes as the gap of the columns.
+    if (static_cast<int>(head.size()) > kNameColumns - 2)
         return head + "\n" + wrapped;
     head.resize(kNameColumns, ' ');
     return head + wrapped.substr(kNameColumns);
