@@ -367,7 +367,8 @@ std::string ZshFunction(const std::string& program, const std::string& path) {
     return name;
 }
 
-std::string ZshAction(const SArgument& argument, const SCompletionHints& hints) {
+std::string ZshAction(const SArgument& argument, const std::string& program,
+                      const SCompletionHints& hints) {
     switch (argument.kind) {
         case EValueKind::kChoices:
             return "(" + Join(argument.choices) + ")";
@@ -378,7 +379,7 @@ std::string ZshAction(const SArgument& argument, const SCompletionHints& hints) 
             return "{_values -s , value " + Join(argument.choices) + " " +
                    Join(argument.listWords) + "}";
         case EValueKind::kSerials:
-            return "{local -a serials; serials=(${(f)\"$(_call_program serials $words[1] " +
+            return "{local -a serials; serials=(${(f)\"$(_call_program serials " + program + " " +
                    Join(hints.serialsCommand) + " 2>/dev/null)\"}); compadd -- ${serials%% *}}";
         case EValueKind::kFiles:
             return "_files";
@@ -390,7 +391,8 @@ std::string ZshAction(const SArgument& argument, const SCompletionHints& hints) 
     return " ";
 }
 
-std::string ZshOptionArguments(const SArgument& option, const SCompletionHints& hints) {
+std::string ZshOptionArguments(const SArgument& option, const std::string& program,
+                               const SCompletionHints& hints) {
     std::string lines;
     for (const std::string& name : option.names) {
         std::string entry = option.repeatable ? "*" : "";
@@ -400,7 +402,7 @@ std::string ZshOptionArguments(const SArgument& option, const SCompletionHints& 
         entry += "[" + ZshDescription(option.description) + "]";
         if (option.takesValue)
             entry += (option.valueOptional ? "::" : ":") + ZshDescription(option.label) + ":" +
-                     ZshAction(option, hints);
+                     ZshAction(option, program, hints);
         lines += "        " + Quoted(entry) + " \\\n";
     }
     return lines;
@@ -420,12 +422,12 @@ std::string ZshCompletion(CLI::App& app, const std::string& program,
         out << name << "() {\n    local curcontext=$curcontext state line\n"
             << "    typeset -A opt_args\n    _arguments -C -s \\\n";
         for (const SArgument& option : command.options)
-            out << ZshOptionArguments(option, hints);
+            out << ZshOptionArguments(option, program, hints);
         for (std::size_t i = 0; i < command.positionals.size(); ++i) {
             const SArgument& positional = command.positionals[i];
             out << "        "
                 << Quoted(std::to_string(i + 1) + ":" + ZshDescription(positional.label) + ":" +
-                          ZshAction(positional, hints))
+                          ZshAction(positional, program, hints))
                 << " \\\n";
         }
         if (command.subcommands.empty()) {
