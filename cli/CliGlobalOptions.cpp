@@ -8,7 +8,8 @@ void AddGlobalOptions(CLI::App& app, SGlobalOptions& global) {
     app.add_option("--device", options.device,
                    "FTDI serial of the fixture to act on; needed when several are found")
         ->type_name("SERIAL");
-    app.add_flag("--json", options.json, "Print the result as JSON");
+    app.add_flag("--json", options.json,
+                 "Print the result as one JSON value; monitor takes none (it has --events)");
     app.add_flag("--yes", options.yes, "Answer Yes to every question");
     app.add_option("--trace", options.traceFile, "Append every telegram to this file")
         ->type_name("FILE");
