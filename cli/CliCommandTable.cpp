@@ -202,7 +202,7 @@ SCliCommand Update() {
                         "not installed or not available), or PgmIds such as 9083,9090 or the "
                         "components' names (main-program,control-panel)")
             ->type_name("newer|PGMIDS")
-            ->check(SelectionCheck());
+            ->transform(SelectionCheck());  // names become PgmIds
         command.add_flag("--optional", request->preselectOptional,
                          "Also pre-select optional components that are not installed or not "
                          "available");

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -192,4 +193,25 @@ TEST(CommandLineUsage, MonitorPrintsOnStandardOutput) {
     EXPECT_TRUE(out.contains(found)) << out.toStdString();
     EXPECT_TRUE(out.contains("DeviceMonitor: Stopped.")) << out.toStdString();
     EXPECT_FALSE(QString::fromUtf8(process.readAllStandardError()).contains(found));
+}
+
+// --select takes a component by its name as well as by its PgmId, as completion offers both.
+TEST(CommandLineUsage, SelectTakesComponentsByName) {
+    const SRun run = Quantar({"--simulate", "current", "--no-history", "--json", "--yes", "update",
+                              "--no-log", "--select", "main-program,9090"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList updated;
+    for (const QJsonValue& component : QJsonDocument::fromJson(run.out.toUtf8())
+                                           .array()
+                                           .first()
+                                           .toObject()["components"]
+                                           .toArray())
+        if (component.toObject()["result"].toString() == "updated")
+            updated << component.toObject()["pgmId"].toString();
+    EXPECT_EQ(updated, QStringList({"0x9083", "0x9090"})) << run.out.toStdString();
+
+    const SRun wrong = Quantar({"--simulate", "current", "update", "--select", "main-programme"});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.err.startsWith("quantar: --select: takes \"newer\" or PgmIds"));
+    EXPECT_TRUE(wrong.err.contains("main-program, pwm-processor, control-panel"));
 }
