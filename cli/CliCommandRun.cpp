@@ -30,6 +30,18 @@ void EmitOutput(CEventStream& events, const std::string& command, const std::str
     events.Emit("output", fields);
 }
 
+// An error of the run itself, before or instead of a command's work: on standard error as
+// "quantar: what", and as a red log line of the event stream.
+void TellRunError(const SCliOptions& options, const std::string& text) {
+    const std::string safe = TerminalSafe(text);
+    std::cerr << "quantar: " << safe << std::endl;
+    if (options.events)
+        options.events->Emit("log", {{"text", QString::fromStdString(text)},
+                                     {"colour", EventColour(logcolour::kRed)},
+                                     {"bold", false},
+                                     {"system", false}});
+}
+
 // The session's first words: the driver's note and what is wrong with the settings.
 void TellSessionStart(CCliSession& session, const SCommandRun& run) {
     if (!run.driverNote.empty())
@@ -43,15 +55,21 @@ void TellSessionStart(CCliSession& session, const SCommandRun& run) {
                         logcolour::kRed);
 }
 
-int Run(const SCliCommand* command, SGlobalOptions& global, std::ostream& out) {
+int Run(const SCliCommand* command, SGlobalOptions& global, bool jsonGiven, std::ostream& out) {
     SBridgeOptions& bridges = global.bridges;
     SCliOptions& options = global.options;
     if (const std::string clash = TraceOntoReplay(bridges, options.traceFile); !clash.empty()) {
-        std::cerr << clash << std::endl;
+        TellRunError(options, clash);
         return cliexit::kUsage;
     }
     if (!command) {
-        std::cerr << "A command is required\nRun with --help for more information." << std::endl;
+        TellRunError(options, "A command is required; run 'quantar --help' for the commands.");
+        return cliexit::kUsage;
+    }
+    if (jsonGiven && !command->printsJson) {
+        TellRunError(options, command->name +
+                                  " prints no JSON: --events gives what it does as "
+                                  "JSON lines.");
         return cliexit::kUsage;
     }
 
@@ -69,13 +87,13 @@ int Run(const SCliCommand* command, SGlobalOptions& global, std::ostream& out) {
     EBridgeRefusal refusal = EBridgeRefusal::kUnusable;
     run.driver = MakeBridgeDriver(bridges, run.driverNote, run.driverError, &refusal);
     if (!run.driver && (!diagnosis || refusal == EBridgeRefusal::kWrongChoice)) {
-        std::cerr << TerminalSafe(run.driverError) << std::endl;
+        TellRunError(options, run.driverError);
         return BridgeRefusalExitStatus(refusal);
     }
     // A port named for a command must be there now; the monitor may wait for one to come.
     const std::vector<std::string> missing = MissingTtyPorts(bridges);
     for (const std::string& line : missing)
-        std::cerr << TerminalSafe(line) << std::endl;
+        TellRunError(options, line);
     if (!missing.empty() && needs != ECommandNeeds::kWatch && !diagnosis)
         return cliexit::kFailure;
     run.settingsFile = FindProgramSettingsFile();
@@ -83,9 +101,13 @@ int Run(const SCliCommand* command, SGlobalOptions& global, std::ostream& out) {
     if (needs == ECommandNeeds::kDriver || diagnosis)
         return command->run(run);
 
-    if (needs == ECommandNeeds::kWatch)
+    // What the monitor prints is its result, so it goes to standard output, which carries
+    // only events with --events.
+    const bool watch = needs == ECommandNeeds::kWatch;
+    if (watch)
         options.systemMessages = true;
-    CCliSession session(run.driver, run.settings, options, std::cerr);
+    CCliSession session(run.driver, run.settings, options,
+                        watch && !options.events ? std::cout : std::cerr);
     TellSessionStart(session, run);
     run.session = &session;
     const int status = command->run(run);
@@ -95,6 +117,7 @@ int Run(const SCliCommand* command, SGlobalOptions& global, std::ostream& out) {
 }  // namespace
 
 int RunCommandLine(const SCliCommand* command, SGlobalOptions& global) {
+    const bool jsonGiven = global.options.json;
     std::shared_ptr<CEventStream> stream;
     if (global.events) {
         stream = std::make_shared<CEventStream>(std::cout);
@@ -108,10 +131,30 @@ int RunCommandLine(const SCliCommand* command, SGlobalOptions& global) {
         stream->Emit("start", {{"schema", CEventStream::kSchema},
                                {"command", QString::fromStdString(name)},
                                {"program", "quantar"}});
-    const int exitStatus = Run(command, global, out);
+    const int exitStatus = Run(command, global, jsonGiven, out);
     if (stream) {
         EmitOutput(*stream, name, captured.str());
         stream->Emit("end", {{"exitCode", exitStatus}});
     }
     return exitStatus;
+}
+
+int EndWithUsageError(int argc, const char* const* argv, const std::string& command,
+                      const std::string& error) {
+    // Only the words before "--" are options.
+    bool events = false;
+    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i)
+        events = events || std::string(argv[i]) == "--events";
+    if (!events)
+        return cliexit::kUsage;
+    CEventStream stream(std::cout);
+    stream.Emit("start", {{"schema", CEventStream::kSchema},
+                          {"command", QString::fromStdString(command)},
+                          {"program", "quantar"}});
+    stream.Emit("log", {{"text", QString::fromStdString(error)},
+                        {"colour", EventColour(logcolour::kRed)},
+                        {"bold", false},
+                        {"system", false}});
+    stream.Emit("end", {{"exitCode", cliexit::kUsage}});
+    return cliexit::kUsage;
 }

@@ -1,17 +1,23 @@
 #include "CliCommandTable.h"
 
+#include <QFileInfo>
 #include <QString>
+#include <QStringList>
+#include <algorithm>
 #include <optional>
 
 #include "cli/CCliSession.h"
 #include "cli/CliCommands.h"
 #include "cli/CliDoctor.h"
 #include "cli/CliHistoryCommands.h"
+#include "cli/CliOutput.h"
 #include "cli/CliSupportBundle.h"
 #include "cli/CliUpdate.h"
 #include "doctor/DoctorChecks.h"
 #include "options/ExitStatus.h"
+#include "sim/SSimScenario.h"
 #include "wire/NumberText.h"
+#include "wire/ProgramIds.h"
 
 namespace {
 std::function<ECommandNeeds()> Needs(ECommandNeeds needs) {
@@ -26,29 +32,57 @@ CLI::Option* AddOptional(CLI::App& app, const char* name, std::optional<T>& valu
         name, [&value](const T& v) { value = v; }, help);
 }
 
-// --select: "newer" or PgmIds, each a number up to $FFFF (plain digits are hex). A usage error
-// before anything is opened, as any other wrong value.
+// The components by the names --select takes for their PgmIds.
+struct SComponentName {
+    const char* name;
+    uint16_t pgmId;
+};
+constexpr SComponentName kComponentNames[] = {
+    {"primary-bootloader", pgm::kPrimaryBootloader},
+    {"secondary-bootloader", pgm::kSecondaryBootloader},
+    {"main-program", pgm::kMainProgram},
+    {"pwm-processor", pgm::kPwmProcessor},
+    {"control-panel", pgm::kControlPanel},
+};
+
+// --select: "newer", or PgmIds, each a number up to $FFFF (plain digits are hex), or component
+// names, which become their PgmIds here. A usage error before anything is opened, as any other
+// wrong value.
 CLI::Validator SelectionCheck() {
     return CLI::Validator(
-        [](const std::string& value) -> std::string {
+        [](std::string& value) -> std::string {
             if (value == "newer")
                 return {};
+            QStringList pgmIds;
             for (const QString& part : QString::fromStdString(value).split(',')) {
+                const auto named = std::find_if(
+                    std::begin(kComponentNames), std::end(kComponentNames),
+                    [&part](const SComponentName& component) { return part == component.name; });
+                if (named != std::end(kComponentNames)) {
+                    pgmIds << QString::number(named->pgmId, 16);
+                    continue;
+                }
                 const std::optional<long long> pgmId = ParseNumberText(part, {.plainBase = 16});
                 if (!pgmId || *pgmId > 0xFFFF)
-                    return "takes \"newer\" or PgmIds such as 9083,9090, not '" + value + "'";
+                    return "takes \"newer\" or PgmIds such as 9083,9090, not '" + value +
+                           "'; a component's name stands for its PgmId: primary-bootloader, "
+                           "secondary-bootloader, main-program, pwm-processor, control-panel";
+                pgmIds << part;
             }
+            value = pgmIds.join(',').toStdString();
             return {};
         },
         "");
 }
 
 // A command on the one fixture the session selects, without options of its own.
-SCliCommand FixtureAction(std::string name, std::string help, int (*action)(CCliSession&)) {
+SCliCommand FixtureAction(std::string name, std::string help,
+                          int (*action)(CCliSession&, std::ostream&)) {
     return {.name = std::move(name),
             .help = std::move(help),
             .needs = Needs(ECommandNeeds::kSession),
-            .run = [action](SCommandRun& run) { return action(*run.session); }};
+            .printsJson = true,
+            .run = [action](SCommandRun& run) { return action(*run.session, run.out); }};
 }
 
 SCliCommand List() {
@@ -57,7 +91,8 @@ SCliCommand List() {
             .needs = Needs(ECommandNeeds::kDriver),
             .printsJson = true,
             .run = [](SCommandRun& run) {
-                return RunList(*run.driver, run.settings, run.options.json, run.out, run.messages);
+                return RunList(*run.driver, run.settings, run.options.json, run.out, run.messages,
+                               [] { return RunSystemChecks(SDoctorRoots::System()); });
             }};
 }
 
@@ -78,25 +113,29 @@ SCliCommand Dmx() {
             .options =
                 [request](CLI::App& command) {
                     AddOptional(command, "--address", request->address,
-                                "DMX start address, 1 to 512");
-                    AddOptional(command, "--mode", request->mode, "DMX mode, counted from 1");
+                                "DMX start address, 1 to 512")
+                        ->type_name("N");
+                    AddOptional(command, "--mode", request->mode, "DMX mode, counted from 1")
+                        ->type_name("N");
                     AddOptional(command, "--signal-loss", request->signalLoss,
-                                "Behaviour on loss of the DMX signal, counted from 1");
+                                "Behaviour on loss of the DMX signal, counted from 1")
+                        ->type_name("N");
                 },
             .run = [request](SCommandRun& run) { return RunDmx(*run.session, *request, run.out); }};
 }
 
 SCliCommand Fan() {
     auto mode = std::make_shared<std::optional<int>>();
-    return {.name = "fan",
-            .help = "Show the fan mode, or set it and show it",
-            .needs = Needs(ECommandNeeds::kSession),
-            .printsJson = true,
-            .options =
-                [mode](CLI::App& command) {
-                    AddOptional(command, "--mode", *mode, "Fan mode, counted from 0");
-                },
-            .run = [mode](SCommandRun& run) { return RunFan(*run.session, *mode, run.out); }};
+    return {
+        .name = "fan",
+        .help = "Show the fan mode, or set it and show it",
+        .needs = Needs(ECommandNeeds::kSession),
+        .printsJson = true,
+        .options =
+            [mode](CLI::App& command) {
+                AddOptional(command, "--mode", *mode, "Fan mode, counted from 0")->type_name("N");
+            },
+        .run = [mode](SCommandRun& run) { return RunFan(*run.session, *mode, run.out); }};
 }
 
 SCliCommand Log() {
@@ -108,12 +147,15 @@ SCliCommand Log() {
     return {.name = "log",
             .help = "Read the service or the error log",
             .needs = Needs(ECommandNeeds::kSession),
+            .printsJson = true,
             .options =
                 [request](CLI::App& command) {
                     command.add_option("kind", request->kind, "service or error")
+                        ->type_name("KIND")
                         ->required()
                         ->check(CLI::IsMember({"service", "error"}));
-                    command.add_option("--output", request->output, "Write the log into this file");
+                    command.add_option("--output", request->output, "Write the log into this file")
+                        ->type_name("FILE");
                 },
             .run =
                 [request](SCommandRun& run) {
@@ -130,10 +172,12 @@ SCliCommand Monitor() {
 
 // check and update read the same folder of update files.
 void AddFolderOption(CLI::App& command, SUpdateRequest& request) {
-    command.add_option("--folder", request.folder,
-                       "Folder of the update files (default: on simulated fixtures the "
-                       "example updates shipped with the program; on real ones the "
-                       "window's update files folder, UpdatePath of its user settings)");
+    command
+        .add_option("--folder", request.folder,
+                    "Folder of the update files (default: on simulated fixtures the "
+                    "example updates shipped with the program; on real ones the "
+                    "window's update files folder, UpdatePath of its user settings)")
+        ->type_name("DIR");
 }
 
 SCliCommand Check() {
@@ -155,8 +199,10 @@ SCliCommand Update() {
         command
             .add_option("--select", request->select,
                         "newer (default: the newer updates of installed components, and those "
-                        "not installed or not available) or PgmIds such as 9083,9090")
-            ->check(SelectionCheck());
+                        "not installed or not available), or PgmIds such as 9083,9090 or the "
+                        "components' names (main-program,control-panel)")
+            ->type_name("newer|PGMIDS")
+            ->transform(SelectionCheck());  // names become PgmIds
         command.add_flag("--optional", request->preselectOptional,
                          "Also pre-select optional components that are not installed or not "
                          "available");
@@ -183,10 +229,12 @@ SCliCommand Update() {
                         "skipped")
             ->type_name("FILE")
             ->needs(all);
-        command.add_option("--log-folder", request->logFolder,
-                           "Folder of the update log files (default: the window's update log "
-                           "folder, UpdateLogPath of its user settings; the documents folder "
-                           "unless changed on its settings page)");
+        command
+            .add_option("--log-folder", request->logFolder,
+                        "Folder of the update log files (default: the window's update log "
+                        "folder, UpdateLogPath of its user settings; the documents folder "
+                        "unless changed on its settings page)")
+            ->type_name("DIR");
         command.add_flag("--no-log", *noLog, "Write no update log file and no batch report");
     };
     return {.name = "update",
@@ -217,7 +265,11 @@ SCliCommand Doctor() {
         .run =
             [udevRule](SCommandRun& run) {
                 if (*udevRule) {
-                    run.out << ShippedUdevRule() << std::flush;
+                    if (run.options.json)
+                        PrintJson(QJsonObject{{"rule", QString::fromStdString(ShippedUdevRule())}},
+                                  run.out);
+                    else
+                        run.out << ShippedUdevRule() << std::flush;
                     return cliexit::kSuccess;
                 }
                 return RunDoctor(RunDoctorChecks(SDoctorRoots::System(), run.driver, run.driverNote,
@@ -233,11 +285,14 @@ SCliCommand SupportBundle() {
                 "Write the doctor's checks, the fixtures, logs and settings into one "
                 ".tar.gz to send to support",
             .needs = Needs(ECommandNeeds::kDiagnosis),
+            .printsJson = true,
             .options =
                 [request](CLI::App& command) {
-                    command.add_option(
-                        "--output", request->output,
-                        "The archive to write (default: quantar-support-<time>.tar.gz here)");
+                    command
+                        .add_option(
+                            "--output", request->output,
+                            "The archive to write (default: quantar-support-<time>.tar.gz here)")
+                        ->type_name("FILE");
                 },
             .run =
                 [request](SCommandRun& run) {
@@ -259,13 +314,18 @@ SCliCommand History() {
             .printsJson = true,
             .options =
                 [request](CLI::App& command) {
-                    command.add_option("--fixture", request->fixture,
-                                       "Only the events of this fixture serial");
-                    command.add_option("--since", request->since,
-                                       "Only events from this date (YYYY-MM-DD) or UTC time on");
+                    command
+                        .add_option("--fixture", request->fixture,
+                                    "Only the events of this fixture serial")
+                        ->type_name("SERIAL");
+                    command
+                        .add_option("--since", request->since,
+                                    "Only events from this date (YYYY-MM-DD) or UTC time on")
+                        ->type_name("DATE");
                     command
                         .add_option("--kind", request->kinds,
                                     "Only events of this kind; repeatable")
+                        ->type_name("KIND")
                         ->check(CLI::IsMember({"seen", "settings", "log-read", "action", "update",
                                                "update-component", "lost"}));
                     command.add_flag("--csv", request->csv, "Print a CSV table");
@@ -293,9 +353,11 @@ SCliCommand Fleet() {
             .options =
                 [request](CLI::App& command) {
                     command.add_flag("--csv", request->csv, "Print a CSV table");
-                    command.add_option("--folder", request->folder,
-                                       "Also list the components older than the update files "
-                                       "of this folder, as last seen");
+                    command
+                        .add_option("--folder", request->folder,
+                                    "Also list the components older than the update files "
+                                    "of this folder, as last seen")
+                        ->type_name("DIR");
                 },
             .run =
                 [request](SCommandRun& run) {
@@ -330,7 +392,7 @@ std::vector<SCliCommand> CliCommands() {
 
 void AddCommands(CLI::App& app, const std::vector<SCliCommand>& commands) {
     for (const SCliCommand& command : commands) {
-        CLI::App* sub = app.add_subcommand(command.name, command.help);
+        CLI::App* sub = app.add_subcommand(command.name, command.help)->group("Commands");
         if (command.options)
             command.options(*sub);
     }
@@ -341,4 +403,22 @@ const SCliCommand* ParsedCommand(const CLI::App& app, const std::vector<SCliComm
         if (app.got_subcommand(command.name))
             return &command;
     return nullptr;
+}
+
+SCompletionHints CliCompletionHints() {
+    SCompletionHints hints;
+    SValueCompletion scenarios{.fileSuffix = ".json"};
+    for (const QString& path : NamedSimScenarios())
+        scenarios.words.push_back(QFileInfo(path).completeBaseName().toStdString());
+    hints.values["--simulate"] = scenarios;
+    SValueCompletion select{.words = {"newer"}};
+    for (const SComponentName& component : kComponentNames) {
+        select.listWords.push_back(component.name);
+        select.listWords.push_back(QString::number(component.pgmId, 16).toStdString());
+    }
+    hints.values["--select"] = select;
+    hints.values["--device"] = {.serials = true};
+    hints.serialsCommand = {"list"};
+    hints.passedOptions = {"--simulate", "--driver", "--tty", "--replay"};
+    return hints;
 }

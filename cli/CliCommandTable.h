@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bridge/CBridgeDriver.h"
+#include "cli/CliCompletion.h"
 #include "settings/ProgramSettings.h"
 
 class CCliSession;
@@ -56,3 +57,7 @@ void AddCommands(CLI::App& app, const std::vector<SCliCommand>& commands);
 
 // The command the parsed line names; nullptr when it names none.
 const SCliCommand* ParsedCommand(const CLI::App& app, const std::vector<SCliCommand>& commands);
+
+// What completion offers beyond the option tree: the scenario names and files of --simulate,
+// the components and PgmIds of --select, the bridges' serials for --device.
+SCompletionHints CliCompletionHints();

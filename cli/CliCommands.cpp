@@ -2,12 +2,14 @@
 
 #include <signal.h>
 
+#include <QDateTime>
 #include <atomic>
 #include <fstream>
 #include <optional>
 #include <thread>
 
 #include "cli/CliBootloaderVersions.h"
+#include "cli/CliDoctor.h"
 #include "cli/CliOutput.h"
 #include "cli/TerminalText.h"
 #include "comm/CommErrors.h"
@@ -86,6 +88,24 @@ void Print(CCliSession& session, const QJsonObject& json,
         text(device, out);
 }
 
+// An action's result for --json; a failure with a code says it as the message did.
+void PrintAction(CCliSession& session, const char* action, const std::string& serial,
+                 const std::string& name, int rc, std::ostream& out) {
+    if (!session.Options().json)
+        return;
+    if (rc == err::kSuccess)
+        PrintJson(ActionJson(action, serial, name, "done", rc, "done"), out);
+    else
+        PrintJson(ActionJson(action, serial, name, "failed", rc,
+                             FormatText("Error %d: %s.", rc, GetErrorText(rc).c_str())),
+                  out);
+}
+
+void PrintAction(CCliSession& session, const char* action, const CDevice& device, int rc,
+                 std::ostream& out) {
+    PrintAction(session, action, device.GetFTDISerial(), device.DeviceName(), rc, out);
+}
+
 // The highest DMX address a mode leaves room for; footprints out of range count as one channel.
 int MaxDmxAddress(const CDevice& device, int mode) {
     const auto& modes = device.DMXModes();
@@ -98,7 +118,8 @@ int MaxDmxAddress(const CDevice& device, int mode) {
 }  // namespace
 
 int RunList(CBridgeDriver& driver, const SProgramSettings& settings, bool json, std::ostream& out,
-            std::ostream& messages) {
+            std::ostream& messages,
+            const std::function<std::vector<SDoctorCheck>()>& systemChecks) {
     uint32_t count = 0;
     std::vector<SBridgeDeviceInfo> nodes;
     if (driver.CreateDeviceInfoList(count) != bridge::kOk ||
@@ -106,6 +127,8 @@ int RunList(CBridgeDriver& driver, const SProgramSettings& settings, bool json, 
         messages << "FTDI: Get DeviceInfoList failed" << std::endl;
         return kExitFailure;
     }
+    if (nodes.empty())
+        messages << NoBridgeText(systemChecks()) << std::endl;  // an empty list is no failure
     if (json)
         PrintJson(ListJson(nodes, settings), out);
     else
@@ -233,9 +256,15 @@ int RunLog(CCliSession& session, const std::string& kind, const std::string& out
                            : session.RunJob(*device, EJobKind::kErrorLog, EReplyKind::kErrorLog);
     if (rc != err::kSuccess)
         return kExitFailure;
+    const std::string readTime =
+        QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
     const std::string text = device->DiagnosticsText();
+    const bool json = session.Options().json;
     if (outputFile.empty()) {
-        out << TerminalSafeLines(text);  // the file below keeps the log as it was read
+        if (json)
+            PrintJson(LogJson(kind, *device, readTime, text), out);
+        else
+            out << TerminalSafeLines(text);  // the file below keeps the log as it was read
         return 0;
     }
     std::ofstream file(outputFile, std::ios::binary);
@@ -247,10 +276,15 @@ int RunLog(CCliSession& session, const std::string& kind, const std::string& out
     }
     session.Message(FormatText("Saved %s Log of  %s in file %s", service ? "Service" : "Error",
                                device->DeviceName().c_str(), outputFile.c_str()));
+    if (json) {
+        QJsonObject log = LogJson(kind, *device, readTime, text);
+        log["file"] = QString::fromStdString(outputFile);
+        PrintJson(log, out);
+    }
     return 0;
 }
 
-int RunIdentify(CCliSession& session) {
+int RunIdentify(CCliSession& session, std::ostream& out) {
     CDeviceEx* device = ReadyDevice(session);
     if (!device)
         return kExitFailure;
@@ -262,22 +296,26 @@ int RunIdentify(CCliSession& session) {
         session.Message(FormatText("Identify of %s failed! Error %d: %s.",
                                    device->DeviceName().c_str(), rc, GetErrorText(rc).c_str()),
                         logcolour::kRed);
+    PrintAction(session, "identify", *device, rc, out);
     return Exit(rc);
 }
 
-int RunRestart(CCliSession& session) {
+int RunRestart(CCliSession& session, std::ostream& out) {
     CDeviceEx* device = ReadyDevice(session);
     if (!device)
         return kExitFailure;
     session.Message(FormatText("Initiate Restart of %s manually.", device->DeviceName().c_str()));
-    return Exit(session.RunJob(*device, EJobKind::kRestart, EReplyKind::kRestart));
+    const int rc = session.RunJob(*device, EJobKind::kRestart, EReplyKind::kRestart);
+    PrintAction(session, "restart", *device, rc, out);
+    return Exit(rc);
 }
 
-int RunReconnect(CCliSession& session) {
+int RunReconnect(CCliSession& session, std::ostream& out) {
     CDeviceEx* device = ReadyDevice(session);
     if (!device)
         return kExitFailure;
     const std::string serial = device->GetFTDISerial();
+    const std::string name = device->DeviceName();
     session.Message(FormatText("Initiate Reconnect of %s manually.", device->DeviceName().c_str()));
     int rc;
     {
@@ -289,6 +327,7 @@ int RunReconnect(CCliSession& session) {
         session.Message(FormatText("Reconnect of %s failed! Error %d: %s.", serial.c_str(), rc,
                                    GetErrorText(rc).c_str()),
                         logcolour::kRed);
+        PrintAction(session, "reconnect", serial, name, rc, out);
         return kExitFailure;
     }
     // The monitor finds the fixture again as a new one.
@@ -299,7 +338,10 @@ int RunReconnect(CCliSession& session) {
         return false;
     };
     if (!session.WaitUntil(back, kFindTimeout)) {
-        session.Message("The fixture did not come back after the reconnect.", logcolour::kRed);
+        const char* gone = "The fixture did not come back after the reconnect.";
+        session.Message(gone, logcolour::kRed);
+        if (session.Options().json)
+            PrintJson(ActionJson("reconnect", serial, name, "failed", std::nullopt, gone), out);
         return kExitFailure;
     }
     for (const auto& d : session.Devices())
@@ -308,12 +350,13 @@ int RunReconnect(CCliSession& session) {
             // With --messages the system messages have said it already.
             if (init == err::kSuccess && !session.Options().systemMessages)
                 session.Message(FormatText("Connected: %s.", d->DeviceName().c_str()));
+            PrintAction(session, "reconnect", serial, d->DeviceName(), init, out);
             return Exit(init);
         }
     return kExitFailure;
 }
 
-int RunFactoryReset(CCliSession& session) {
+int RunFactoryReset(CCliSession& session, std::ostream& out) {
     CDeviceEx* device = ReadyDevice(session);
     if (!device)
         return kExitFailure;
@@ -325,12 +368,19 @@ int RunFactoryReset(CCliSession& session) {
         FormatText("Do you really want to reset the %s to the factory default settings?",
                    name.c_str()),
         "Reset Factory Settings", SQuestion::kYesNo, SQuestion::kQuestion, 1};
-    if (session.Ask(question) != EAnswer::kYes)
+    if (session.Ask(question) != EAnswer::kYes) {
+        if (session.Options().json)
+            PrintJson(ActionJson("factory-reset", device->GetFTDISerial(), name, "cancelled",
+                                 std::nullopt, "not reset: the question was not answered Yes"),
+                      out);
         return kExitFailure;
+    }
     session.Message(FormatText("Initiate Reset factory settings of %s manually.", name.c_str()));
     const int rc = device->SetFactoryDefaults();
     session.Report(FactoryResetReport(*device, rc));
     const int refresh = session.RunJob(*device, EJobKind::kInit, EReplyKind::kRefresh);
+    // A reset that went through but could not be read back is still told as a failure.
+    PrintAction(session, "factory-reset", *device, rc != err::kSuccess ? rc : refresh, out);
     return rc != err::kSuccess ? kExitFailure : Exit(refresh);
 }
 

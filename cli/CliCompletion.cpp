@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace {
-enum class EValueKind { kChoices, kFiles, kFolders, kFree };
+enum class EValueKind { kChoices, kFiles, kFolders, kFree, kWordsAndFiles, kList, kSerials };
 
 // What the shells need to know of one option or positional.
 struct SArgument {
@@ -19,7 +19,9 @@ struct SArgument {
     bool valueOptional = false;
     bool repeatable = false;
     EValueKind kind = EValueKind::kFree;
-    std::vector<std::string> choices;
+    std::vector<std::string> choices;  // or the words of a hint
+    std::vector<std::string> listWords;
+    std::string fileSuffix;
 };
 
 struct SCommand {
@@ -45,7 +47,7 @@ std::vector<std::string> ChoicesOf(const std::string& type) {
     return choices;
 }
 
-SArgument Describe(const CLI::Option& option) {
+SArgument Describe(const CLI::Option& option, const SCompletionHints& hints) {
     SArgument argument;
     for (const std::string& name : option.get_lnames())
         argument.names.push_back("--" + name);
@@ -58,13 +60,24 @@ SArgument Describe(const CLI::Option& option) {
     argument.repeatable = argument.takesValue &&
                           (option.get_multi_option_policy() == CLI::MultiOptionPolicy::TakeAll ||
                            option.get_expected_max() > 1);
+    if (const auto hint = hints.values.find(option.get_name()); hint != hints.values.end()) {
+        const SValueCompletion& value = hint->second;
+        argument.choices = value.words;
+        argument.listWords = value.listWords;
+        argument.fileSuffix = value.fileSuffix;
+        argument.kind = value.serials               ? EValueKind::kSerials
+                        : !value.listWords.empty()  ? EValueKind::kList
+                        : !value.fileSuffix.empty() ? EValueKind::kWordsAndFiles
+                                                    : EValueKind::kChoices;
+        return argument;
+    }
     const std::string type = option.get_type_name();
     argument.choices = ChoicesOf(type);
     if (!argument.choices.empty())
         argument.kind = EValueKind::kChoices;
     else if (type.find("DIR") != std::string::npos)
         argument.kind = EValueKind::kFolders;
-    else if (type.rfind("TEXT", 0) == 0 || type.find("FILE") != std::string::npos)
+    else if (type.find("FILE") != std::string::npos || type.find("PATH") != std::string::npos)
         argument.kind = EValueKind::kFiles;
     return argument;
 }
@@ -74,7 +87,7 @@ bool Hidden(const std::string& group) {
 }
 
 void Collect(CLI::App& app, const std::string& path, const std::vector<SArgument>& inherited,
-             std::vector<SCommand>& commands) {
+             const SCompletionHints& hints, std::vector<SCommand>& commands) {
     SCommand command;
     command.path = path;
     command.name = app.get_name();
@@ -83,9 +96,9 @@ void Collect(CLI::App& app, const std::string& path, const std::vector<SArgument
         if (Hidden(option->get_group()))
             continue;
         if (option->nonpositional())
-            command.options.push_back(Describe(*option));
+            command.options.push_back(Describe(*option, hints));
         else if (option->get_positional())
-            command.positionals.push_back(Describe(*option));
+            command.positionals.push_back(Describe(*option, hints));
     }
     // The parent's options, less those the command has of its own (its --help).
     if (app.get_fallthrough())
@@ -103,12 +116,12 @@ void Collect(CLI::App& app, const std::string& path, const std::vector<SArgument
     commands.push_back(std::move(command));
     for (CLI::App* sub : subs)
         Collect(*sub, path.empty() ? sub->get_name() : path + " " + sub->get_name(), passedOn,
-                commands);
+                hints, commands);
 }
 
-std::vector<SCommand> Commands(CLI::App& app) {
+std::vector<SCommand> Commands(CLI::App& app, const SCompletionHints& hints) {
     std::vector<SCommand> commands;
-    Collect(app, "", {}, commands);
+    Collect(app, "", {}, hints, commands);
     return commands;
 }
 
@@ -134,11 +147,19 @@ std::string FunctionName(const std::string& program) {
     return name;
 }
 
-// How bash completes a value: "W choices...", "f" (files), "d" (folders) or "n" (nothing).
+// How bash completes a value: "W choices...", "f" (files), "d" (folders), "F suffix words..."
+// (the words, and the files of that ending), "L words... - list words..." (a word alone or a
+// comma list), "s" (the bridges' serials) or "n" (nothing).
 std::string BashValue(const SArgument& argument) {
     switch (argument.kind) {
         case EValueKind::kChoices:
             return "W " + Join(argument.choices);
+        case EValueKind::kWordsAndFiles:
+            return "F " + argument.fileSuffix + " " + Join(argument.choices);
+        case EValueKind::kList:
+            return "L " + Join(argument.choices) + " - " + Join(argument.listWords);
+        case EValueKind::kSerials:
+            return "s";
         case EValueKind::kFiles:
             return "f";
         case EValueKind::kFolders:
@@ -150,8 +171,9 @@ std::string BashValue(const SArgument& argument) {
 }
 }  // namespace
 
-std::string BashCompletion(CLI::App& app, const std::string& program) {
-    const std::vector<SCommand> commands = Commands(app);
+std::string BashCompletion(CLI::App& app, const std::string& program,
+                           const SCompletionHints& hints) {
+    const std::vector<SCommand> commands = Commands(app, hints);
     const std::string f = FunctionName(program);
     std::ostringstream out;
     out << "# bash completion for " << program << ", made from its own option tree by \"" << program
@@ -195,12 +217,50 @@ std::string BashCompletion(CLI::App& app, const std::string& program) {
                 << Quoted(BashValue(command.positionals[i])) << " ;;\n";
     out << "        *) echo n ;;\n    esac\n}\n\n";
 
+    // The options of the line that the serials command takes as well.
+    out << f << "_passed() {\n    case $1 in\n";
+    for (const std::string& name : hints.passedOptions)
+        out << "        " << Quoted(name) << ") return 0 ;;\n";
+    out << "    esac\n    return 1\n}\n\n";
+
+    std::string serialsCommand;
+    for (const std::string& word : hints.serialsCommand)
+        serialsCommand += " " + Quoted(word);
     out << f
         << "_complete_as() {\n"
            "    local cur=$1 how=$2\n"
            "    shift 2\n"
            "    case $how in\n"
            "        W) COMPREPLY+=($(compgen -W \"$*\" -- \"$cur\")) ;;\n"
+           "        F)\n"
+           "            local suffix=$1 file\n"
+           "            shift\n"
+           "            COMPREPLY+=($(compgen -W \"$*\" -- \"$cur\"))\n"
+           "            compopt -o filenames 2>/dev/null\n"
+           "            while IFS= read -r file; do\n"
+           "                [[ -d $file || $file == *\"$suffix\" ]] && COMPREPLY+=(\"$file\")\n"
+           "            done < <(compgen -f -- \"$cur\") ;;\n"
+           "        L)\n"
+           "            local -a alone=() list=()\n"
+           "            while [[ $# -gt 0 && $1 != - ]]; do alone+=(\"$1\"); shift; done\n"
+           "            shift\n"
+           "            list=(\"$@\")\n"
+           "            local prefix='' last=$cur word\n"
+           "            if [[ $cur == *,* ]]; then\n"
+           "                prefix=${cur%,*},\n"
+           "                last=${cur##*,}\n"
+           "            else\n"
+           "                COMPREPLY+=($(compgen -W \"${alone[*]}\" -- \"$cur\"))\n"
+           "            fi\n"
+           "            for word in $(compgen -W \"${list[*]}\" -- \"$last\"); do\n"
+           "                COMPREPLY+=(\"$prefix$word\")\n"
+           "            done ;;\n"
+           "        s)\n"
+           "            local serials\n"
+           "            serials=$(\"${COMP_WORDS[0]}\" \"${passed[@]}\""
+        << serialsCommand
+        << " 2>/dev/null </dev/null | cut -d' ' -f1)\n"
+           "            COMPREPLY+=($(compgen -W \"$serials\" -- \"$cur\")) ;;\n"
            "        f) compopt -o filenames 2>/dev/null; COMPREPLY+=($(compgen -f -- \"$cur\")) "
            ";;\n"
            "        d) compopt -o filenames 2>/dev/null; COMPREPLY+=($(compgen -d -- \"$cur\")) "
@@ -210,8 +270,9 @@ std::string BashCompletion(CLI::App& app, const std::string& program) {
 
     out << f << "() {\n"
         << "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
-        << "    local command='' pending='' option='' word i\n"
+        << "    local command='' pending='' option='' passing='' word i\n"
         << "    local -i positionals=0\n"
+        << "    local -a passed=()\n"
         << "    # Which command the words name, and whether the last one waits for its value.\n"
         << "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
         << "        word=${COMP_WORDS[i]}\n"
@@ -225,10 +286,21 @@ std::string BashCompletion(CLI::App& app, const std::string& program) {
         << "            # An optional value is no option and no command.\n"
         << "            if [[ $was == required ]] || [[ $word != -* && \" $(" << f
         << "_commands \"$command\") \" != *\" $word \"* ]]; then\n"
+        << "                if [[ -n $passing && ${COMP_WORDS[i-1]} == = ]]; then\n"
+        << "                    passed[-1]+==$word\n"
+        << "                elif [[ -n $passing ]]; then\n"
+        << "                    passed+=(\"$word\")\n"
+        << "                fi\n"
+        << "                passing=''\n"
         << "                continue\n"
         << "            fi\n"
         << "        fi\n"
+        << "        passing=''\n"
         << "        if [[ $word == -* ]]; then\n"
+        << "            if " << f << "_passed \"${word%%=*}\"; then\n"
+        << "                passed+=(\"$word\")\n"
+        << "                [[ $word != *=* ]] && passing=1\n"
+        << "            fi\n"
         << "            [[ $word == *=* ]] && continue\n"
         << "            read -r pending _ <<<\"$(" << f << "_value \"$command\" \"$word\")\"\n"
         << "        elif [[ \" $(" << f << "_commands \"$command\") \" == *\" $word \"* ]]; then\n"
@@ -295,10 +367,20 @@ std::string ZshFunction(const std::string& program, const std::string& path) {
     return name;
 }
 
-std::string ZshAction(const SArgument& argument) {
+std::string ZshAction(const SArgument& argument, const std::string& program,
+                      const SCompletionHints& hints) {
     switch (argument.kind) {
         case EValueKind::kChoices:
             return "(" + Join(argument.choices) + ")";
+        case EValueKind::kWordsAndFiles:
+            return "{compadd -- " + Join(argument.choices) + "; _files -g '*" +
+                   argument.fileSuffix + "'}";
+        case EValueKind::kList:
+            return "{_values -s , value " + Join(argument.choices) + " " +
+                   Join(argument.listWords) + "}";
+        case EValueKind::kSerials:
+            return "{local -a serials; serials=(${(f)\"$(_call_program serials " + program + " " +
+                   Join(hints.serialsCommand) + " 2>/dev/null)\"}); compadd -- ${serials%% *}}";
         case EValueKind::kFiles:
             return "_files";
         case EValueKind::kFolders:
@@ -309,7 +391,8 @@ std::string ZshAction(const SArgument& argument) {
     return " ";
 }
 
-std::string ZshOptionArguments(const SArgument& option) {
+std::string ZshOptionArguments(const SArgument& option, const std::string& program,
+                               const SCompletionHints& hints) {
     std::string lines;
     for (const std::string& name : option.names) {
         std::string entry = option.repeatable ? "*" : "";
@@ -319,15 +402,16 @@ std::string ZshOptionArguments(const SArgument& option) {
         entry += "[" + ZshDescription(option.description) + "]";
         if (option.takesValue)
             entry += (option.valueOptional ? "::" : ":") + ZshDescription(option.label) + ":" +
-                    ZshAction(option);
+                     ZshAction(option, program, hints);
         lines += "        " + Quoted(entry) + " \\\n";
     }
     return lines;
 }
 }  // namespace
 
-std::string ZshCompletion(CLI::App& app, const std::string& program) {
-    const std::vector<SCommand> commands = Commands(app);
+std::string ZshCompletion(CLI::App& app, const std::string& program,
+                          const SCompletionHints& hints) {
+    const std::vector<SCommand> commands = Commands(app, hints);
     const std::string f = FunctionName(program);
     std::ostringstream out;
     out << "#compdef " << program << "\n# zsh completion for " << program
@@ -338,12 +422,12 @@ std::string ZshCompletion(CLI::App& app, const std::string& program) {
         out << name << "() {\n    local curcontext=$curcontext state line\n"
             << "    typeset -A opt_args\n    _arguments -C -s \\\n";
         for (const SArgument& option : command.options)
-            out << ZshOptionArguments(option);
+            out << ZshOptionArguments(option, program, hints);
         for (std::size_t i = 0; i < command.positionals.size(); ++i) {
             const SArgument& positional = command.positionals[i];
             out << "        "
                 << Quoted(std::to_string(i + 1) + ":" + ZshDescription(positional.label) + ":" +
-                          ZshAction(positional))
+                          ZshAction(positional, program, hints))
                 << " \\\n";
         }
         if (command.subcommands.empty()) {
@@ -372,12 +456,12 @@ std::string ZshCompletion(CLI::App& app, const std::string& program) {
     return out.str();
 }
 
-void AddCompletionOption(CLI::App& app, const std::string& program) {
+void AddCompletionOption(CLI::App& app, const std::string& program, SCompletionHints hints) {
     app.add_option_function<std::string>(
            "--completion",
-           [&app, program](const std::string& shell) {
-               std::cout << (shell == "zsh" ? ZshCompletion(app, program)
-                                            : BashCompletion(app, program))
+           [&app, program, hints](const std::string& shell) {
+               std::cout << (shell == "zsh" ? ZshCompletion(app, program, hints)
+                                            : BashCompletion(app, program, hints))
                          << std::flush;
                throw CLI::Success();
            },

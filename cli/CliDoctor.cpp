@@ -40,3 +40,21 @@ int RunDoctor(const std::vector<SDoctorCheck>& checks, bool json, std::ostream& 
     }
     return AnyDoctorFailure(checks) ? cliexit::kFailure : cliexit::kSuccess;
 }
+
+std::string NoBridgeText(const std::vector<SDoctorCheck>& systemChecks) {
+    std::string causes;
+    for (const SDoctorCheck& check : systemChecks) {
+        if (check.status == EDoctorStatus::kOk)
+            continue;
+        for (const char* cause : {"access:", "driver:", "holders:", "modemmanager", "brltty"})
+            if (check.name.rfind(cause, 0) == 0) {
+                causes += (causes.empty() ? "" : ", ") + check.name;
+                break;
+            }
+    }
+    std::string text = "No USB bridge found.";
+    if (!causes.empty())
+        text += " 'quantar doctor' finds what may keep them away (" + TerminalSafe(causes) +
+                ") and how to mend it.";
+    return text;
+}

@@ -19,3 +19,8 @@ std::vector<SDoctorCheck> RunDoctorChecks(const SDoctorRoots& roots,
 
 // quantar doctor: prints the checks; 1 when one failed.
 int RunDoctor(const std::vector<SDoctorCheck>& checks, bool json, std::ostream& out);
+
+// What list says when it finds no bridge: "No USB bridge found.", and where a check of the
+// system that is not ok keeps bridges from this user (rights, a driver, ModemManager, brltty, a
+// holder), a pointer to quantar doctor that names those checks.
+std::string NoBridgeText(const std::vector<SDoctorCheck>& systemChecks);

@@ -1,6 +1,7 @@
 #include "CliOutput.h"
 
 #include <QJsonDocument>
+#include <QStringList>
 #include <cstdio>
 
 #include "bridge/TtyPortList.h"
@@ -33,6 +34,24 @@ void Line(std::ostream& out, const char* caption, const std::string& value) {
     out << head << TerminalSafe(value) << "\n";
 }
 
+// A mode's name as the fixture told it: the device keeps it behind "%2d - " of its number.
+QString BareModeName(const std::string& name) {
+    const std::size_t dash = name.find(" - ");
+    const std::size_t digits = name.find_first_not_of(' ');
+    if (dash == std::string::npos || digits == std::string::npos || digits >= dash ||
+        name.find_first_not_of("0123456789", digits) != dash)
+        return Q(name);
+    return Q(name.substr(dash + 3));
+}
+
+QJsonArray ModesJson(const std::vector<std::string>& modes, int first) {
+    QJsonArray list;
+    for (std::size_t i = 0; i < modes.size(); ++i)
+        list.append(
+            QJsonObject{{"index", first + static_cast<int>(i)}, {"name", BareModeName(modes[i])}});
+    return list;
+}
+
 std::string ModeText(const std::vector<std::string>& modes, int index) {
     return index >= 0 && index < static_cast<int>(modes.size()) ? modes[index] : "not available";
 }
@@ -40,26 +59,51 @@ std::string ModeText(const std::vector<std::string>& modes, int index) {
 
 QJsonObject DmxJson(const CDevice& device) {
     QJsonArray modes;
+    int index = 1;
     for (const auto& mode : device.DMXModes())
-        modes.append(QJsonObject{{"name", Q(mode.name)}, {"footprint", mode.footprint}});
-    QJsonArray signalLossModes;
-    for (const auto& mode : device.SignalLossModes())
-        signalLossModes.append(Q(mode));
+        modes.append(QJsonObject{
+            {"index", index++}, {"name", BareModeName(mode.name)}, {"footprint", mode.footprint}});
     return {
         {"version", Q(device.DMXVersionText())},
         {"address", device.DMXAddress()},
         {"mode", device.DMXModeIndex()},
         {"modes", modes},
         {"signalLoss", device.SignalLossModeIndex()},
-        {"signalLossModes", signalLossModes},
+        {"signalLossModes", ModesJson(device.SignalLossModes(), 1)},
     };
 }
 
 QJsonObject FanJson(const CDevice& device) {
-    QJsonArray modes;
-    for (const auto& mode : device.FanModes())
-        modes.append(Q(mode));
-    return {{"mode", device.FanModeIndex()}, {"modes", modes}};
+    return {{"mode", device.FanModeIndex()}, {"modes", ModesJson(device.FanModes(), 0)}};
+}
+
+QJsonObject ActionJson(const char* action, const std::string& ftdiSerial, const std::string& name,
+                       const char* status, std::optional<int> error, const std::string& text) {
+    return {{"action", action},
+            {"ftdiSerial", Q(ftdiSerial)},
+            {"name", Q(name)},
+            {"status", status},
+            {"error", error ? QJsonValue(*error) : QJsonValue(QJsonValue::Null)},
+            {"text", Q(text)}};
+}
+
+QJsonObject LogJson(const std::string& kind, const CDevice& device, const std::string& readTime,
+                    const std::string& text) {
+    QJsonArray lines;
+    // The fixture ends its lines in CR LF; a last line end opens no line of its own.
+    QStringList split = Q(text).split('\n');
+    if (!split.isEmpty() && split.back().isEmpty())
+        split.removeLast();
+    for (QString& line : split) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines.append(line);
+    }
+    return {{"kind", Q(kind)},
+            {"ftdiSerial", Q(device.GetFTDISerial())},
+            {"name", Q(device.DeviceName())},
+            {"readTime", Q(readTime)},
+            {"lines", lines}};
 }
 
 QJsonArray ListJson(const std::vector<SBridgeDeviceInfo>& nodes, const SProgramSettings& settings) {

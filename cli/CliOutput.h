@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,6 +16,14 @@
 // What the commands print: a JSON object for --json, else lines of text.
 QJsonObject DmxJson(const CDevice& device);
 QJsonObject FanJson(const CDevice& device);
+// What an action did to a fixture: {action, ftdiSerial, name, status ("done", "failed" or
+// "cancelled"), error (its code: 0 when done, null for a failure without one), text (the
+// result in words)}.
+QJsonObject ActionJson(const char* action, const std::string& ftdiSerial, const std::string& name,
+                       const char* status, std::optional<int> error, const std::string& text);
+// A log as read: {kind, ftdiSerial, name, readTime (ISO 8601, UTC), lines}.
+QJsonObject LogJson(const std::string& kind, const CDevice& device, const std::string& readTime,
+                    const std::string& text);
 QJsonArray ListJson(const std::vector<SBridgeDeviceInfo>& nodes, const SProgramSettings& settings);
 
 void PrintInfo(const CDevice& device, std::ostream& out);

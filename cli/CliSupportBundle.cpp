@@ -164,6 +164,14 @@ int RunSupportBundle(const SDoctorRoots& roots, const std::shared_ptr<CBridgeDri
         messages << TerminalSafe(why) << std::endl;
         return cliexit::kFailure;
     }
+    if (options.json) {
+        PrintJson(QJsonObject{{"archive", QString::fromStdString(output)},
+                              {"files", static_cast<int>(entries.size())},
+                              {"fixtures", static_cast<int>(input.fixtures.size())},
+                              {"doctorFailed", AnyDoctorFailure(input.checks)}},
+                  out);
+        return cliexit::kSuccess;
+    }
     out << "Support bundle written to " << TerminalSafe(output) << " (" << entries.size()
         << " files, " << input.fixtures.size() << " fixture"
         << (input.fixtures.size() == 1 ? "" : "s")

@@ -122,6 +122,10 @@ std::string CDevice::Manufacturer() const {
 std::string CDevice::CalibrationDateText() const {
     return Read([](const SData& d) { return d.calibrationDate; });
 }
+
+std::string CDevice::CalibrationDateIso() const {
+    return Read([](const SData& d) { return d.calibrationDateIso; });
+}
 uint16_t CDevice::HardwareVersion() const {
     return Read([](const SData& d) { return ReadLe16(d.versionBlock.data() + 6); });
 }

@@ -57,6 +57,7 @@ class CDevice {
         std::string type;
         std::string manufacturer;
         std::string calibrationDate;
+        std::string calibrationDateIso;  // the same moment in ISO 8601, for JSON
         std::array<uint8_t, 32> versionBlock{};
         bool extendedVersion = false;
         bool mainBuildKnown = false;  // the versions answer or the 32-byte block held it
@@ -121,6 +122,7 @@ class CDevice {
     std::string TypeText() const;
     std::string Manufacturer() const;
     std::string CalibrationDateText() const;
+    std::string CalibrationDateIso() const;  // empty when not read
     std::string HardwareVersionText() const;
     std::string PrBLVersionText() const;
     std::string SeBLVersionText() const;

@@ -24,6 +24,7 @@ void CDevice::ClearReadData(SData& data) {
     data.type.clear();
     data.manufacturer.clear();
     data.calibrationDate.clear();
+    data.calibrationDateIso.clear();
     data.versionBlock.fill(0);
     data.extendedVersion = false;
     data.mainBuildKnown = false;
@@ -165,6 +166,7 @@ int CDevice::ReadCalibrationDate(SData& data) {
     // Seconds since 1970 as they are, without a time zone.
     const QDateTime moment = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
     data.calibrationDate = QLocale::system().toString(moment, QLocale::ShortFormat).toStdString();
+    data.calibrationDateIso = moment.toString(Qt::ISODate).toStdString();
     return err::kSuccess;
 }
 

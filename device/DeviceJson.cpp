@@ -8,6 +8,10 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// The key of each part in the serial numbers object, in the order of kAllSerials.
+constexpr const char* kSerialKeys[kSerialCount] = {"fixture",     "controller", "controlPanel",
+                                                   "powerSupply", "ledEngine",  "fan"};
+
 std::string TrimLeft(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : text.substr(first);
@@ -15,9 +19,12 @@ std::string TrimLeft(const std::string& text) {
 }  // namespace
 
 QJsonObject InfoJson(const CDevice& device) {
-    QJsonArray serials;
-    for (ESerial item : kAllSerials)
-        serials.append(Q(device.SerialNumber(item)));
+    QJsonArray serials;  // deprecated: the same texts by position
+    QJsonObject serialNumbers;
+    for (std::size_t i = 0; i < kSerialCount; ++i) {
+        serials.append(Q(device.SerialNumber(kAllSerials[i])));
+        serialNumbers[kSerialKeys[i]] = Q(device.SerialNumber(kAllSerials[i]));
+    }
     const SDeviceCapabilities& c = device.Capabilities();
     const QJsonObject capabilities{
         {"dmxCommands", c.dmxCommands},
@@ -40,11 +47,12 @@ QJsonObject InfoJson(const CDevice& device) {
         {"type", Q(device.TypeText().substr(0, device.TypeText().find(' ')))},
         {"manufacturer", Q(device.Manufacturer())},
         {"serials", serials},
+        {"serialNumbers", serialNumbers},
         {"hardwareVersion", Q(device.HardwareVersionText())},
         {"firmwareVersion", Q(device.MainVersionText())},
         {"primaryBootloaderVersion", Q(TrimLeft(device.PrBLVersionText()))},
         {"secondaryBootloaderVersion", Q(TrimLeft(device.SeBLVersionText()))},
-        {"calibrationDate", Q(device.CalibrationDateText())},
+        {"calibrationDate", Q(device.CalibrationDateIso())},
         {"pgmId", device.RunningPgmId()},
         {"controlPanel", device.ControlPanelPresent()},
         {"capabilities", capabilities},

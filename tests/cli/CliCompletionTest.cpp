@@ -18,15 +18,22 @@ struct SCompletionCase {
 };
 
 // Runs bash's completion function of script over each line, as bash would on Tab, and gives
-// COMPREPLY of each, sorted, separated by blanks.
+// COMPREPLY of each, sorted, separated by blanks. It runs in a folder that holds files (a name
+// ending in "/" is a folder), none unless given.
 QStringList Completions(const QString& script, const QString& function,
-                        const std::vector<QStringList>& lines) {
+                        const std::vector<QStringList>& lines, const QStringList& files = {}) {
     QTemporaryDir folder;
     QFile file(folder.filePath("completion.bash"));
     if (!folder.isValid() || !file.open(QIODevice::WriteOnly) ||
-        !QDir(folder.path()).mkdir("empty")) {  // no file names to complete
+        !QDir(folder.path()).mkdir("empty")) {
         ADD_FAILURE() << "no scratch folder for the script";
         return {};
+    }
+    for (const QString& name : files) {
+        const QString path = folder.filePath("empty/" + name);
+        QFile made(path);
+        if (name.endsWith('/') ? !QDir().mkpath(path) : !made.open(QIODevice::WriteOnly))
+            ADD_FAILURE() << "cannot make " << path.toStdString();
     }
     file.write(script.toUtf8());
     file.close();
@@ -49,11 +56,11 @@ QStringList Completions(const QString& script, const QString& function,
 }
 
 void ExpectCompletions(const QString& script, const QString& function,
-                       const std::vector<SCompletionCase>& cases) {
+                       const std::vector<SCompletionCase>& cases, const QStringList& files = {}) {
     std::vector<QStringList> lines;
     for (const SCompletionCase& test : cases)
         lines.push_back(test.words);
-    const QStringList replies = Completions(script, function, lines);
+    const QStringList replies = Completions(script, function, lines, files);
     ASSERT_EQ(replies.size(), static_cast<qsizetype>(cases.size()));
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(replies[i].toStdString(), cases[i].expected.toStdString())
@@ -154,6 +161,40 @@ TEST(Completion, QuantarCompletesItsCommandsOptionsAndValues) {
     EXPECT_EQ(Quantar({"--completion", "fish"}).exitCode, cliexit::kUsage);
 }
 
+// Each value is completed by what it is: the scenarios' names and JSON files for --simulate,
+// components and PgmIds for --select, the serials of the bridges the line's own bridge
+// options give for --device, files and folders only where the value is one.
+TEST(Completion, QuantarCompletesEachValueByWhatItIs) {
+    const SRun run = Quantar({"--completion", "bash"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString q = QUANTAR_CLI;  // the serials are asked of the program the line names
+    ExpectCompletions(
+        run.out, "_quantar",
+        {
+            {{q, "--simulate", "cu"}, "current"},
+            {{q, "--simulate", "c"}, "check current"},  // the value is optional: or a command
+            {{q, "--simulate", "b"}, "bootloader"},     // b.txt is no scenario
+            {{q, "--simulate", "a"}, "a.json"},
+            {{q, "--simulate", "s"}, "sub support-bundle"},
+            {{q, "--simulate", "current", "--simulate", "o"}, "old"},
+            {{q, "update", "--select", "ma"}, "main-program"},
+            {{q, "update", "--select", "n"}, "newer"},
+            {{q, "update", "--select", "908"}, "9081 9082 9083"},
+            {{q, "update", "--select", "9083,c"}, "9083,control-panel"},
+            {{q, "update", "--select", "9083,n"}, ""},  // newer stands alone
+            {{q, "--simulate", "current", "--device", ""}, "QW25030001"},
+            {{q, "--simulate", "=", "old", "--device", ""}, "QW19110042"},
+            {{q, "--simulate", "current", "--simulate", "old", "info", "--device", "QW1"},
+             "QW19110042"},
+            {{q, "--simulate", "--device", ""}, "QW19110042 QW24080007 QW25030001"},
+            {{q, "dmx", "--address", ""}, ""},
+            {{q, "--trace", ""}, "a.json b.txt sub"},
+            {{q, "log", "error", "--output", "b"}, "b.txt"},
+            {{q, "check", "--folder", ""}, "sub"},
+        },
+        {"a.json", "b.txt", "sub/"});
+}
+
 // Every command of the table reaches the help (and so the manual page, made of --help-all) and
 // the completion, with each of its options.
 TEST(Completion, HelpAndCompletionHoldEveryCommandOfTheTable) {
@@ -223,8 +264,8 @@ TEST(Completion, VersionAndHelpAll) {
     }
     const SRun help = Quantar({"--help-all"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* text : {"Options of dmx:", "--signal-loss INT",
-                             "Arguments of log:", "Options of support-bundle:"})
+    for (const char* text :
+         {"Options of dmx:", "--signal-loss N", "Arguments of log:", "Options of support-bundle:"})
         EXPECT_TRUE(help.out.contains(text)) << text;
     EXPECT_FALSE(help.out.contains("--completion"));
 }

@@ -243,8 +243,10 @@ TEST(CommandLineOutsideInput, EveryLineIsPrintedOnce) {
 
 TEST(CommandLineOutsideInput, UpdateHelpNamesTheRealLogFolder) {
     const SRun help = Quantar({"update", "--help"});
-    EXPECT_TRUE(help.out.contains("UpdateLogPath")) << help.out.toStdString();
-    EXPECT_FALSE(help.out.contains(".local/share")) << help.out.toStdString();
+    // Its own options; the global ones below them name the history's data folder.
+    const QString own = help.out.left(help.out.indexOf("Global options:"));
+    EXPECT_TRUE(own.contains("UpdateLogPath")) << help.out.toStdString();
+    EXPECT_FALSE(own.contains(".local/share")) << help.out.toStdString();
 }
 
 // A --tty port names no model unless its value does: the tool says why it takes no fixture
