@@ -24,7 +24,8 @@ void AddGlobalOptions(CLI::App& app, SGlobalOptions& global) {
     app.add_option("--history-server", options.historyServer,
                    "The PostgreSQL server the benches share the history through, as a URL "
                    "postgresql://user@host:port/database (default: the user setting "
-                   "HistoryServer); the password comes from ~/.pgpass, never from the URL");
+                   "HistoryServer); the password comes from ~/.pgpass, never from the URL")
+        ->type_name("URL");
     app.add_flag("--events", global.events,
                  "Print what happens as JSON objects, one a line, on standard output and nothing "
                  "else there (the schema is in docs/events.md, installed in "

@@ -78,7 +78,8 @@ int ParseWindowCommandLine(int argc, const char* const* argv, SWindowStart& star
     cli.add_option("--history-server", start.historyServer,
                    Tr("The PostgreSQL server the benches share the history through, as a URL "
                       "postgresql://user@host:port/database (default: the user setting "
-                      "HistoryServer); the password comes from ~/.pgpass, never from the URL"));
+                      "HistoryServer); the password comes from ~/.pgpass, never from the URL"))
+        ->type_name("URL");
     cli.allow_extras(toolkitOptionsLeft);
     if (const int status = ParseCommandLine(cli, argc, argv); status >= 0)
         return status;
