@@ -237,7 +237,19 @@ void TfrmMain::BuildControls() {
     BuildShortcuts();
     connect(tvMain_, &QTreeWidget::currentItemChanged, this, &TfrmMain::TreeSelectionChanged);
     connect(tvMain_, &QTreeWidget::customContextMenuRequested, this, &TfrmMain::TreeContextMenu);
-    resize(900, 600);
+    // At first as large as the largest page needs; the placement keeps it to the screen.
+    resize(QSize(900, 600).expandedTo(minimumSizeHint() + pctrlTasks_->minimumSizeHint()));
+    // Only the page shown asks for room: the others would make it scroll.
+    auto onlyShownPageSized = [this] {
+        for (int i = 0; i < pctrlTasks_->count(); ++i) {
+            QWidget* page = pctrlTasks_->widget(i);
+            const bool shown = page == pctrlTasks_->currentWidget();
+            page->setSizePolicy(shown ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        }
+    };
+    connect(pctrlTasks_, &QStackedWidget::currentChanged, this, onlyShownPageSized);
+    onlyShownPageSized();
 }
 
 QWidget* TfrmMain::BuildLogPage() {

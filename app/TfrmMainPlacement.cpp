@@ -38,9 +38,10 @@ void TfrmMain::PlaceWindow() {
     int x = settings_.mainFormXPos;
     int y = settings_.mainFormYPos;
     const QRect area = AvailableArea(QPoint(std::max(x, 0), std::max(y, 0)));
+    QSize wanted = size();
     if (settings_.mainFormWidth > 0 && settings_.mainFormHeight > 0)
-        resize(std::min(settings_.mainFormWidth, area.width()),
-               std::min(settings_.mainFormHeight, area.height()));
+        wanted = QSize(settings_.mainFormWidth, settings_.mainFormHeight);
+    resize(wanted.boundedTo(area.size()));
     normalSize_ = size();
     if (x < 0 && y < 0) {
         move(area.center() - QPoint(width() / 2, height() / 2));

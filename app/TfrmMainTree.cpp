@@ -356,6 +356,8 @@ void TfrmMain::IconTimer() {
 }
 
 void TfrmMain::StatusBarTimer() {
+    if (!closeWaitText_.isEmpty())
+        return;  // what the close waits for stays in view
     std::vector<CDeviceEx*> fixtures;
     for (int i = 0; i < tvMain_->topLevelItemCount(); ++i)
         if (CDeviceEx* device = NodeDevice(tvMain_->topLevelItem(i)))
