@@ -406,7 +406,7 @@ void TfrmMain::CloseSequence() {
                 break;
             if (waited.elapsed() >= options_.windowTimings.closeWaitMs)
                 break;
-            (void)WaitForUpdatesAtClose(waited.elapsed());
+            WaitForUpdatesAtClose(waited.elapsed());
             QEventLoop loop;
             QTimer::singleShot(1000, &loop, &QEventLoop::quit);
             loop.exec();

@@ -174,9 +174,9 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost, publi
     QString UpdatingNames() const;
     SQuestion CloseDuringUpdateQuestion() const;
     // Tells what the close waits for, with the controls disabled meanwhile.
-    void ShowCloseWait(const QString& text);
-    // False when no update runs; else tells how long the close waits for them at most.
-    bool WaitForUpdatesAtClose(qint64 waitedMs);
+    void ShowCloseWait(const QString& text, bool logged);
+    // Where updates run, tells how long the close waits for them at most.
+    void WaitForUpdatesAtClose(qint64 waitedMs);
     // Past the close's limit: cancels the updates still running and waits for their end.
     void CancelUpdatesLeftAtClose();
     // The update log file of an update that ended during the close, with how it ended.

@@ -54,11 +54,10 @@ SQuestion TfrmMain::CloseDuringUpdateQuestion() const {
     return question;
 }
 
-void TfrmMain::ShowCloseWait(const QString& text) {
-    if (text != closeWaitText_) {
-        closeWaitText_ = text;
+void TfrmMain::ShowCloseWait(const QString& text, bool logged) {
+    closeWaitText_ = text;
+    if (logged)
         log_.Add(text.toStdString(), logstyle::kBold, logcolour::kBlack);
-    }
     // Nothing may be started on a fixture the close is about to let go.
     centralWidget()->setEnabled(false);
     menuBar()->setEnabled(false);
@@ -66,15 +65,15 @@ void TfrmMain::ShowCloseWait(const QString& text) {
     lblHeader_->setText(text);
 }
 
-bool TfrmMain::WaitForUpdatesAtClose(qint64 waitedMs) {
-    const std::vector<CDeviceEx*> updating = UpdatingDevices();
-    if (updating.empty())
-        return false;
+void TfrmMain::WaitForUpdatesAtClose(qint64 waitedMs) {
+    if (UpdatingDevices().empty())
+        return;
     const int left = std::max(0, options_.windowTimings.closeWaitMs - static_cast<int>(waitedMs));
+    // The system messages get the first, the window counts down.
     ShowCloseWait(tr("Closing: waiting up to %1 s for the update of %2 to end...")
                       .arg(Seconds(left))
-                      .arg(UpdatingNames()));
-    return true;
+                      .arg(UpdatingNames()),
+                  closeWaitText_.isEmpty());
 }
 
 void TfrmMain::CancelUpdatesLeftAtClose() {
@@ -89,7 +88,8 @@ void TfrmMain::CancelUpdatesLeftAtClose() {
     ShowCloseWait(tr("Closing: the update of %1 did not end in %2 s and is cancelled; waiting "
                      "for it to stop...")
                       .arg(UpdatingNames())
-                      .arg(Seconds(options_.windowTimings.closeWaitMs)));
+                      .arg(Seconds(options_.windowTimings.closeWaitMs)),
+                  true);
     while (!UpdatingDevices().empty()) {
         QEventLoop loop;
         QTimer::singleShot(kThreadWaitStepMs * 5, &loop, &QEventLoop::quit);
@@ -101,11 +101,12 @@ void TfrmMain::UpdateEndedWhileClosing(CDeviceEx& device, int result) {
     bool cancelled = false;
     bool noMainProgram = false;
     std::string log;
-    device.WithProgress([&](CDeviceEx::SUpdateProgress& progress, std::string& all) {
-        cancelled = progress.cancelled;
-        noMainProgram = progress.leftWithoutMainProgram;
-        log = all;
-    });
+    device.WithProgress(CProgressLock::kFrontEndWait,
+                        [&](CDeviceEx::SUpdateProgress& progress, std::string& all) {
+                            cancelled = progress.cancelled;
+                            noMainProgram = progress.leftWithoutMainProgram;
+                            log = all;
+                        });
     const QString name = QString::fromStdString(device.DeviceName());
     const QString how = closeBySignal_
                             ? tr("%1 ended on %2 during this update").arg(kTitle, closeSignal_)
