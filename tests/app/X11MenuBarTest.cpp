@@ -78,12 +78,14 @@ TEST_F(X11MenuBarTest, TheMenusHoldTheWindowsActionsWithTheirKeys) {
     ASSERT_NE(node, nullptr);
     Tree()->setCurrentItem(node->child(0));
 
-    EXPECT_EQ(Items(Find<QMenu>("mnuFile")),
-              QStringList({"Save support bundle...", "&Quit\tCtrl+Q"}));
-    EXPECT_EQ(Items(Find<QMenu>("mnuHelp")), QStringList({"&Usage\tF1", "&About Quantar Manager"}));
+    auto* file = Find<QMenu>("mnuFile");
+    auto* help = Find<QMenu>("mnuHelp");
+    auto* fixture = Find<QMenu>("mnuFixture");
+    ASSERT_TRUE(file && help && fixture);
+    EXPECT_EQ(Items(file), QStringList({"Save support bundle...", "&Quit\tCtrl+Q"}));
+    EXPECT_EQ(Items(help), QStringList({"&Usage\tF1", "&About Quantar Manager"}));
     // The fixture menu is the context menu for the selected fixture, opened by its key.
     Key(Qt::Key_I, Qt::AltModifier);
-    auto* fixture = Find<QMenu>("mnuFixture");
     ASSERT_TRUE(QTest::qWaitFor([&] { return fixture->isVisible(); }, 3000));
     EXPECT_EQ(Items(fixture),
               QStringList({"Remove QL-Wash (F-1001)", "Refresh data\tF5", "Set Factory Defaults",
