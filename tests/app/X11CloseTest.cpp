@@ -68,7 +68,7 @@ TEST_F(X11CloseTest, ACloseDuringAnUpdateWaitsForItSaysSoAndWritesTheUpdateLog) 
         const char* ending;
         bool noMainProgram;
     } cases[] = {
-        {"close", 20000, 5, "Quantar Manager was closed during this update; the update finished.",
+        {"close", 20000, 10, "Quantar Manager was closed during this update; the update finished.",
          false},
         {"close", 300, 60,
          "Quantar Manager was closed during this update; the close cancelled the update after "
