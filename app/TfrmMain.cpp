@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSplitter>
@@ -181,10 +182,17 @@ void TfrmMain::BuildControls() {
     lblHeader_->setMargin(6);
     lblHeader_->setAccessibleName(tr("Page shown"));
     rightLayout->addWidget(lblHeader_);
-    pctrlTasks_ = new QStackedWidget(right);
+    // The pages scroll where the screen is too small for the largest, so the window keeps
+    // its whole frame on a small screen or at a large scale.
+    auto* pages = new QScrollArea(right);
+    pages->setObjectName("scrollTasks");
+    pages->setFrameShape(QFrame::NoFrame);
+    pages->setWidgetResizable(true);
+    pctrlTasks_ = new QStackedWidget(pages);
     pctrlTasks_->setObjectName("pctrlTasks");
     pctrlTasks_->setAccessibleName(tr("Page"));
-    rightLayout->addWidget(pctrlTasks_, 1);
+    pages->setWidget(pctrlTasks_);
+    rightLayout->addWidget(pages, 1);
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
 
@@ -226,10 +234,23 @@ void TfrmMain::BuildControls() {
     setStatusBar(bar);
 
     BuildContextMenu();
+    BuildMenuBar();
     BuildShortcuts();
     connect(tvMain_, &QTreeWidget::currentItemChanged, this, &TfrmMain::TreeSelectionChanged);
     connect(tvMain_, &QTreeWidget::customContextMenuRequested, this, &TfrmMain::TreeContextMenu);
-    resize(900, 600);
+    // At first as large as the largest page needs; the placement keeps it to the screen.
+    resize(QSize(900, 600).expandedTo(minimumSizeHint() + pctrlTasks_->minimumSizeHint()));
+    // Only the page shown asks for room: the others would make it scroll.
+    auto onlyShownPageSized = [this] {
+        for (int i = 0; i < pctrlTasks_->count(); ++i) {
+            QWidget* page = pctrlTasks_->widget(i);
+            const bool shown = page == pctrlTasks_->currentWidget();
+            page->setSizePolicy(shown ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        }
+    };
+    connect(pctrlTasks_, &QStackedWidget::currentChanged, this, onlyShownPageSized);
+    onlyShownPageSized();
 }
 
 QWidget* TfrmMain::BuildLogPage() {
@@ -278,64 +299,6 @@ std::string TfrmMain::DocumentsFolder() const {
     return Folder(options_.documentsFolder, EKnownFolder::kDocuments);
 }
 
-namespace {
-// The screen area the window is placed on: the one holding the point, else the first.
-QRect AvailableArea(const QPoint& at) {
-    const QScreen* screen = QGuiApplication::screenAt(at);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-}
-
-// The left or top edge that keeps length inside [low, low + room); a frame larger than the
-// screen keeps its left or top edge on it.
-int KeptInside(int edge, int length, int low, int room) {
-    return std::max(low, std::min(edge, low + room - length));
-}
-}  // namespace
-
-void TfrmMain::PlaceWindow() {
-    int x = settings_.mainFormXPos;
-    int y = settings_.mainFormYPos;
-    if (x < 0 && y < 0) {
-        const QRect area = AvailableArea(QPoint(0, 0));
-        move(area.center() - QPoint(width() / 2, height() / 2));
-        return;
-    }
-    x = std::max(x, 0);
-    y = std::max(y, 0);
-    // The frame's size is known once the window is shown (KeepFrameOnScreen); until then the
-    // window's own size stands for it.
-    const QRect area = AvailableArea(QPoint(x, y));
-    move(KeptInside(x, width(), area.left(), area.width()),
-         KeptInside(y, height(), area.top(), area.height()));
-}
-
-void TfrmMain::KeepFrameOnScreen() {
-    const QRect frame = frameGeometry();
-    const QRect area = AvailableArea(frame.topLeft());
-    const QPoint kept(KeptInside(frame.x(), frame.width(), area.left(), area.width()),
-                      KeptInside(frame.y(), frame.height(), area.top(), area.height()));
-    if (kept != frame.topLeft())
-        move(kept);  // move() places the frame's corner
-}
-
-void TfrmMain::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (frameKept_ || event->spontaneous())
-        return;
-    frameKept_ = true;
-    if (settings_.mainFormSplitter >= 0) {
-        splitterChosen_ = true;
-        WidenTree(settings_.mainFormSplitter);
-    }
-    FitTreeToNames();
-    // The window system gives the frame its size when it maps the window; a window manager
-    // may tell it a little later.
-    QTimer::singleShot(0, this, &TfrmMain::KeepFrameOnScreen);
-    QTimer::singleShot(kFrameSettleMs, this, &TfrmMain::KeepFrameOnScreen);
-}
-
 void TfrmMain::StartTimers() {
     const SWindowTimings& t = options_.windowTimings;
     auto start = [this](int ms, void (TfrmMain::*handler)()) {
@@ -371,6 +334,7 @@ void TfrmMain::CloseBySignal(const QString& signalName) {
     if (!closeBySignal_)
         log_.Add(tr("%1 received: closing.").arg(signalName));
     closeBySignal_ = true;
+    closeSignal_ = signalName;
     for (const auto& device : Devices()) {
         if (!device->UpdateRunning())
             continue;
@@ -395,19 +359,9 @@ void TfrmMain::CloseBySignal(const QString& signalName) {
 bool TfrmMain::CloseQuery() {
     const bool updating = std::any_of(Devices().begin(), Devices().end(),
                                       [](const auto& device) { return device->UpdateRunning(); });
-    if (updating && !closeBySignal_) {
-        SQuestion question;
-        question.text = tr("There is at least one device still updating!\n\nIt's highly "
-                           "recommended NOT to finish %1 now!\n(The updating device will "
-                           "probably be damaged!)\n\nDo you really want to exit?")
-                            .arg(kTitle)
-                            .toStdString();
-        question.buttons = SQuestion::kYesNo;
-        question.icon = SQuestion::kWarning;
-        question.defaultButton = 1;
-        if (CMessageBox::Show(this, question) != EAnswer::kYes)
-            return false;
-    }
+    if (updating && !closeBySignal_ &&
+        CMessageBox::Show(this, CloseDuringUpdateQuestion()) != EAnswer::kYes)
+        return false;
     closing_ = true;
     return true;
 }
@@ -462,15 +416,17 @@ void TfrmMain::CloseSequence() {
                 break;
             if (waited.elapsed() >= options_.windowTimings.closeWaitMs)
                 break;
+            WaitForUpdatesAtClose(waited.elapsed());
             QEventLoop loop;
             QTimer::singleShot(1000, &loop, &QEventLoop::quit);
             loop.exec();
         }
+        // The updates end while the window still hears them, so each one's log is written.
+        CancelUpdatesLeftAtClose();
         fleet_.StopMonitor();
         {
             const CUserSettingsFile::CWriteBatch oneWrite(*settingsFile_);
-            settingsFile_->WriteInteger(userkey::kMainFormXPos, x());
-            settingsFile_->WriteInteger(userkey::kMainFormYPos, y());
+            SavePlacement();
             if (splitterChosen_ && !splitterMain_->sizes().isEmpty())
                 settingsFile_->WriteInteger(userkey::kMainFormSplitter,
                                             splitterMain_->sizes().first());

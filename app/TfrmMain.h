@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "app/CFixtureNodes.h"
@@ -130,6 +132,8 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost, publi
   protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -137,11 +141,26 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost, publi
     void BuildControls();
     QWidget* BuildLogPage();
     void BuildContextMenu();
+    // The menu bar (TfrmMainMenuBar.cpp); its Fixture menu holds the context menu's actions.
+    void BuildMenuBar();
+    // The fixture actions enabled for device (null: none), named after its node top.
+    void EnableFixtureActions(CDeviceEx* device, QTreeWidgetItem* top);
+    // F1: the README where it is installed, else the manual page.
+    void ShowUsage();
+    // The fixture and page shown, and the total percent of its update.
+    void UpdateTitle();
     void BuildShortcuts();
     void LoadSettings();
+    // The placement (TfrmMainPlacement.cpp).
     void PlaceWindow();
-    // Moves the window so its whole frame is on the screen, once the frame is known.
+    // Moves the window so its whole frame is on the screen, once the frame is known, and
+    // makes it smaller where the frame is larger than the screen.
     void KeepFrameOnScreen();
+    // The saved place for the frame, once the frame is known.
+    void RestoreSavedFrame();
+    void RememberNormalPlacement();
+    // The place and size out of the maximised state, and whether the window is maximised.
+    void SavePlacement();
     void BuildFixedNodes();
     // Records the fleet's events in the service history, when one is kept.
     void StartHistory();
@@ -155,6 +174,18 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost, publi
     bool CloseQuery();
     void CloseSequence();
     void DeleteIdleDevices();
+    // Closing while fixtures update (TfrmMainClose.cpp).
+    std::vector<CDeviceEx*> UpdatingDevices() const;
+    QString UpdatingNames() const;
+    SQuestion CloseDuringUpdateQuestion() const;
+    // Tells what the close waits for, with the controls disabled meanwhile.
+    void ShowCloseWait(const QString& text, bool logged);
+    // Where updates run, tells how long the close waits for them at most.
+    void WaitForUpdatesAtClose(qint64 waitedMs);
+    // Past the close's limit: cancels the updates still running and waits for their end.
+    void CancelUpdatesLeftAtClose();
+    // The update log file of an update that ended during the close, with how it ended.
+    void UpdateEndedWhileClosing(CDeviceEx& device, int result);
 
     // Tree and pages.
     QTreeWidgetItem* FindNode(const CDeviceEx* device) const;
@@ -263,10 +294,17 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost, publi
     bool leaveAnswered_ = false;  // the leave question was answered for this change
     bool closeBySignal_ = false;
     bool frameKept_ = false;       // the frame was moved onto the screen after the first show
+    std::optional<QPoint> savedFrame_;  // the saved place, until the frame stands there
+    QPoint normalFrame_;                // the frame's place and the window's size when
+    QSize normalSize_;                  // neither maximised nor minimised
+    QTimer* frameTimer_ = nullptr;      // keeps the frame on the screen after resizes
     bool splitterChosen_ = false;  // by the user, or read from the settings
     bool treeFitPending_ = false;  // the tree's minimum is raised until it has its width
     int treeWidthWanted_ = -1;
     int signalCloseAttempts_ = 0;
+    QString closeSignal_;                        // the signal that closed the window
+    QString closeWaitText_;                      // what the close waits for, as last told
+    std::set<const CDeviceEx*> closeCancelled_;  // updates the close cancelled at its limit
 
     QSplitter* splitterMain_ = nullptr;
     QTreeWidget* tvMain_ = nullptr;
@@ -298,6 +336,7 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost, publi
     QAction* mnuRestartDevice_ = nullptr;
     QAction* mnuReconnect_ = nullptr;
     QMenu* popupMenuProgram_ = nullptr;
+    QMenu* mnuFixture_ = nullptr;
     QAction* mnuSaveSupportBundle_ = nullptr;
     std::unique_ptr<CSupportBundleSave> bundleSave_;
 

@@ -121,17 +121,7 @@ void TfrmMain::OpenContextMenu(QTreeWidgetItem* node, const QPoint& position) {
     CDeviceEx* device = NodeDevice(top);
     if (!device || top == programNode_)
         return;
-    const bool idle = !device->IsBusy();
-    const SDeviceCapabilities& can = device->Capabilities();
-    // The name is the fixture's: an "&" in it is a character, not a shortcut mark.
-    mnuRemoveDevice_->setText(tr("Remove %1").arg(top->text(0).replace('&', "&&")));
-    mnuRemoveDevice_->setEnabled(idle);
-    mnuRefreshDevice_->setEnabled(idle);
-    mnuSetFactorySettings_->setEnabled(can.factoryReset && idle);
-    mnuIdentifyDevice_->setEnabled(
-        (can.newIdentify || device->RunningPgmId() == pgm::kMainProgram) && idle);
-    mnuRestartDevice_->setEnabled(idle);
-    mnuReconnect_->setEnabled(idle);
+    EnableFixtureActions(device, top);
     menuDevice_ = device;
     popupMenuTV_->popup(tvMain_->viewport()->mapToGlobal(position));
 }

@@ -146,9 +146,16 @@ void TfrmMain::FitTreeToNames() {
         needed = std::min(needed, screen->availableGeometry().width() / 2);
     if (needed <= tvMain_->width() && isVisible())
         return;
-    // The window grows by what the tree lacks: the page may have no room to give.
-    if (isVisible() && !isMaximized() && !isFullScreen())
-        resize(width() + needed - tvMain_->width(), height());
+    // The page shown gives what it has beyond its own minimum; the window grows by the rest
+    // (a window that was given its saved size keeps it where the page has room).
+    if (isVisible() && !isMaximized() && !isFullScreen()) {
+        const QWidget* page = pctrlTasks_->currentWidget();
+        const int spare =
+            page ? std::max(0, pctrlTasks_->width() - page->minimumSizeHint().width()) : 0;
+        const int grow = needed - tvMain_->width() - spare;
+        if (grow > 0)
+            resize(width() + grow, height());
+    }
     WidenTree(needed);
 }
 
@@ -165,6 +172,7 @@ void TfrmMain::UpdateHeader() {
     for (QTreeWidgetItem* node = tvMain_->currentItem(); node; node = node->parent())
         texts.prepend(node->text(0));
     lblHeader_->setText(texts.join(" - "));
+    UpdateTitle();
 }
 
 void TfrmMain::ClearPageTags(const CDeviceEx* device) {
@@ -328,6 +336,7 @@ void TfrmMain::SetBusyCursor(bool busy) {
 }
 
 void TfrmMain::EvaluatePageState() {
+    UpdateTitle();
     CDeviceEx* device = selectedDevice_;
     if (!device || !DeviceValid(device, true)) {
         SetBusyCursor(false);
@@ -372,6 +381,8 @@ void TfrmMain::IconTimer() {
 }
 
 void TfrmMain::StatusBarTimer() {
+    if (!closeWaitText_.isEmpty())
+        return;  // what the close waits for stays in view
     std::vector<CDeviceEx*> fixtures;
     for (int i = 0; i < tvMain_->topLevelItemCount(); ++i)
         if (CDeviceEx* device = NodeDevice(tvMain_->topLevelItem(i)))
@@ -468,8 +479,10 @@ void TfrmMain::UpdateProgress(CDeviceEx& device) {
 }
 
 void TfrmMain::UpdateFinished(CDeviceEx& device, int result) {
-    if (closing_)
+    if (closing_) {
+        UpdateEndedWhileClosing(device, result);
         return;
+    }
     // Before the pages: the update page starts the fixture's read at once.
     fixtureNodes_->UpdateEnded(device, result);
     for (const SFixturePageNode& page : fixturePages_)

@@ -31,6 +31,9 @@ SUserSettings CUserSettingsFile::Load(const std::string& documentsFolder,
     s.mainFormXPos = static_cast<int>(ini_.ReadInteger(kSection, kMainFormXPos, -1));
     s.mainFormYPos = static_cast<int>(ini_.ReadInteger(kSection, kMainFormYPos, -1));
     s.mainFormSplitter = static_cast<int>(ini_.ReadInteger(kSection, kMainFormSplitter, -1));
+    s.mainFormWidth = static_cast<int>(ini_.ReadInteger(kSection, kMainFormWidth, -1));
+    s.mainFormHeight = static_cast<int>(ini_.ReadInteger(kSection, kMainFormHeight, -1));
+    s.mainFormMaximized = ini_.ReadBool(kSection, kMainFormMaximized, false);
     s.saveLogPath = folder(kSaveLogPath, documentsFolder);
     s.updatePath = folder(kUpdatePath, documentsFolder);
     s.updateLogPath = folder(kUpdateLogPath, s.saveLogPath);

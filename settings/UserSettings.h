@@ -12,6 +12,10 @@ struct SUserSettings {
     int mainFormXPos = -1;
     int mainFormYPos = -1;
     int mainFormSplitter = -1;  // width of the window's tree; -1: as wide as its names
+    // The window's size when not maximised; -1: its own.
+    int mainFormWidth = -1;
+    int mainFormHeight = -1;
+    bool mainFormMaximized = false;
     std::string saveLogPath;
     std::string updatePath;
     std::string updateLogPath;
@@ -43,6 +47,9 @@ constexpr const char* kSection = "Settings";
 constexpr const char* kMainFormXPos = "MainFormXPos";
 constexpr const char* kMainFormYPos = "MainFormYPos";
 constexpr const char* kMainFormSplitter = "MainFormSplitter";
+constexpr const char* kMainFormWidth = "MainFormWidth";
+constexpr const char* kMainFormHeight = "MainFormHeight";
+constexpr const char* kMainFormMaximized = "MainFormMaximized";
 constexpr const char* kSaveLogPath = "SaveLogPath";
 constexpr const char* kUpdatePath = "UpdatePath";
 constexpr const char* kUpdateLogPath = "UpdateLogPath";

@@ -183,9 +183,10 @@ TEST_F(WindowTest, ClosingDuringAnUpdateAsksAndNoKeepsRunning) {
     EXPECT_FALSE(window->close());
     ASSERT_EQ(CMessageBox::Answered().size(), 1u);
     EXPECT_EQ(CMessageBox::Answered()[0].text,
-              "There is at least one device still updating!\n\nIt's highly recommended NOT to "
-              "finish Quantar Manager now!\n(The updating device will probably be damaged!)\n\nDo "
-              "you really want to exit?");
+              "There is at least one device still updating!\n\nIf you exit now, Quantar Manager "
+              "waits up to 5 s for the update of QL-Wash (F-1001) to end. An update still running "
+              "then is cancelled, which can leave the fixture without its main program until the "
+              "update is run again.\n\nDo you really want to exit?");
     EXPECT_EQ(CMessageBox::Answered()[0].defaultButton, 1);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(device.UpdateRunning());
@@ -254,10 +255,14 @@ TEST_F(WindowTest, ATerminationSignalClosesWithoutAQuestionAndCancelsWhatMayBeCa
         EXPECT_TRUE(Logged("Exit program."));
         EXPECT_TRUE(SettingsFileText().contains("MainFormXPos="));
         // A cancelled update ended and its device went with the close; what could not be
-        // cancelled still runs, and the window's end waits for it.
+        // cancelled was waited for up to the close's limit, then cancelled.
         ASSERT_EQ(window->Devices().empty(), c.cancelAllowed);
-        if (!c.cancelAllowed)
-            EXPECT_TRUE(window->Devices().front()->UpdateRunning());
+        if (!c.cancelAllowed) {
+            EXPECT_FALSE(window->Devices().front()->UpdateRunning());
+            EXPECT_TRUE(
+                Logged("Closing: the update of QL-Wash (F-1001) did not end in 1 s and is "
+                       "cancelled; waiting for it to stop..."));
+        }
     }
 }
 

@@ -22,9 +22,10 @@ QString SystemMessages(const QString& home) {
     return files.hasNext() ? ReadAll(files.next()) : QString();
 }
 
-// True once the X server shows the program's window.
+// True once the X server shows the program's window (its title begins with the simulated
+// fixture's name once that is selected).
 bool WindowShown() {
-    return XServerShowsWindow("Quantar Manager (V");
+    return XServerShowsWindow("Quantar Manager (V") || XServerShowsWindow("QL-Wash (");
 }
 }  // namespace
 

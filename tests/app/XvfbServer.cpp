@@ -21,7 +21,7 @@ CXvfbServer::~CXvfbServer() {
     }
 }
 
-bool CXvfbServer::Start(QString& error) {
+bool CXvfbServer::Start(QString& error, const QString& size) {
     const QString program = QStandardPaths::findExecutable("Xvfb");
     if (program.isEmpty()) {
         error = "Xvfb is not installed (scripts/setup installs the package xvfb)";
@@ -31,8 +31,7 @@ bool CXvfbServer::Start(QString& error) {
     // A test that crashes takes its server along.
     process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     // The server writes its display number to the given descriptor once it takes clients.
-    process_.start(program,
-                   {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    process_.start(program, {"-displayfd", "1", "-screen", "0", size + "x24", "-nolisten", "tcp"});
     if (!process_.waitForStarted(kStartTimeoutMs)) {
         error = "Xvfb did not start: " + process_.errorString();
         return false;

@@ -13,9 +13,9 @@ class CXvfbServer {
     CXvfbServer(const CXvfbServer&) = delete;
     CXvfbServer& operator=(const CXvfbServer&) = delete;
 
-    // Starts the server with one 1280x1024 screen and waits until it takes clients; false
-    // with the reason when Xvfb is missing or does not come up.
-    bool Start(QString& error);
+    // Starts the server with one screen of size ("1280x1024") and waits until it takes
+    // clients; false with the reason when Xvfb is missing or does not come up.
+    bool Start(QString& error, const QString& size = "1280x1024");
     // ":N" once started.
     const QString& Display() const { return display_; }
 
