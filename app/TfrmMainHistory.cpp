@@ -91,7 +91,9 @@ void TfrmMain::HistorySynced(const SHistorySyncReport& report) {
         tshFleet_->HistoryChanged();
         tshHistory_->HistoryChanged();
     }
-    if (report.code == historySyncCode_)
+    // A local file that failed is told by the recorder already.
+    if (report.code == historySyncCode_ ||
+        !(report.code == history::kOk || history::IsServerCode(report.code)))
         return;
     if (report.code != history::kOk)
         log_.Add(problem.toStdString(), logcolour::kRed);

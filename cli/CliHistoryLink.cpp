@@ -51,7 +51,8 @@ void CCliHistoryLink::Finish(std::ostream& messages) {
     if (sync_) {
         const SHistorySyncReport report = sync_->SyncNow();
         sync_.reset();
-        if (report.code != history::kOk)
+        // A local file that failed was told by the recorder already.
+        if (history::IsServerCode(report.code))
             TellHistorySyncProblem(report, server_, messages);
     }
 }

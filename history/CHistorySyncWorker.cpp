@@ -73,7 +73,7 @@ void CHistorySyncWorker::Run() {
         } else {
             report = SyncHistory(local, server, url_);
         }
-        if (report.code < 0 && report.code > history::kServerNotSet)
+        if (report.code != history::kOk && !history::IsServerCode(report.code))
             local.Close();  // a fault of the local file: opened again, it may have been mended
         lock.lock();
         const bool tell = !ShownAlike(report, last_);

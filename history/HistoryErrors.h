@@ -22,6 +22,11 @@ constexpr int kServerLoginRefused = -714;    // the login was refused or had no 
 constexpr int kServerNoSchema = -715;        // no history tables yet, or older ones
 constexpr int kServerNewerSchema = -716;     // tables of a newer version; left unchanged
 constexpr int kServerFailed = -717;          // a request failed or the connection broke
+
+// One of the server's codes; the others are the local file's, which its recorder tells.
+constexpr bool IsServerCode(int code) {
+    return code <= kServerNotSet && code >= kServerFailed;
+}
 }  // namespace history
 
 // Their texts are in the one error space: GetErrorText (comm/ErrorSpace.h).
