@@ -66,14 +66,18 @@ int PushAll(CHistoryDatabase& local, CHistoryServer& server, SSyncMark& mark,
 
 int Sync(CHistoryDatabase& local, CHistoryServer& server, const QString& url,
          SHistorySyncReport& report) {
-    if (!server.IsConnected()) {
-        if (const int rc = server.Connect(url); rc != history::kOk) {
-            report.detail = server.Detail();
-            return rc;
-        }
-    }
+    // A connection kept from the sync before may have been closed by the server meanwhile
+    // (a restart, an idle time-out): its first request fails, and one new connection is
+    // tried before that counts as a failure.
     QString serverId;
-    if (const int rc = server.CheckSchema(serverId); rc != history::kOk) {
+    int rc = server.IsConnected() ? server.CheckSchema(serverId) : history::kServerUnreachable;
+    if (rc == history::kServerFailed || rc == history::kServerUnreachable) {
+        server.Disconnect();
+        rc = server.Connect(url);
+        if (rc == history::kOk)
+            rc = server.CheckSchema(serverId);
+    }
+    if (rc != history::kOk) {
         report.detail = server.Detail();
         return rc;
     }

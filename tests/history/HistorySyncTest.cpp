@@ -169,6 +169,19 @@ TEST_F(HistorySync, EventsRecordedWhileTheServerIsDownArriveOnceItIsBack) {
     EXPECT_EQ(told.back().code, history::kOk);
 }
 
+TEST_F(HistorySync, AConnectionTheServerClosedIsMadeAgainWithoutAFailure) {
+    CHistoryDatabase local;
+    ASSERT_EQ(local.Open(Local("a")), history::kOk);
+    CHistoryServer kept;
+    ASSERT_EQ(SyncHistory(local, kept, url_).code, history::kOk);
+    ASSERT_TRUE(server_.Stop());
+    ASSERT_TRUE(server_.StartAgain()) << server_.Error().toStdString();
+    ASSERT_EQ(local.Append({BenchEvent("bench-a", "QLW-1", {})}), history::kOk);
+    const SHistorySyncReport report = SyncHistory(local, kept, url_);
+    EXPECT_EQ(report.code, history::kOk) << report.detail.toStdString();
+    EXPECT_EQ(report.sent, 1);
+}
+
 TEST_F(HistorySync, APushCutByAKilledServerLosesNothingAndDoublesNothing) {
     constexpr int kEvents = 20000;
     {
