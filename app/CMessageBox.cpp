@@ -1,6 +1,7 @@
 #include "CMessageBox.h"
 
 #include <QMessageBox>
+#include <memory>
 
 std::deque<EAnswer> CMessageBox::nextAnswers_;
 std::vector<SQuestion> CMessageBox::answered_;
@@ -48,14 +49,16 @@ QMessageBox::Icon BoxIcon(SQuestion::EIcon icon) {
     }
     return QMessageBox::Information;
 }
+std::size_t DefaultIndex(const SQuestion& question, std::size_t buttons) {
+    return question.defaultButton >= 0 && question.defaultButton < static_cast<int>(buttons)
+               ? static_cast<std::size_t>(question.defaultButton)
+               : 0;
+}
 }  // namespace
 
 EAnswer CMessageBox::Show(QWidget* parent, const SQuestion& question) {
     const std::vector<EAnswer> buttons = Buttons(question.buttons);
-    const std::size_t defaultIndex =
-        question.defaultButton >= 0 && question.defaultButton < static_cast<int>(buttons.size())
-            ? static_cast<std::size_t>(question.defaultButton)
-            : 0;
+    const std::size_t defaultIndex = DefaultIndex(question, buttons.size());
     if (!nextAnswers_.empty() || byDefault_) {
         answered_.push_back(question);
         if (nextAnswers_.empty())
@@ -64,19 +67,27 @@ EAnswer CMessageBox::Show(QWidget* parent, const SQuestion& question) {
         nextAnswers_.pop_front();
         return answer;
     }
-    QMessageBox box(BoxIcon(question.icon), QString::fromStdString(question.caption),
-                    QString::fromStdString(question.text), QMessageBox::NoButton, parent);
-    // The texts may hold what a fixture reported: never read them as markup.
-    box.setTextFormat(Qt::PlainText);
-    for (EAnswer answer : buttons)
-        box.addButton(StandardButton(answer));
-    box.setDefaultButton(StandardButton(buttons[defaultIndex]));
-    box.setEscapeButton(box.button(StandardButton(buttons.back())));
-    const int clicked = box.exec();
+    std::unique_ptr<QMessageBox> box(Build(parent, question));
+    const int clicked = box->exec();
     for (EAnswer answer : buttons)
         if (clicked == StandardButton(answer))
             return answer;
     return buttons.back();
+}
+
+QMessageBox* CMessageBox::Build(QWidget* parent, const SQuestion& question) {
+    const std::vector<EAnswer> buttons = Buttons(question.buttons);
+    const std::size_t defaultIndex = DefaultIndex(question, buttons.size());
+    auto* box =
+        new QMessageBox(BoxIcon(question.icon), QString::fromStdString(question.caption),
+                        QString::fromStdString(question.text), QMessageBox::NoButton, parent);
+    // The texts may hold what a fixture reported: never read them as markup.
+    box->setTextFormat(Qt::PlainText);
+    for (EAnswer answer : buttons)
+        box->addButton(StandardButton(answer));
+    box->setDefaultButton(StandardButton(buttons[defaultIndex]));
+    box->setEscapeButton(box->button(StandardButton(buttons.back())));
+    return box;
 }
 
 EAnswer CMessageBox::Show(QWidget* parent, const std::string& text, SQuestion::EIcon icon,
