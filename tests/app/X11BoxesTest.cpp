@@ -36,7 +36,7 @@ class X11BoxesTest : public WindowTest {
         CMessageBox::SetAnswerByDefault(false);
         // Whatever a test leaves open, and on the old nesting whatever holds the test up,
         // is closed after a while, as a user coming back would.
-        rescue.setInterval(60000);
+        rescue.setInterval(30000);
         QObject::connect(&rescue, &QTimer::timeout, [this] {
             rescued = true;
             while (!OpenBoxes().isEmpty())
@@ -124,8 +124,8 @@ TEST_F(X11BoxesTest, FixturesCutOffMidReadEndTheirThreadsWhileTheBoxWaits) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return fixture->Unplugged() && w.Devices().empty() && !HasFixtureNode(); }, 5000))
             << round;
+        ASSERT_FALSE(rescued) << "the window waited for the boxes, round " << round;
     }
-    EXPECT_FALSE(rescued);
     EXPECT_EQ(mostOpen, 1) << "boxes opened inside one another";
     // The user is still away: no thread waits for the box.
     EXPECT_TRUE(QTest::qWaitFor([&] { return ThreadCount() <= threadsBefore; }, 10000))
