@@ -13,10 +13,6 @@ CBoxQueue::~CBoxQueue() {
         delete box_.data();
 }
 
-QMessageBox* CBoxQueue::OpenBox() const {
-    return box_;
-}
-
 bool CBoxQueue::SameKind(const SQuestion& a, const SQuestion& b) {
     return a.text == b.text && a.caption == b.caption && a.icon == b.icon;
 }

@@ -22,10 +22,6 @@ class CBoxQueue : public QObject {
 
     void Show(const SQuestion& notice);
 
-    // The box open now, or null.
-    QMessageBox* OpenBox() const;
-    std::size_t Waiting() const { return waiting_.size(); }
-
   private:
     struct SNotice {
         SQuestion question;
