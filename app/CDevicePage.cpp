@@ -82,6 +82,10 @@ CDevicePage::CDevicePage(QWidget* parent) : CFixturePage(parent) {
     versionHW_ = AddRow(grid, "lblLabelVersionHW", QT_TR_NOOP("Hardware Version:"), "lblVersionHW");
     versionSW_ = AddRow(grid, "lblLabelVersionSW", QT_TR_NOOP("Firmware Version:"), "lblVersionSW");
     calDate_ = AddRow(grid, "lblLabelCalDate", QT_TR_NOOP("Calibration Date:"), "lblCalDate");
+    // The bridge's own identity: what the tree names a fixture by until it told its own.
+    ftdiSerial_ =
+        AddRow(grid, "lblLabelFTDISerial", QT_TR_NOOP("FTDI Serial Number:"), "lblFTDISerial");
+    port_ = AddRow(grid, "lblLabelPort", QT_TR_NOOP("Port:"), "lblPort");
     outer->addLayout(grid);
     outer->addStretch(1);
 }
@@ -114,6 +118,8 @@ void CDevicePage::Fill(CDeviceEx& device) {
     if (device.Capabilities().fanSerial)
         serialFan_->setText(OrNotAvailable(device.SerialNumber(ESerial::kFan)));
     calDate_->setText(Text(device.CalibrationDateText()));
+    ftdiSerial_->setText(Text(device.GetFTDISerial()));
+    port_->setText(OrNotAvailable(device.BridgePort()));
     const uint16_t running = device.RunningPgmId();
     if (running != pgm::kMainProgram) {
         // Hardware and firmware versions come from the main program alone.

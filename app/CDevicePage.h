@@ -36,4 +36,6 @@ class CDevicePage : public CFixturePage {
     QLabel* versionHW_;
     QLabel* versionSW_;
     QLabel* calDate_;
+    QLabel* ftdiSerial_;
+    QLabel* port_;
 };

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <memory>
 
 std::deque<EAnswer> CMessageBox::nextAnswers_;
 std::vector<SQuestion> CMessageBox::answered_;
@@ -44,6 +45,9 @@ QMessageBox::ButtonRole ButtonRole(EAnswer answer, bool last) {
     return answer == EAnswer::kNo ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole;
 }
 
+// Each button carries its answer.
+constexpr const char* kAnswerProperty = "answer";
+
 QMessageBox::Icon BoxIcon(SQuestion::EIcon icon) {
     switch (icon) {
         case SQuestion::kWarning:
@@ -57,14 +61,16 @@ QMessageBox::Icon BoxIcon(SQuestion::EIcon icon) {
     }
     return QMessageBox::Information;
 }
+std::size_t DefaultIndex(const SQuestion& question, std::size_t buttons) {
+    return question.defaultButton >= 0 && question.defaultButton < static_cast<int>(buttons)
+               ? static_cast<std::size_t>(question.defaultButton)
+               : 0;
+}
 }  // namespace
 
 EAnswer CMessageBox::Show(QWidget* parent, const SQuestion& question) {
     const std::vector<EAnswer> buttons = Buttons(question.buttons);
-    const std::size_t defaultIndex =
-        question.defaultButton >= 0 && question.defaultButton < static_cast<int>(buttons.size())
-            ? static_cast<std::size_t>(question.defaultButton)
-            : 0;
+    const std::size_t defaultIndex = DefaultIndex(question, buttons.size());
     if (!nextAnswers_.empty() || byDefault_) {
         answered_.push_back(question);
         if (nextAnswers_.empty())
@@ -73,26 +79,35 @@ EAnswer CMessageBox::Show(QWidget* parent, const SQuestion& question) {
         nextAnswers_.pop_front();
         return answer;
     }
-    QMessageBox box(BoxIcon(question.icon), QString::fromStdString(question.caption),
-                    QString::fromStdString(question.text), QMessageBox::NoButton, parent);
+    std::unique_ptr<QMessageBox> box(Build(parent, question));
+    box->exec();
+    if (const QAbstractButton* clicked = box->clickedButton())
+        return static_cast<EAnswer>(clicked->property(kAnswerProperty).toInt());
+    return buttons.back();
+}
+
+QMessageBox* CMessageBox::Build(QWidget* parent, const SQuestion& question) {
+    const std::vector<EAnswer> buttons = Buttons(question.buttons);
+    const std::size_t defaultIndex = DefaultIndex(question, buttons.size());
+    auto* box =
+        new QMessageBox(BoxIcon(question.icon), QString::fromStdString(question.caption),
+                        QString::fromStdString(question.text), QMessageBox::NoButton, parent);
     // The texts may hold what a fixture reported: never read them as markup.
-    box.setTextFormat(Qt::PlainText);
+    box->setTextFormat(Qt::PlainText);
     std::vector<QAbstractButton*> shown;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        if (i < question.buttonTexts.size() && !question.buttonTexts[i].empty())
-            shown.push_back(box.addButton(QString::fromStdString(question.buttonTexts[i]),
-                                          ButtonRole(buttons[i], i + 1 == buttons.size())));
-        else
-            shown.push_back(box.addButton(StandardButton(buttons[i])));
+        QAbstractButton* button =
+            i < question.buttonTexts.size() && !question.buttonTexts[i].empty()
+                ? box->addButton(QString::fromStdString(question.buttonTexts[i]),
+                                 ButtonRole(buttons[i], i + 1 == buttons.size()))
+                : box->addButton(StandardButton(buttons[i]));
+        button->setProperty(kAnswerProperty, static_cast<int>(buttons[i]));
+        shown.push_back(button);
     }
     if (auto* button = qobject_cast<QPushButton*>(shown[defaultIndex]))
-        box.setDefaultButton(button);
-    box.setEscapeButton(shown.back());
-    box.exec();
-    for (std::size_t i = 0; i < buttons.size(); ++i)
-        if (box.clickedButton() == shown[i])
-            return buttons[i];
-    return buttons.back();
+        box->setDefaultButton(button);
+    box->setEscapeButton(shown.back());
+    return box;
 }
 
 EAnswer CMessageBox::Show(QWidget* parent, const std::string& text, SQuestion::EIcon icon,

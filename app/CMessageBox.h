@@ -5,6 +5,7 @@
 
 #include "device/CoreEvents.h"
 
+class QMessageBox;
 class QWidget;
 
 // Every box of the window goes through here: caption, icon, buttons and default button as
@@ -22,6 +23,11 @@ class CMessageBox {
     // The boxes answered ahead of time or by default, oldest first.
     static const std::vector<SQuestion>& Answered();
     static void ClearAnswered();
+    // True while boxes are answered ahead or by default instead of opening.
+    static bool AnswersAhead() { return !nextAnswers_.empty() || byDefault_; }
+
+    // The box as Show opens it, not yet shown, for a caller that opens it without waiting.
+    static QMessageBox* Build(QWidget* parent, const SQuestion& question);
 
   private:
     static std::deque<EAnswer> nextAnswers_;

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "app/CAboutPage.h"
+#include "app/CBoxQueue.h"
 #include "app/CDMXPage.h"
 #include "app/CDevicePage.h"
 #include "app/CDiagPage.h"
@@ -60,6 +61,7 @@ TfrmMain::TfrmMain(SWindowOptions options, QWidget* parent)
       fleet_(*this, options_.driver, options_.traceFile),
       bundleSave_(std::make_unique<CSupportBundleSave>()) {
     setObjectName("frmMain");
+    boxes_ = new CBoxQueue(this);
     fleet_.AddObserver(*this);
     // Workers queue their calls; the Qt loop runs them on this thread.
     fleet_.Queue().SetWakeUp([this] {

@@ -339,6 +339,8 @@ class TfrmMain : public QMainWindow, public CCoreEvents, public IPageHost, publi
     QMenu* mnuFixture_ = nullptr;
     QAction* mnuSaveSupportBundle_ = nullptr;
     std::unique_ptr<CSupportBundleSave> bundleSave_;
+    // Reports' boxes, shown one at a time without holding whoever reported.
+    class CBoxQueue* boxes_ = nullptr;
 
     CRELog log_;
     std::unique_ptr<CSystemMessagesLog> sysLog_;

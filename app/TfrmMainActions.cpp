@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/CBoxQueue.h"
 #include "app/CFixturePage.h"
 #include "app/CMessageBox.h"
 #include "app/CSupportBundleSave.h"
@@ -147,8 +148,9 @@ void TfrmMain::RefreshSelectedDevice() {
 void TfrmMain::Report(const SReport& report) {
     for (const SLogLine& line : report.lines)
         log_.Add(line);
+    // A worker's report reaches here inside its own wait: its box must not hold it.
     if (report.box)
-        CMessageBox::Show(this, *report.box);
+        boxes_->Show(*report.box);
 }
 
 namespace {

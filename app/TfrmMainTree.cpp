@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/CBoxQueue.h"
 #include "app/CFixtureNodes.h"
 #include "app/CFixturePage.h"
 #include "app/CFleetPage.h"
@@ -495,5 +496,10 @@ void TfrmMain::Log(const SLogLine& line) {
 }
 
 EAnswer TfrmMain::Ask(const SQuestion& question) {
+    // A notice has one answer: the worker that sent it goes on while the box is open.
+    if (question.buttons == SQuestion::kOk) {
+        boxes_->Show(question);
+        return EAnswer::kOk;
+    }
     return CMessageBox::Show(this, question);
 }

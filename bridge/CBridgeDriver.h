@@ -37,6 +37,7 @@ struct SBridgeDeviceInfo {
     std::string serial;
     std::string description;
     uintptr_t handle = 0;  // non-zero while this process holds the bridge open
+    std::string port{};    // where the bridge hangs, as a user finds it; empty when not known
 };
 
 // An opened bridge. Destroying it closes the bridge.

@@ -85,6 +85,7 @@ int CLibFtdiBridgeDriver::GetDeviceInfoList(std::vector<SBridgeDeviceInfo>& node
         node.id = bridge.id;
         node.serial = bridge.serial;
         node.description = bridge.description;
+        node.port = BusName(bridge);
         if (const auto held = open_->handles.find(Key(bridge)); held != open_->handles.end()) {
             node.flags |= bridge::kFlagOpened;
             node.handle = held->second;

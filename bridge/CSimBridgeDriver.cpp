@@ -104,6 +104,7 @@ int CSimBridgeDriver::CreateDeviceInfoList(uint32_t& count) {
         node.id = kFtdiId;
         node.serial = device->Serial();
         node.description = device->Description();
+        node.port = "simulated";
         node.handle = device->Handle();
         node.flags = device->Opened() ? bridge::kFlagOpened : 0;
         snapshot_.push_back(node);

@@ -58,6 +58,7 @@ int CTtyBridgeDriver::GetDeviceInfoList(std::vector<SBridgeDeviceInfo>& nodes) {
         node.id = port.id;
         node.serial = port.serial;
         node.description = port.description;
+        node.port = port.path;
         if (const auto held = open_->handles.find(port.path); held != open_->handles.end()) {
             node.flags |= bridge::kFlagOpened;
             node.handle = held->second;

@@ -21,6 +21,7 @@ std::string Format(const char* format, auto... args) {
 CDevice::CDevice(const SKnownFixture& entry, SCoreContext& context) : context_(context) {
     SetFTDISerial(entry.serial);
     SetFTDIDescription(entry.description);
+    bridgePort_ = entry.port;
 }
 
 CDevice::~CDevice() = default;

@@ -103,6 +103,8 @@ class CDevice {
     const std::string& GetFTDIDescription() const { return ftdiDescription_; }
     void SetFTDIDescription(const std::string& description);
     bool IsFTDISerial(const std::string& serial) const;
+    // Where the bridge hangs (a device node, a USB bus and address); may be empty.
+    const std::string& BridgePort() const { return bridgePort_; }
     virtual int Open(bool& wasOpen);
     virtual int Close(bool keepOpen);
     virtual int ReadLog(std::string& text, ELogType logType);
@@ -202,6 +204,7 @@ class CDevice {
     // Set when the device is made; not changed while a thread runs.
     std::string ftdiSerial_;
     std::string ftdiDescription_;
+    std::string bridgePort_;
     mutable std::mutex dataMutex_;  // data_
     SData data_;
     SDeviceTimings timings_;

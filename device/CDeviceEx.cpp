@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "comm/CommErrors.h"
@@ -483,6 +484,17 @@ bool CDeviceEx::ThreadsEnded() const {
         if (!thread->Ended())
             return false;
     return true;
+}
+
+bool CDeviceEx::ThreadHeldBelow() const {
+    const CMainThreadQueue& queue = *context_.queue;
+    const auto held = [&](const auto& thread) {
+        return thread && !thread->Ended() && queue.SendRunning(thread->Id());
+    };
+    std::lock_guard lock(mutex_);
+    return held(job_) || held(versionCheck_) || held(update_) ||
+           std::any_of(ended_.begin(), ended_.end(), held) ||
+           std::any_of(endedWorkers_.begin(), endedWorkers_.end(), held);
 }
 
 void CDeviceEx::WaitForThreads() {

@@ -32,6 +32,7 @@ class CDeviceWorker {
     bool Cancelled() const { return cancel_; }
     bool Ended() const { return ended_; }
     void Join();
+    std::thread::id Id() const { return thread_.get_id(); }
     int Result() const { return result_; }
     // The text of an exception that ended the body (the result is -1 then), else empty.
     std::string FailureText() const;
@@ -179,6 +180,9 @@ class CDeviceEx : public CDevice {
     // cancel, then wait until ThreadsEnded() before WaitForThreads joins at once.
     void CancelThreads();
     bool ThreadsEnded() const;
+    // Main thread: a thread of the device waits in a Send whose task runs further down the
+    // stack (a box open in it), so it cannot end before the caller has returned.
+    bool ThreadHeldBelow() const;
 
     SCoreContext& Context() { return context_; }
     void AppendDiagnosticsText(const std::string& text);

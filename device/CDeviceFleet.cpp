@@ -93,14 +93,17 @@ void CDeviceFleet::DeviceDisconnected(const SKnownFixture& entry) {
 
 void CDeviceFleet::WaitForThreads(CDeviceEx& device) {
     ++threadWaits_;
+    device.CancelThreads();
     if (waitStep_) {
-        device.CancelThreads();
         // The step runs at least once, so what was posted before the wait is not held back.
         do {
             waitStep_();
-        } while (!device.ThreadsEnded());
+        } while (!device.ThreadsEnded() && !device.ThreadHeldBelow());
     }
-    device.WaitForThreads();  // after the steps, it only joins
+    // A thread whose report runs beneath this call (its box open) can end only once this has
+    // returned: the device is left to end in its own time and deleted once idle.
+    if (!device.ThreadHeldBelow())
+        device.WaitForThreads();  // after the steps, it only joins
     --threadWaits_;
 }
 

@@ -1,5 +1,7 @@
 #include "CMainThreadQueue.h"
 
+#include <algorithm>
+
 CMainThreadQueue::CMainThreadQueue() : mainThread_(std::this_thread::get_id()) {}
 
 void CMainThreadQueue::SetWakeUp(std::function<void()> wakeUp) {
@@ -18,7 +20,7 @@ bool CMainThreadQueue::Send(const std::function<void()>& task) {
         std::unique_lock lock(mutex_);
         if (shutDown_)
             return false;
-        tasks_.push_back({task, &done});
+        tasks_.push_back({task, &done, std::this_thread::get_id()});
         wakeUp = wakeUp_;
     }
     changed_.notify_all();
@@ -54,9 +56,12 @@ int CMainThreadQueue::ProcessPending() {
             task = std::move(tasks_.front());
             tasks_.pop_front();
         }
+        if (task.done)
+            runningSenders_.push_back(task.sender);
         task.run();
         ++ran;
         if (task.done) {
+            runningSenders_.pop_back();
             {
                 std::lock_guard lock(mutex_);
                 *task.done = true;
@@ -83,6 +88,11 @@ bool CMainThreadQueue::WaitUntil(const std::function<bool()>& done,
             return done();
         }
     }
+}
+
+bool CMainThreadQueue::SendRunning(std::thread::id sender) const {
+    return std::find(runningSenders_.begin(), runningSenders_.end(), sender) !=
+           runningSenders_.end();
 }
 
 void CMainThreadQueue::Notify() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // Runs work on the front end's main thread. Workers Send (and wait until it ran) or Post;
 // the main thread runs the queue whenever it waits, so a worker blocked in Send can finish
@@ -27,6 +28,9 @@ class CMainThreadQueue {
     int ProcessPending();
     // Main thread: runs the queue until done() or the time-out; true when done() held.
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+    // Main thread: true while a Send of that thread runs here, further down the stack. Such a
+    // sender goes on only after whatever runs above its task has returned.
+    bool SendRunning(std::thread::id sender) const;
     // Wakes a WaitUntil so it checks its condition again; any thread.
     void Notify();
     // Ends the queue: queued work is dropped and waiting senders return.
@@ -36,6 +40,7 @@ class CMainThreadQueue {
     struct STask {
         std::function<void()> run;
         bool* done = nullptr;  // set for Send
+        std::thread::id sender;
     };
 
     std::thread::id mainThread_;
@@ -44,4 +49,5 @@ class CMainThreadQueue {
     std::deque<STask> tasks_;
     std::function<void()> wakeUp_;
     bool shutDown_ = false;
+    std::vector<std::thread::id> runningSenders_;  // main thread only
 };

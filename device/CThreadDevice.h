@@ -34,6 +34,7 @@ class CThreadDevice {
     void Cancel();
     bool Ended() const { return ended_; }
     void Join();
+    std::thread::id Id() const { return thread_.get_id(); }
     SJobRecord& Record() { return *record_; }
 
     // Waits up to ms or until the job is cancelled; true when cancelled.

@@ -136,8 +136,8 @@ void CThreadDeviceMonitor::CheckNewFixtures(const std::vector<SBridgeDeviceInfo>
                         [&](const auto& entry) { return entry.serial == serial; }))
             continue;  // the same bridge listed twice in one look
         Log("DeviceMonitor: " + node.description + " found. FTDI serial '" + node.serial + "'.");
-        found.push_back(
-            {serial, node.description.substr(0, SKnownFixture::kDescriptionSize - 1), 0});
+        found.push_back({serial, node.description.substr(0, SKnownFixture::kDescriptionSize - 1), 0,
+                         node.port});
     }
     if (found.empty() || Wait(timings_.connectWaitMs))
         return;

@@ -12,4 +12,5 @@ struct SKnownFixture {
     std::string serial;       // at most 15 characters, as the bridge list holds them
     std::string description;  // at most 63 characters
     uint32_t ageMs = 0;
+    std::string port{};  // the bridge list's place of the bridge; may be empty
 };

@@ -86,6 +86,31 @@ TEST_F(WindowTest, FailedInitAddsTheNodeWithoutConnected) {
     EXPECT_EQ(CMessageBox::Answered().back().caption, "Init Device");
 }
 
+// The bridge's serial and port are shown whether or not the fixture told its own serial, so
+// a fixture the tree names by its bridge can be told from the others.
+TEST_F(WindowTest, TheDevicePageShowsTheBridgesSerialAndPort) {
+    const struct {
+        bool silent;
+        const char* node;
+    } cases[] = {{false, "QL-Wash (F-1001)"}, {true, "Quantar (QS)"}};
+    Open();
+    for (const auto& c : cases) {
+        SSimScenario s = CurrentFixture();
+        s.ftdiSerial = "QS";
+        s.faults.silent = c.silent;
+        sim->Plug(s);
+        QTreeWidgetItem* node = WaitForNode(c.node, 30000);
+        ASSERT_NE(node, nullptr) << c.node;
+        Tree()->setCurrentItem(node);
+        EXPECT_EQ(Find<QLabel>("lblFTDISerial")->text(), "QS") << c.node;
+        EXPECT_EQ(Find<QLabel>("lblLabelFTDISerial")->text(), "FTDI Serial Number:");
+        EXPECT_EQ(Find<QLabel>("lblPort")->text(), "simulated") << c.node;
+        EXPECT_EQ(Find<QLabel>("lblLabelPort")->text(), "Port:");
+        ASSERT_TRUE(sim->Unplug("QS"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->Devices().empty(); }, 5000));
+    }
+}
+
 TEST_F(WindowTest, FixtureInBootloaderShowsItsPagesAndTheRedLine) {
     Open();
     SSimScenario s = CurrentFixture();

@@ -130,6 +130,36 @@ TEST(DeviceFleet, UnpluggedWhileBusyIsWaitedForWithTheFrontEndsStepRunning) {
     EXPECT_TRUE(f.fleet.Devices().empty());
 }
 
+// A front end that opens a box in a job's report runs its events meanwhile; the monitor's
+// report that the fixture is gone comes in there. The job's thread can end only once the box
+// is closed, so the fleet does not wait for it: the fixture leaves the list at once and its
+// device is deleted once idle.
+TEST(DeviceFleet, FixtureGoneWhileItsJobsReportIsOpenLeavesAtOnce) {
+    SFleetFixture f;
+    f.fleet.SetWaitStep(
+        [&] { f.fleet.Queue().WaitUntil([] { return false; }, std::chrono::milliseconds(5)); });
+    SSimScenario s = Fixture("QA");
+    s.faults.unplugAfterTelegrams = 2;  // the read is cut off
+    bool listedAfterTheBox = true;
+    bool boxOpened = false;
+    f.events.onJobDone = [&](const SJobDone& job) {
+        boxOpened = true;
+        // The box's own loop, until its fixture is reported gone.
+        EXPECT_TRUE(f.WaitFor([&] { return !f.events.disconnected.empty(); }));
+        listedAfterTheBox = f.fleet.Contains(job.device);
+    };
+    f.sim->Plug(s);
+    ASSERT_TRUE(f.WaitFor([&] { return boxOpened && !f.events.disconnected.empty(); }));
+    EXPECT_FALSE(listedAfterTheBox);
+    EXPECT_TRUE(f.fleet.Devices().empty());
+    ASSERT_EQ(f.fleet.RemovedDevices().size(), 1u);
+    // The box closed, the job's thread ends and the device goes with the next clean-up.
+    ASSERT_TRUE(f.WaitFor([&] { return !f.fleet.RemovedDevices()[0]->IsBusy(); }));
+    f.fleet.DeleteIdle(false);
+    EXPECT_TRUE(f.fleet.RemovedDevices().empty());
+    EXPECT_EQ(f.events.jobsDone.size(), 1u);
+}
+
 TEST(DeviceFleet, RemovedByTheUserLeavesTheListAndIsDeletedOnlyWhenIdle) {
     SFleetFixture f;
     CDeviceEx& busy = f.Ready("QA");

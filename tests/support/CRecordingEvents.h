@@ -24,6 +24,7 @@ class CRecordingEvents : public CCoreEvents {
     std::function<void(const SKnownFixture&)> onConnected;
     std::function<void(const SKnownFixture&)> onDisconnected;
     std::function<void(CDeviceEx&, int)> onRefresh;  // with the new busy count
+    std::function<void(const SJobDone&)> onJobDone;
 
     void DeviceConnected(const SKnownFixture& entry) override {
         connected.push_back(entry);
@@ -47,7 +48,11 @@ class CRecordingEvents : public CCoreEvents {
     void UpdateFinished(CDeviceEx& device, int result) override {
         updatesFinished.emplace_back(&device, result);
     }
-    void JobDone(const SJobDone& job) override { jobsDone.push_back(job); }
+    void JobDone(const SJobDone& job) override {
+        jobsDone.push_back(job);
+        if (onJobDone)
+            onJobDone(job);
+    }
     void Log(const SLogLine& line) override { log.push_back(line); }
     EAnswer Ask(const SQuestion& question) override {
         questions.push_back(question);
