@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <functional>
+#include <future>
 #include <map>
 
 #include "tests/cli/QuantarProcess.h"
@@ -144,9 +145,14 @@ STwoTerminalRun QuantarOnTwoTerminals(const QStringList& arguments, unsigned sho
     int masters[2] = {-1, -1};
     int slaves[2] = {-1, -1};
     STwoTerminalRun run;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         if (openpty(&masters[i], &slaves[i], nullptr, nullptr, &size) != 0)
             return run;
+        // Runs started at once on other threads must not inherit these terminals, which
+        // would keep them open beyond this program's end.
+        fcntl(masters[i], F_SETFD, FD_CLOEXEC);
+        fcntl(slaves[i], F_SETFD, FD_CLOEXEC);
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         const int null = open("/dev/null", O_RDONLY);
@@ -455,11 +461,20 @@ TEST(Fleet, TheProgressAndTheSummaryFitTheTerminalsWidth) {
         {{"--simulate", "current", "--yes", "update", "--no-log"}, "err"},
         {{"--simulate", "--yes", "update", "--all", "--no-log"}, "out"},
     };
-    for (const unsigned short columns : {60, 80, 120}) {
+    // The runs go at once (each mostly waits on its simulated fixtures); checked in order.
+    const unsigned short widths[] = {60, 80, 120};
+    std::vector<std::future<STwoTerminalRun>> started;
+    for (const unsigned short columns : widths)
+        for (const SCase& c : runs)
+            started.push_back(std::async(std::launch::async, [&c, columns] {
+                return QuantarOnTwoTerminals(c.arguments, columns);
+            }));
+    auto next = started.begin();
+    for (const unsigned short columns : widths) {
         for (const SCase& c : runs) {
             SCOPED_TRACE(
                 QString("%1 columns: %2").arg(columns).arg(c.arguments.join(' ')).toStdString());
-            const STwoTerminalRun run = QuantarOnTwoTerminals(c.arguments, columns);
+            const STwoTerminalRun run = (next++)->get();
             const QStringList out = Rows(run.out);
             const QStringList live = c.live == std::string("out") ? out : Rows(run.err);
             EXPECT_FALSE(live.filter("total").isEmpty()) << "progress was drawn";
