@@ -279,16 +279,23 @@ void CUpdatePage::VersionsChecked(CDeviceEx& device, int result) {
                 "CUpdatePage", "Check installed firmware versions of %s failed! Error %d: %s.")),
             device.DeviceName().c_str(), result, error.c_str());
         window_.Log().Add(text, logstyle::kBold, logcolour::kRed);
-        CMessageBox::Show(window(), text, SQuestion::kWarning,
-                          tr("Check firmware versions").toStdString());
-        if (!window_.DeviceValid(&device, true))
-            return;
+        NotifyWarning(text, tr("Check firmware versions").toStdString());
     }
     if (window_.SelectedDevice() == &device)
         Fill(device);
     RefreshVersions(device, true);
     if (ticksHeld_ == &device)
         ticksHeld_ = nullptr;
+}
+
+void CUpdatePage::NotifyWarning(const std::string& text, const std::string& caption) {
+    SQuestion notice;
+    notice.text = text;
+    notice.caption = caption;
+    notice.icon = SQuestion::kWarning;
+    SReport report;
+    report.box = notice;
+    window_.Report(report);
 }
 
 void CUpdatePage::cmdBrowseUpdatePathClick() {

@@ -77,6 +77,8 @@ class CUpdatePage : public CFixturePage {
     void WriteUpdateLog(CDeviceEx& device);
     bool OptionalComponentFailed(CDeviceEx& device, int result);
     bool UpdateCancelled(CDeviceEx& device);
+    // A worker's result told in a box that does not hold the worker: the window's queue.
+    void NotifyWarning(const std::string& text, const std::string& caption);
 
     IPageHost& window_;
     SUpdateTimings updateTimings_;

@@ -247,19 +247,18 @@ void CUpdatePage::UpdateFinished(CDeviceEx& device, int result) {
                 "CUpdatePage", "Firmware update of %s failed for an optional component!")),
             name.c_str());
         window_.Log().Add(FormatText("%s %s", failed.c_str(), error.c_str()), logcolour::kBlack);
-        CMessageBox::Show(window(),
-                          FormatText(qUtf8Printable(QCoreApplication::translate(
-                                         "CUpdatePage",
-                                         "%s\n%s\n\nYou can ignore this if this component is not "
-                                         "built-in to the device.")),
-                                     failed.c_str(), error.c_str()),
-                          SQuestion::kWarning, tr("Firmware update").toStdString());
+        NotifyWarning(FormatText(qUtf8Printable(QCoreApplication::translate(
+                                     "CUpdatePage",
+                                     "%s\n%s\n\nYou can ignore this if this component is not "
+                                     "built-in to the device.")),
+                                 failed.c_str(), error.c_str()),
+                      tr("Firmware update").toStdString());
     } else if (result != 0) {
         const std::string text = FormatText(qUtf8Printable(QCoreApplication::translate(
                                                 "CUpdatePage", "Firmware update of %s failed! %s")),
                                             name.c_str(), error.c_str());
         window_.Log().Add(text, logstyle::kBold, logcolour::kRed);
-        CMessageBox::Show(window(), text, SQuestion::kWarning, tr("Firmware update").toStdString());
+        NotifyWarning(text, tr("Firmware update").toStdString());
     } else if ((cancelled = UpdateCancelled(device))) {
         window_.Log().Add(FormatText(qUtf8Printable(QCoreApplication::translate(
                                          "CUpdatePage", "Firmware update of %s cancelled!")),

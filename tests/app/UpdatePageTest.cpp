@@ -1,5 +1,6 @@
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -499,6 +500,41 @@ TEST_F(UpdatePageTest, FailedComponentsAreReportedByWhetherTheyWereOptional) {
                 EXPECT_EQ(box.icon, SQuestion::kWarning);
             }
     }
+}
+
+// A failed update's box waits in the window's queue: the update's thread ends and the
+// fixture is read again while the box is still open.
+TEST_F(UpdatePageTest, AFailedUpdatesBoxHoldsNeitherTheUpdateNorTheNextRead) {
+    OpenWith({{"main.hey", kMainNewer}});
+    CDeviceEx* device = PlugAndShow(CurrentFixture());
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(WaitIdle(device));
+    SSimFaults faults;
+    faults.programmingStatus[pgm::kMainProgram] = 1;
+    sim->Fixture("QTEST001")->SetFaults(faults);
+    UntickAll();
+    SetTick("Main program", true);
+    StartUpdate();
+    CMessageBox::SetAnswerByDefault(false);  // nobody answers the failure's box
+    const auto openBoxes = [&] {
+        int open = 0;
+        for (const QMessageBox* box : window->findChildren<QMessageBox*>())
+            open += box->isVisible();
+        return open;
+    };
+    ASSERT_TRUE(
+        WaitLogged("Firmware update of QL-Wash (F-1001) failed! Error -35: Programming "
+                   "failed.",
+                   60000))
+        << LogText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openBoxes() == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !device->IsBusy(); }, 30000))
+        << "the update and the read after it ended while the box was open";
+    EXPECT_EQ(openBoxes(), 1);
+    for (QMessageBox* box : window->findChildren<QMessageBox*>())
+        if (box->isVisible())
+            box->done(QMessageBox::Ok);
+    CMessageBox::SetAnswerByDefault(true);
 }
 
 TEST_F(UpdatePageTest, BrowseTakesTheFolderForTheDeviceAndTheGlobalOneWhenAsked) {
