@@ -3,6 +3,7 @@
 #include "app/CHistoryPage.h"
 #include "app/CMessageBox.h"
 #include "app/TfrmMain.h"
+#include "app/ToolTipText.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -86,7 +87,8 @@ void TfrmMain::HistorySynced(const SHistorySyncReport& report) {
     const QString problem = report.code == history::kOk
                                 ? QString()
                                 : HistorySyncProblemText(report, historyServerShown_);
-    historyState_->setToolTip(problem.isEmpty() ? historyServerShown_ : problem);
+    // The server's own error text and the URL come from outside: a tip shows them as they are.
+    historyState_->setToolTip(EscapedToolTip(problem.isEmpty() ? historyServerShown_ : problem));
     if (report.received > 0) {
         tshFleet_->HistoryChanged();
         tshHistory_->HistoryChanged();

@@ -89,7 +89,7 @@ int RunHistory(const SCliOptions& options, const SHistoryRequest& request, std::
     if (const int rc = db.Events(filter, events); rc != history::kOk)
         return Told(rc, db, messages);
     PrintHistory(events, Format(options, request.csv), TerminalColumns(STDOUT_FILENO), out);
-    TellHistorySyncState(options, user, db.Path().toStdString(), messages);
+    TellHistorySyncState(options, user, db, messages);
     return cliexit::kSuccess;
 }
 
@@ -111,6 +111,6 @@ int RunFleet(const SCliOptions& options, const SFleetRequest& request, std::ostr
     }
     PrintFleet(std::move(rows), Format(options, request.csv), TerminalColumns(STDOUT_FILENO),
                !request.folder.empty(), out);
-    TellHistorySyncState(options, user, db.Path().toStdString(), messages);
+    TellHistorySyncState(options, user, db, messages);
     return cliexit::kSuccess;
 }

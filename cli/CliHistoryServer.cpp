@@ -105,15 +105,13 @@ int RunHistoryInitServer(const SCliOptions& options, std::ostream& out, std::ost
 }
 
 void TellHistorySyncState(const SCliOptions& options, const SUserSettings& user,
-                          const std::string& historyFile, std::ostream& messages) {
+                          CHistoryDatabase& db, std::ostream& messages) {
     const std::string server = CliHistoryServer(options, user);
     if (server.empty())
         return;
-    CHistoryDatabase db;
     SSyncMark mark;
     qint64 waiting = 0;
-    if (db.OpenForReading(QString::fromStdString(historyFile)) != history::kOk ||
-        db.ReadSyncMark(mark) != history::kOk || db.UnsentCount(waiting) != history::kOk)
+    if (db.ReadSyncMark(mark) != history::kOk || db.UnsentCount(waiting) != history::kOk)
         return;
     messages << "quantar: the history was "
              << (mark.lastSync.isEmpty()

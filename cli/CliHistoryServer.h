@@ -17,7 +17,7 @@ int RunHistoryInitServer(const SCliOptions& options, std::ostream& out, std::ost
 
 // After a listing: when the history was last synced and what still waits, on messages.
 void TellHistorySyncState(const SCliOptions& options, const SUserSettings& user,
-                          const std::string& historyFile, std::ostream& messages);
+                          class CHistoryDatabase& db, std::ostream& messages);
 
 // One line for a sync that did not reach the server, on messages.
 void TellHistorySyncProblem(const SHistorySyncReport& report, const std::string& server,
