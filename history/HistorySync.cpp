@@ -1,6 +1,7 @@
 #include "history/HistorySync.h"
 
 #include <QDateTime>
+#include <vector>
 
 #include "history/CHistoryDatabase.h"
 #include "history/CHistoryServer.h"
@@ -11,6 +12,14 @@ constexpr int kPullBatch = 5000;
 
 QString NowUtc() {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+// What another bench wrote is outside input: a row that is no event of ours (no UUID or
+// time, an unknown kind, a log packed in an unknown way) stays out of the local history.
+bool IsWellFormed(const SStoredEvent& stored) {
+    const SHistoryEvent& event = stored.event;
+    return !event.uuid.isEmpty() && !event.time.isEmpty() && IsHistoryKind(event.kind) &&
+           (stored.logPacking == 0 || stored.logPacking == 1);
 }
 
 // Reads the server's events after the mark into the local history, a batch per
@@ -27,13 +36,15 @@ int PullAll(CHistoryDatabase& local, CHistoryServer& server, SSyncMark& mark,
             return history::kOk;
         SSyncMark next = mark;
         next.pulledId = events.back().seq;
+        const bool last = static_cast<int>(events.size()) < kPullBatch;
+        std::erase_if(events, [](const SStoredEvent& stored) { return !IsWellFormed(stored); });
         if (const int rc = local.AppendFromServer(events, next); rc != history::kOk) {
             report.detail = local.Detail();
             return rc;
         }
         mark = next;
         report.received += static_cast<qint64>(events.size());
-        if (static_cast<int>(events.size()) < kPullBatch)
+        if (last)
             return history::kOk;
     }
 }

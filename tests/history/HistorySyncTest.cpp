@@ -182,6 +182,26 @@ TEST_F(HistorySync, AConnectionTheServerClosedIsMadeAgainWithoutAFailure) {
     EXPECT_EQ(report.sent, 1);
 }
 
+TEST_F(HistorySync, ARowOnTheServerThatIsNoEventStaysOutOfTheLocalHistory) {
+    Append(Local("a"), {BenchEvent("bench-a", "QLW-1", {})});
+    ASSERT_EQ(SyncHistoryFile(Local("a"), url_).code, history::kOk);
+    ASSERT_TRUE(server_.Sql(
+        "history",
+        "INSERT INTO history_events(uuid, time, bench, os_user, tool_version, front_end, "
+        "ftdi_serial, fixture_serial, kind, data, log_packing) VALUES "
+        "('', '2026-12-01T10:00:00.000Z', 'x', 'x', 'x', 'x', 'F', 'Q', 'seen', '{}', 0),"
+        "('u-kind', '2026-12-01T10:00:00.000Z', 'x', 'x', 'x', 'x', 'F', 'Q', 'rm -rf', '{}', 0),"
+        "('u-packing', '2026-12-01T10:00:00.000Z', 'x', 'x', 'x', 'x', 'F', 'Q', 'seen', '{}', 7),"
+        "('u-good', '2026-12-01T10:00:00.000Z', 'x', 'x', 'x', 'x', 'F', 'Q', 'seen', '{}', 0)"))
+        << server_.Error().toStdString();
+    const SHistorySyncReport report = SyncHistoryFile(Local("b"), url_);
+    ASSERT_EQ(report.code, history::kOk) << report.detail.toStdString();
+    EXPECT_EQ(report.received, 2);
+    const QSet<QString> uuids = Uuids(Local("b"));
+    EXPECT_TRUE(uuids.contains("u-good"));
+    EXPECT_EQ(uuids.size(), 2);
+}
+
 TEST_F(HistorySync, APushCutByAKilledServerLosesNothingAndDoublesNothing) {
     constexpr int kEvents = 20000;
     {
