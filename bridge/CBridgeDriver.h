@@ -38,6 +38,9 @@ struct SBridgeDeviceInfo {
     std::string description;
     uintptr_t handle = 0;  // non-zero while this process holds the bridge open
     std::string port{};    // where the bridge hangs, as a user finds it; empty when not known
+    // Tells one plugging-in of the bridge from the next at the same port; empty when the
+    // driver cannot tell them apart.
+    std::string plug{};
 };
 
 // An opened bridge. Destroying it closes the bridge.

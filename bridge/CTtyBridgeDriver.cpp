@@ -21,6 +21,17 @@ bool DeviceFileMissing(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
+
+// The named file itself, not what it points to: a link to a pseudo-terminal stays the same
+// link when another program is given that terminal, while a link made anew (a simulator
+// started again, udev's link after a plug) and a device node made anew are a new plug.
+std::string PlugIdentity(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return {};
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+           std::to_string(info.st_ctim.tv_sec) + "." + std::to_string(info.st_ctim.tv_nsec);
+}
 }  // namespace
 
 std::vector<STtyPort> CTtyBridgeDriver::Scan() const {
@@ -37,6 +48,8 @@ std::vector<STtyPort> CTtyBridgeDriver::Scan() const {
                 ports.push_back(std::move(found));
         }
     }
+    for (STtyPort& port : ports)
+        port.plug = PlugIdentity(port.path);
     return ports;
 }
 
@@ -59,6 +72,7 @@ int CTtyBridgeDriver::GetDeviceInfoList(std::vector<SBridgeDeviceInfo>& nodes) {
         node.serial = port.serial;
         node.description = port.description;
         node.port = port.path;
+        node.plug = port.plug;
         if (const auto held = open_->handles.find(port.path); held != open_->handles.end()) {
             node.flags |= bridge::kFlagOpened;
             node.handle = held->second;

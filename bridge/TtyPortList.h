@@ -22,6 +22,7 @@ struct STtyPort {
     uint32_t id = 0;          // USB vendor id << 16 | product id; 0 when not known
     std::string sysfsPort;    // sysfs folder of the usb-serial port (latency_timer); may be empty
     std::string sysfsDevice;  // sysfs folder of the USB device (busnum, devnum); may be empty
+    std::string plug;         // see SBridgeDeviceInfo::plug
 };
 
 // Bridges bound to the kernel's ftdi_sio, found in sysfs (no udev database needed), ordered

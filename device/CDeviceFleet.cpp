@@ -190,6 +190,9 @@ void CDeviceFleet::UpdateFinished(CDeviceEx& device, int result) {
 }
 
 void CDeviceFleet::JobDone(const SJobDone& job) {
+    if (monitor_ && job.device &&
+        (job.replyKind == EReplyKind::kConnect || job.replyKind == EReplyKind::kRefresh))
+        monitor_->InitEnded(job.device->GetFTDISerial(), job.result);
     frontEnd_.JobDone(job);
     Tell([&](IFleetObserver& o) { o.FixtureJobDone(job); });
 }

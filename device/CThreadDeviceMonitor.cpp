@@ -11,7 +11,23 @@
 
 namespace {
 constexpr const char* kThreadName = "ThreadDeviceMonitor";
+
+// Failures that say something else than a fixture is at the port: silence or what no
+// fixture sends. A port that cannot be opened, or is lost in the middle, says nothing of it.
+bool NothingLikeAFixtureAnswered(int result) {
+    switch (result) {
+        case err::kPortTimeout:
+        case err::kPortChecksum:
+        case err::kInvalidMessage:
+        case err::kTooLessData:
+        case err::kNotPlausible:
+        case err::kInvalidProtocolVersion:
+            return true;
+        default:
+            return false;
+    }
 }
+}  // namespace
 
 CThreadDeviceMonitor::CThreadDeviceMonitor(SCoreContext& context,
                                            std::vector<std::string> supportedModels,
@@ -115,6 +131,7 @@ std::size_t CThreadDeviceMonitor::NamelessCount(const std::vector<SBridgeDeviceI
 // Fixtures that appear in one look settle together: each is logged as found, one wait
 // gives every one of them its full settle time, then each is reported.
 void CThreadDeviceMonitor::CheckNewFixtures(const std::vector<SBridgeDeviceInfo>& nodes) {
+    NoteGivenUpListed(nodes);
     std::vector<SKnownFixture> found;
     for (const auto& node : nodes) {
         if (terminate_)
@@ -135,9 +152,11 @@ void CThreadDeviceMonitor::CheckNewFixtures(const std::vector<SBridgeDeviceInfo>
         if (std::any_of(found.begin(), found.end(),
                         [&](const auto& entry) { return entry.serial == serial; }))
             continue;  // the same bridge listed twice in one look
+        if (LeftAlone(node, serial))
+            continue;
         Log("DeviceMonitor: " + node.description + " found. FTDI serial '" + node.serial + "'.");
         found.push_back({serial, node.description.substr(0, SKnownFixture::kDescriptionSize - 1), 0,
-                         node.port});
+                         node.port, node.plug});
     }
     if (found.empty() || Wait(timings_.connectWaitMs))
         return;
@@ -182,10 +201,54 @@ void CThreadDeviceMonitor::CheckRemovedFixtures(const std::vector<SBridgeDeviceI
     }
 }
 
+void CThreadDeviceMonitor::NoteGivenUpListed(const std::vector<SBridgeDeviceInfo>& nodes) {
+    std::lock_guard lock(knownMutex_);
+    for (SGivenUp& given : givenUp_) {
+        const bool listed = std::any_of(nodes.begin(), nodes.end(), [&](const auto& node) {
+            return node.port == given.port && node.plug == given.plug;
+        });
+        if (!listed)
+            given.listed = false;  // gone: told once when it is back
+    }
+}
+
+bool CThreadDeviceMonitor::LeftAlone(const SBridgeDeviceInfo& node, const std::string& serial) {
+    {
+        std::lock_guard lock(knownMutex_);
+        auto given = std::find_if(givenUp_.begin(), givenUp_.end(), [&](const auto& g) {
+            return g.serial == serial && g.port == node.port;
+        });
+        if (given == givenUp_.end())
+            return false;
+        if (given->plug != node.plug) {
+            givenUp_.erase(given);  // plugged in anew
+            return false;
+        }
+        if (given->listed)
+            return true;
+        given->listed = true;
+    }
+    Log("DeviceMonitor: " + node.port + " is back, but nothing like a fixture answered " +
+        "there before: left alone until it is plugged in anew. FTDI serial '" + node.serial + "'.");
+    return true;
+}
+
+void CThreadDeviceMonitor::InitEnded(const std::string& serial, int result) {
+    std::lock_guard lock(knownMutex_);
+    std::erase_if(givenUp_, [&](const SGivenUp& given) { return given.serial == serial; });
+    if (!NothingLikeAFixtureAnswered(result))
+        return;
+    auto known = std::find_if(known_.begin(), known_.end(),
+                              [&](const auto& entry) { return entry.serial == serial; });
+    if (known != known_.end() && !known->plug.empty())
+        givenUp_.push_back({known->serial, known->port, known->plug});
+}
+
 int CThreadDeviceMonitor::RemoveFixture(const std::string& serial) {
     SKnownFixture entry;
     {
         std::lock_guard lock(knownMutex_);
+        std::erase_if(givenUp_, [&](const SGivenUp& given) { return given.serial == serial; });
         auto known = std::find_if(known_.begin(), known_.end(),
                                   [&](const auto& e) { return e.serial == serial; });
         if (known == known_.end())

@@ -41,6 +41,11 @@ class CThreadDeviceMonitor {
     // Main thread: forgets a fixture the user removed and reports it disconnected.
     // 1 when it was known, 0 when not.
     int RemoveFixture(const std::string& serial);
+    // Main thread: the fixture's init (or refresh) ended. Where nothing like a fixture
+    // answered, the port is given up: back as the same plug (a pseudo-terminal given to
+    // another program), it is not opened again until it is plugged in anew. An answer, a
+    // Remove or a Reconnect ends that.
+    void InitEnded(const std::string& serial, int result);
 
   private:
     void Run();
@@ -50,6 +55,9 @@ class CThreadDeviceMonitor {
     void Log(const std::string& text, uint32_t colour = logcolour::kNavy);
     void CheckNewFixtures(const std::vector<SBridgeDeviceInfo>& nodes);
     void CheckRemovedFixtures(const std::vector<SBridgeDeviceInfo>& nodes);
+    // A port given up and back as the same plug: not new. Told once each time it is back.
+    bool LeftAlone(const SBridgeDeviceInfo& node, const std::string& serial);
+    void NoteGivenUpListed(const std::vector<SBridgeDeviceInfo>& nodes);
     static std::size_t NamelessCount(const std::vector<SBridgeDeviceInfo>& nodes);
     bool Supported(const std::string& description) const;
 
@@ -65,5 +73,12 @@ class CThreadDeviceMonitor {
     std::condition_variable wake_;
     std::mutex knownMutex_;  // the known fixtures: the monitor and RemoveFixture
     std::vector<SKnownFixture> known_;
+    struct SGivenUp {
+        std::string serial;
+        std::string port;
+        std::string plug;
+        bool listed = true;  // in the last look
+    };
+    std::vector<SGivenUp> givenUp_;   // under knownMutex_
     std::size_t namelessBefore_ = 0;  // bridges listed without texts in the look before
 };

@@ -13,4 +13,5 @@ struct SKnownFixture {
     std::string description;  // at most 63 characters
     uint32_t ageMs = 0;
     std::string port{};  // the bridge list's place of the bridge; may be empty
+    std::string plug{};  // the bridge list's plug identity; may be empty
 };

@@ -7,7 +7,9 @@
 #include <QTimer>
 #include <map>
 
+#include "bridge/CTtyBridgeDriver.h"
 #include "tests/app/WindowFixture.h"
+#include "tests/support/CSilentPty.h"
 
 namespace {
 // The threads of this process, as the kernel lists them.
@@ -161,6 +163,69 @@ TEST_F(X11BoxesTest, AFixtureWhosePortIsGoneLeavesTheTreeWhileItsBoxIsOpen) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !HasFixtureNode() && w.Devices().empty(); }, 5000));
     EXPECT_TRUE(Logged("Disconnected: Quantar (QX)."));
     EXPECT_TRUE(OpenBoxes().contains(box));
+    CloseBox(box);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OpenBoxes().isEmpty(); }, 3000));
+    EXPECT_FALSE(rescued);
+}
+
+// A link to a pseudo-terminal where nothing answers, whose terminal the kernel gives to one
+// program after another: the link is valid again each time. (It leads through a second link
+// that stands for the terminal's name, so the test does not race other programs for the
+// kernel's numbers.) It is read once, with one box; each time it is back the log says it is
+// left alone. A link made anew is read again, and its failure, the same, is counted into the
+// one box.
+TEST_F(X11BoxesTest, APseudoTerminalGivenToOtherProgramsIsReadOnceWithOneBox) {
+    auto pty = std::make_unique<CSilentPty>();
+    ASSERT_FALSE(pty->Path().empty());
+    const QString terminal = folder.filePath("pts-name");
+    const QString link = folder.filePath("quantar-link");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(pty->Path()), terminal));
+    ASSERT_TRUE(QFile::link(terminal, link));
+    SWindowOptions options = Options();
+    STtyDriverOptions tty;
+    tty.ports.push_back({link.toStdString(), "QW-PTY", "Quantar QL-Wash"});
+    tty.scanSysfs = false;
+    options.driver = std::make_shared<CTtyBridgeDriver>(tty);
+    Open(options);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    TfrmMain& w = *window;
+    auto waitCycles = [&](int count) {
+        const int target = w.Fleet().Monitor()->Cycles() + count;
+        return QTest::qWaitFor([&] { return w.Fleet().Monitor()->Cycles() > target; }, 10000);
+    };
+    const QString failure =
+        "Init of Quantar (QW-PTY) failed! Error -15: Timeout while read/write to interface port.";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OpenBoxes().isEmpty(); }, 10000));
+    QMessageBox* box = OpenBoxes().front();
+    EXPECT_EQ(box->text(), failure);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HasFixtureNode(); }, 5000));
+
+    for (int round = 1; round <= 3; ++round) {
+        pty.reset();  // the terminal goes
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !HasFixtureNode(); }, 5000)) << round;
+        ASSERT_TRUE(waitCycles(2));
+        pty = std::make_unique<CSilentPty>();  // another program's
+        ASSERT_TRUE(QFile::remove(terminal));
+        ASSERT_TRUE(QFile::link(QString::fromStdString(pty->Path()), terminal));
+        ASSERT_TRUE(waitCycles(5));
+        EXPECT_EQ(LogText().count("found. FTDI serial 'QW-PTY'."), 1) << round;
+        EXPECT_EQ(LogText().count(failure), 1) << round;
+        EXPECT_FALSE(HasFixtureNode()) << round;
+        EXPECT_EQ(LogText().count(" is back, but nothing like a fixture answered"), round);
+    }
+    EXPECT_EQ(OpenBoxes(), QList<QMessageBox*>{box});
+    EXPECT_EQ(box->text(), failure);
+    EXPECT_TRUE(Logged("DeviceMonitor: " + link +
+                       " is back, but nothing like a fixture answered there before: left "
+                       "alone until it is plugged in anew. FTDI serial 'QW-PTY'."))
+        << LogText().toStdString();
+
+    ASSERT_TRUE(QFile::remove(link));  // made anew: plugged in again
+    ASSERT_TRUE(QFile::link(terminal, link));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LogText().count(failure) == 2; }, 10000));
+    EXPECT_TRUE(HasFixtureNode());
+    EXPECT_EQ(OpenBoxes(), QList<QMessageBox*>{box});
+    EXPECT_EQ(box->text(), failure + "\n\n(Reported 2 times.)");
     CloseBox(box);
     EXPECT_TRUE(QTest::qWaitFor([&] { return OpenBoxes().isEmpty(); }, 3000));
     EXPECT_FALSE(rescued);

@@ -7,8 +7,11 @@
 #include <fstream>
 
 #include "bridge/CTtyBridgeDriver.h"
+#include "device/CDeviceFleet.h"
 #include "device/CThreadDeviceMonitor.h"
 #include "tests/support/CPtySimProcess.h"
+#include "tests/support/CRecordingEvents.h"
+#include "tests/support/CSilentPty.h"
 #include "tests/support/CoreFixture.h"
 
 namespace {
@@ -103,4 +106,83 @@ TEST(TtyVanishingPort, TheMonitorLosesAndFindsAFixtureWhosePortComesAndGoes) {
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->DeviceName(), "QL-Wash (QLW-250314-0001)");
     device.reset();
+}
+
+namespace {
+// Gives each fixture the quick timings of the tests before its init starts.
+struct SQuickTimings : IFleetObserver {
+    void FixtureAdded(CDeviceEx& device) override {
+        device.SetTimings(SCoreFixture::kQuickTimings);
+    }
+};
+
+std::size_t CountLogged(const CRecordingEvents& events, const std::string& start) {
+    return static_cast<std::size_t>(
+        std::count_if(events.log.begin(), events.log.end(),
+                      [&](const SLogLine& line) { return line.text.rfind(start, 0) == 0; }));
+}
+}  // namespace
+
+// A link to a pseudo-terminal where nothing answers: once its terminal goes and the kernel
+// gives that terminal to the next program, the link is valid again. (The link leads through
+// a second one that stands for the terminal's name, so the test does not race other programs
+// for the kernel's numbers.) The monitor leaves it alone each time (no open, no init failure)
+// and says so once a time; a link made anew is a new plug and is read again, and so is one
+// the user reconnects.
+TEST(TtyVanishingPort, APortWhereNothingAnsweredIsLeftAloneWhenItsTerminalIsGivenOutAgain) {
+    STempFolder folder;
+    auto pty = std::make_unique<CSilentPty>();
+    ASSERT_FALSE(pty->Path().empty());
+    const fs::path terminal = folder.path / "pts-name";
+    const fs::path link = folder.path / "quantar-link";
+    fs::create_symlink(pty->Path(), terminal);
+    fs::create_symlink(terminal, link);
+
+    STtyDriverOptions options;
+    options.ports.push_back({link.string(), "QW-PTY", "Quantar QL-Wash"});
+    options.scanSysfs = false;
+    options.log = [](const std::string&) {};
+    CRecordingEvents events;
+    CDeviceFleet fleet{events, std::make_shared<CTtyBridgeDriver>(options), ""};
+    SQuickTimings quick;
+    fleet.AddObserver(quick);
+    fleet.CreateMonitor({"Quantar QL-Wash"}, {20, 20, 200});
+    fleet.StartMonitor();
+    auto waitFor = [&](const std::function<bool()>& done) {
+        return fleet.Queue().WaitUntil(done, std::chrono::seconds(20));
+    };
+    auto waitCycles = [&](int count) {
+        const int cycles = fleet.Monitor()->Cycles();
+        return waitFor([&] { return fleet.Monitor()->Cycles() > cycles + count; });
+    };
+    ASSERT_TRUE(waitFor([&] { return events.jobsDone.size() == 1; }));
+    EXPECT_EQ(events.jobsDone[0].result, err::kPortTimeout);
+
+    const std::string back = "DeviceMonitor: " + link.string() +
+                             " is back, but nothing like a fixture answered there before";
+    for (std::size_t round = 1; round <= 3; ++round) {
+        pty.reset();  // the terminal goes
+        ASSERT_TRUE(waitFor([&] { return events.disconnected.size() == 1; })) << round;
+        ASSERT_TRUE(waitCycles(2));            // seen gone
+        pty = std::make_unique<CSilentPty>();  // another program's
+        fs::remove(terminal);
+        fs::create_symlink(pty->Path(), terminal);
+        ASSERT_TRUE(waitFor([&] { return CountLogged(events, back) == round; })) << round;
+        ASSERT_TRUE(waitCycles(5));
+        EXPECT_EQ(events.connected.size(), 1u) << round;
+        EXPECT_EQ(events.jobsDone.size(), 1u) << round;
+    }
+    EXPECT_EQ(CountLogged(events, "DeviceMonitor: Quantar QL-Wash found."), 1u);
+
+    fs::remove(link);  // made anew: plugged in again
+    fs::create_symlink(terminal, link);
+    ASSERT_TRUE(waitFor([&] { return events.jobsDone.size() == 2; }));
+    EXPECT_EQ(events.connected.size(), 2u);
+    EXPECT_EQ(events.jobsDone[1].result, err::kPortTimeout);
+
+    // Reconnect: the user asks for it to be read again while it is there.
+    EXPECT_EQ(fleet.Monitor()->RemoveFixture("QW-PTY"), 1);
+    ASSERT_TRUE(waitFor([&] { return events.jobsDone.size() == 3; }));
+    EXPECT_EQ(events.connected.size(), 3u);
+    fleet.Shutdown();
 }
