@@ -2,6 +2,7 @@
 
 #include <QUuid>
 #include <QtEndian>
+#include <string>
 
 #include "history/HistoryErrors.h"
 #include "history/HistoryServerUrl.h"
@@ -278,19 +279,56 @@ int CHistoryServer::Push(const std::vector<SStoredEvent>& events, qint64& pulled
     return history::kOk;
 }
 
+namespace {
+// The pull's SQL, from fixed parts only. The server casts each column to the type read
+// here, whatever the table was altered to; a row's size counts its fields, and a row
+// larger than kMaxEventBytes comes without them. The running sum ends the pull after
+// kPullBytes, with at least one row.
+const std::string& PullSql() {
+    static const std::string sql = [] {
+        static constexpr const char* kTexts[] = {
+            "uuid",      "time",        "bench",          "os_user", "tool_version",
+            "front_end", "ftdi_serial", "fixture_serial", "kind",    "data"};
+        std::string size;
+        std::string fields;
+        for (const char* column : kTexts) {
+            size += std::string("coalesce(octet_length(") + column + "), 0)::bigint + ";
+            fields += std::string(", CASE WHEN size <= $3::bigint THEN ") + column + "::text END";
+        }
+        size += "coalesce(octet_length(log), 0)::bigint";
+        return "SELECT id::bigint" + fields +
+               ", CASE WHEN size <= $3::bigint THEN log::bytea END, log_packing::integer FROM ("
+               "SELECT *, sum(least(size, $3::bigint)) OVER (ORDER BY id) - "
+               "least(size, $3::bigint) AS before FROM (SELECT *, " +
+               size +
+               " AS size FROM history_events WHERE id > $1::bigint ORDER BY id LIMIT "
+               "$2::bigint) AS limited) AS counted WHERE before < $4::bigint ORDER BY id";
+    }();
+    return sql;
+}
+
+// A binary integer of the result, checked for its size: false when NULL or of another size.
+template <typename T>
+bool BinaryInteger(const PGresult* result, int row, int column, T& value) {
+    if (PQgetisnull(result, row, column) || PQgetlength(result, row, column) != sizeof(T))
+        return false;
+    value = qFromBigEndian<T>(PQgetvalue(result, row, column));
+    return true;
+}
+}  // namespace
+
 int CHistoryServer::Pull(qint64 afterId, int limit, std::vector<SStoredEvent>& events) {
     events.clear();
     if (!IsConnected())
         return history::kServerUnreachable;
     const QByteArray after = QByteArray::number(afterId);
     const QByteArray count = QByteArray::number(limit);
-    const char* params[] = {after.constData(), count.constData()};
-    const PgResult rows(
-        PQexecParams(conn_.get(),
-                     "SELECT id, uuid, time, bench, os_user, tool_version, front_end, ftdi_serial, "
-                     "fixture_serial, kind, data, log, log_packing FROM history_events "
-                     "WHERE id > $1::bigint ORDER BY id LIMIT $2::bigint",
-                     2, nullptr, params, nullptr, nullptr, kBinary));
+    const QByteArray largest = QByteArray::number(kMaxEventBytes);
+    const QByteArray budget = QByteArray::number(kPullBytes);
+    const char* params[] = {after.constData(), count.constData(), largest.constData(),
+                            budget.constData()};
+    const PgResult rows(PQexecParams(conn_.get(), PullSql().c_str(), 4, nullptr, params, nullptr,
+                                     nullptr, kBinary));
     if (PQresultStatus(rows.get()) != PGRES_TUPLES_OK)
         return Failed(rows.get());
     const PGresult* result = rows.get();
@@ -304,7 +342,10 @@ int CHistoryServer::Pull(qint64 afterId, int limit, std::vector<SStoredEvent>& e
     events.reserve(n);
     for (int row = 0; row < n; ++row) {
         SStoredEvent stored;
-        stored.seq = qFromBigEndian<qint64>(PQgetvalue(result, row, 0));
+        if (!BinaryInteger(result, row, 0, stored.seq)) {
+            detail_ = QStringLiteral("a row of history_events has no id");
+            return history::kServerFailed;
+        }
         SHistoryEvent& event = stored.event;
         event.uuid = text(row, 1);
         event.time = text(row, 2);
@@ -317,7 +358,8 @@ int CHistoryServer::Pull(qint64 afterId, int limit, std::vector<SStoredEvent>& e
         event.kind = text(row, 9);
         stored.dataJson = bytes(row, 10);
         stored.log = bytes(row, 11);
-        stored.logPacking = qFromBigEndian<qint32>(PQgetvalue(result, row, 12));
+        qint32 packing = 0;
+        stored.logPacking = BinaryInteger(result, row, 12, packing) ? packing : -1;
         events.push_back(std::move(stored));
     }
     return history::kOk;

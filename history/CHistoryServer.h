@@ -32,8 +32,15 @@ class CHistoryServer {
     // grow in the order they become visible. When no other bench wrote since the event
     // with id pulledId, pulledId moves past the ids given to these events.
     int Push(const std::vector<SStoredEvent>& events, qint64& pulledId, int& inserted);
-    // The events after id afterId, in the server's order, at most limit; their seq is the
-    // server's id.
+    // An event whose fields hold more than this is no event of ours (a fixture's longest log
+    // is a small part of it): it is read without them, and so left out.
+    static constexpr qint64 kMaxEventBytes = qint64{4} << 20;
+    // What one pull reads at most, beyond its last event, so that other benches' rows
+    // cannot make it large.
+    static constexpr qint64 kPullBytes = qint64{64} << 20;
+
+    // The events after id afterId, in the server's order, at most limit and about
+    // kPullBytes; their seq is the server's id. Fewer than limit does not mean the last.
     int Pull(qint64 afterId, int limit, std::vector<SStoredEvent>& events);
 
   private:

@@ -4,6 +4,7 @@
 #include "history/CHistoryDatabase.h"
 #include "history/HistoryErrors.h"
 #include "history/HistoryEventColumns.h"
+#include "history/LogPacking.h"
 
 // The reads of the history. Every value is bound; the SQL text is built from fixed parts
 // only.
@@ -18,7 +19,8 @@ SHistoryEvent ReadEvent(const CSqliteStatement& row) {
     event.data = QJsonDocument::fromJson(row.Text(9).toUtf8()).object();
     const QByteArray log = row.Blob(10);
     if (!log.isNull())
-        event.logText = QString::fromUtf8(row.Integer(11) == 1 ? qUncompress(log) : log);
+        event.logText = QString::fromUtf8(
+            row.Integer(11) == 1 ? history::UnpackLog(log).value_or(QByteArray()) : log);
     return event;
 }
 

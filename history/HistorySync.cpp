@@ -15,7 +15,8 @@ QString NowUtc() {
 }
 
 // What another bench wrote is outside input: a row that is no event of ours (no UUID or
-// time, an unknown kind, a log packed in an unknown way) stays out of the local history.
+// time, an unknown kind, a log packed in an unknown way, larger than any event, read without
+// its fields) stays out of the local history.
 bool IsWellFormed(const SStoredEvent& stored) {
     const SHistoryEvent& event = stored.event;
     return !event.uuid.isEmpty() && !event.time.isEmpty() && IsHistoryKind(event.kind) &&
@@ -36,7 +37,6 @@ int PullAll(CHistoryDatabase& local, CHistoryServer& server, SSyncMark& mark,
             return history::kOk;
         SSyncMark next = mark;
         next.pulledId = events.back().seq;
-        const bool last = static_cast<int>(events.size()) < kPullBatch;
         std::erase_if(events, [](const SStoredEvent& stored) { return !IsWellFormed(stored); });
         if (const int rc = local.AppendFromServer(events, next); rc != history::kOk) {
             report.detail = local.Detail();
@@ -44,8 +44,6 @@ int PullAll(CHistoryDatabase& local, CHistoryServer& server, SSyncMark& mark,
         }
         mark = next;
         report.received += static_cast<qint64>(events.size());
-        if (last)
-            return history::kOk;
     }
 }
 

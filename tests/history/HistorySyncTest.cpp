@@ -185,6 +185,10 @@ TEST_F(HistorySync, AConnectionTheServerClosedIsMadeAgainWithoutAFailure) {
 TEST_F(HistorySync, ARowOnTheServerThatIsNoEventStaysOutOfTheLocalHistory) {
     Append(Local("a"), {BenchEvent("bench-a", "QLW-1", {})});
     ASSERT_EQ(SyncHistoryFile(Local("a"), url_).code, history::kOk);
+    // Another bench's administrator narrowed a column: its values are read as they are.
+    ASSERT_TRUE(server_.Sql("history",
+                            "ALTER TABLE history_events ALTER COLUMN log_packing TYPE smallint"))
+        << server_.Error().toStdString();
     ASSERT_TRUE(server_.Sql(
         "history",
         "INSERT INTO history_events(uuid, time, bench, os_user, tool_version, front_end, "
@@ -200,6 +204,44 @@ TEST_F(HistorySync, ARowOnTheServerThatIsNoEventStaysOutOfTheLocalHistory) {
     const QSet<QString> uuids = Uuids(Local("b"));
     EXPECT_TRUE(uuids.contains("u-good"));
     EXPECT_EQ(uuids.size(), 2);
+}
+
+// Rows with large logs come over several pulls, none of them much larger than its budget;
+// a row larger than any event is left out, and those after it still arrive.
+TEST_F(HistorySync, LargeRowsComeOverSeveralPullsAndOneLargerThanAnyEventIsLeftOut) {
+    constexpr int kRows = 24;
+    constexpr qint64 kLogBytes = CHistoryServer::kMaxEventBytes - 4096;
+    ASSERT_TRUE(server_.Sql(
+        "history",
+        QString("INSERT INTO history_events(uuid, time, bench, os_user, tool_version, front_end, "
+                "ftdi_serial, fixture_serial, kind, data, log, log_packing) "
+                "SELECT 'u-' || n, '2026-12-01T10:00:00.000Z', 'x', 'x', 'x', 'x', 'F', 'Q', "
+                "'seen', '{}', CASE WHEN n = 3 THEN decode(repeat('ab', %1 + 8192), 'hex') "
+                "ELSE decode(repeat('ab', %1), 'hex') END, 0 "
+                "FROM generate_series(1, %2) AS n")
+            .arg(kLogBytes)
+            .arg(kRows)))
+        << server_.Error().toStdString();
+
+    CHistoryServer reader;
+    ASSERT_EQ(reader.Connect(url_), history::kOk) << reader.Detail().toStdString();
+    std::vector<SStoredEvent> first;
+    ASSERT_EQ(reader.Pull(0, 5000, first), history::kOk) << reader.Detail().toStdString();
+    EXPECT_GT(first.size(), 1u);
+    EXPECT_LT(first.size(), static_cast<std::size_t>(kRows));
+    qint64 read = 0;
+    for (const SStoredEvent& stored : first)
+        read += stored.log.size();
+    EXPECT_LE(read, CHistoryServer::kPullBytes + CHistoryServer::kMaxEventBytes);
+
+    const SHistorySyncReport report = SyncHistoryFile(Local("b"), url_);
+    ASSERT_EQ(report.code, history::kOk) << report.detail.toStdString();
+    EXPECT_EQ(report.received, kRows - 1);
+    const QSet<QString> uuids = Uuids(Local("b"));
+    EXPECT_FALSE(uuids.contains("u-3"));
+    EXPECT_TRUE(uuids.contains("u-4"));
+    EXPECT_TRUE(uuids.contains(QString("u-%1").arg(kRows)));
+    EXPECT_EQ(uuids.size(), kRows - 1);
 }
 
 TEST_F(HistorySync, APushCutByAKilledServerLosesNothingAndDoublesNothing) {
