@@ -39,7 +39,9 @@ class CInterruptWatch {
         thread_ = std::thread([this, &queue] {
             const timespec wait{0, 200'000'000};
             while (!done_) {
-                if (sigtimedwait(&signals_, nullptr, &wait) > 0) {
+                if (const int taken = sigtimedwait(&signals_, nullptr, &wait); taken > 0) {
+                    if (taken != SIGINT)
+                        ++stops_;  // counted before the press, so a reader sees both
                     ++presses_;
                     queue.Notify();
                 }
@@ -47,10 +49,13 @@ class CInterruptWatch {
         });
     }
     int Presses() const { return presses_; }
+    // Of them SIGTERM and SIGHUP: the system or a closed terminal, with nobody to ask.
+    int Stops() const { return stops_; }
 
   private:
     sigset_t signals_;
     std::thread thread_;
     std::atomic<bool> done_{false};
     std::atomic<int> presses_{0};
+    std::atomic<int> stops_{0};
 };

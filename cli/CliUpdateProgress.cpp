@@ -236,9 +236,15 @@ void TakeLastLine(CUpdateView& view, SDeviceRun& run) {
     run.partialLine.clear();
 }
 
-void Cancel(CCliSession& session, SDeviceRun& run) {
+// Ctrl-C at a point where a cancel would leave the fixture without its main program is
+// asked back, as the window asks: a second press within this time cancels.
+constexpr auto kCancelConfirmTime = std::chrono::seconds(10);
+
+// nobodyToAsk: --yes, or SIGTERM or SIGHUP, which cancel at once where cancelling is allowed.
+void Cancel(CCliSession& session, SDeviceRun& run, bool nobodyToAsk) {
     bool allowed = true;
     bool erasing = false;
+    bool leavesNoMain = false;
     uint16_t writing = 0;
     std::size_t left = 0;  // components ticked that the update has not come to the end of
     run.device->WithProgress(
@@ -246,6 +252,7 @@ void Cancel(CCliSession& session, SDeviceRun& run) {
             allowed = progress.cancelAllowed;
             erasing = progress.erasing;
             writing = progress.writingPgmId;
+            leavesNoMain = CancelLeavesNoMainProgram(progress, run.interrupted);
             for (const SComponentRun& c : run.components)
                 left += c.selected &&
                         std::none_of(progress.outcomes.begin(), progress.outcomes.end(),
@@ -276,6 +283,19 @@ void Cancel(CCliSession& session, SDeviceRun& run) {
                                    "Ctrl-C again later.",
                                    run.name.c_str(), why.c_str()),
                         logcolour::kRed, run.serial);
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const bool confirmed = run.cancelWarned && now - *run.cancelWarned <= kCancelConfirmTime;
+    if (leavesNoMain && !nobodyToAsk && !confirmed) {
+        run.cancelWarned = now;
+        session.Message(
+            FormatText("Cancelling now leaves the %s without a main program: it then "
+                       "runs only its bootloader and cannot be used until an update "
+                       "writes its Main program. Press Ctrl-C again within %lld s to "
+                       "cancel all the same.",
+                       run.name.c_str(), static_cast<long long>(kCancelConfirmTime.count())),
+            logcolour::kRed, run.serial);
         return;
     }
     session.Message(FormatText("Stop firmware update of %s.", run.name.c_str()),
@@ -327,10 +347,11 @@ void RunUpdates(CCliSession& session, CUpdateView& view, CInterruptWatch& interr
     while (!allFinished()) {
         session.WaitUntil([&] { return allFinished() || interrupts.Presses() != handled; },
                           std::chrono::seconds(1));
+        const bool nobodyToAsk = session.Options().yes || interrupts.Stops() > 0;
         for (; handled < interrupts.Presses(); ++handled)
             for (SDeviceRun* run : started)
                 if (!run->finished)
-                    Cancel(session, *run);
+                    Cancel(session, *run, nobodyToAsk);
     }
     view.Close();
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ struct SDeviceRun {
     std::string resultText;  // taken while the update thread still tells its own codes
     bool onlyOptionalFailed = false;
     bool cancelled = false;
+    // When a Ctrl-C was told that a cancel would leave no main program; the next press
+    // soon after cancels.
+    std::optional<std::chrono::steady_clock::time_point> cancelWarned;
     std::chrono::steady_clock::time_point started;
     std::chrono::steady_clock::time_point ended;
 

@@ -23,6 +23,7 @@
 #include <map>
 
 #include "tests/cli/QuantarProcess.h"
+#include "tests/cli/QuantarTerminal.h"
 
 namespace {
 // A built-in scenario with its own FTDI serial, changed by edit, as a file in dir.
@@ -96,39 +97,6 @@ std::vector<QJsonObject> Named(const std::vector<QJsonObject>& events, const cha
     return named;
 }
 
-// A run with standard output, error and input on a pseudo-terminal, as in a terminal window.
-struct STerminalRun {
-    int exitCode = -1;
-    QByteArray output;
-};
-
-STerminalRun QuantarOnTerminal(const QStringList& arguments) {
-    const CQuantarArgv command(arguments);
-    winsize size{};
-    size.ws_col = 200;
-    size.ws_row = 50;
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        execv(command.Program(), command.Argv());
-        _exit(127);
-    }
-    STerminalRun run;
-    if (pid < 0)
-        return run;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(master, buffer, sizeof buffer);
-        if (got <= 0)
-            break;  // EIO once the program has ended
-        run.output.append(buffer, got);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(master);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 // A run with standard output and standard error each on a pseudo-terminal of the width given
 // (a terminal window with the messages kept apart from the results).
 struct STwoTerminalRun {
@@ -374,8 +342,9 @@ TEST(Fleet, OnATerminalEachFixtureHasALineRedrawnInPlace) {
     const QString red = Scenario(dir, "current", "QRED0001",
                                  [](QJsonObject& s) { s["description"] = "QL\u001b[31mRed wash"; });
     const STerminalRun run =
-        QuantarOnTerminal(Simulate({Scenario(dir, "current", "QLIVE001"), red}) +
-                          QStringList{"--yes", "update", "--all", "--no-log"});
+        QuantarOnATerminal(Simulate({Scenario(dir, "current", "QLIVE001"), red}) +
+                               QStringList{"--yes", "update", "--all", "--no-log"},
+                           200);
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     const QString out = QString::fromUtf8(run.output);
     EXPECT_TRUE(out.contains("\033[2A")) << "two lines, redrawn";

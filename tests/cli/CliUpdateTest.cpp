@@ -18,6 +18,7 @@
 
 #include "tests/cli/QuantarProcess.h"
 #include "tests/cli/QuantarRuns.h"
+#include "tests/cli/QuantarTerminal.h"
 
 namespace {
 QString ReadAll(const QString& path) {
@@ -316,6 +317,47 @@ TEST(CommandLineUpdate, CtrlCDuringTheControlPanelsTransferEndsAsCancelled) {
     ASSERT_EQ(result.size(), 1) << run.out.toStdString();
     EXPECT_TRUE(result[0].toObject()["cancelled"].toBool());
     EXPECT_EQ(result[0].toObject()["text"].toString(), "Update process cancelled!");
+}
+
+// Ctrl-C while the main program is written, at a terminal: the cancel would leave the fixture
+// without its main program, so the first press asks back and the update goes on; a second
+// press soon after cancels, and the end says what the fixture is left with.
+TEST(CommandLineUpdate, CtrlCThatWouldLeaveNoMainProgramIsAskedBackAtATerminal) {
+    QTemporaryDir dir;
+    const QString scenario = CurrentScenarioWith(dir, [](QJsonObject& s) {
+        s["timing"] = QJsonObject{{"blockWriteMs", 40}};  // time to press it
+    });
+    const QByteArray start = "[y/N] ";
+    const QByteArray writing = "] Main program: file";  // its progress bar
+    const QByteArray asked = "Press Ctrl-C again within 10 s to cancel all the same.";
+    const QByteArray warning =
+        "Cancelling now leaves the QL-Wash (QLW-250314-0001) without a main program: it then "
+        "runs only its bootloader and cannot be used until an update writes its Main program. " +
+        asked;
+    const QStringList arguments = {"--simulate", scenario,       "update",
+                                   "--select",   "main-program", "--no-log"};
+    {
+        SCOPED_TRACE("one press");
+        const STerminalRun run =
+            QuantarOnATerminal(arguments, 120, {{start, "y\r"}, {writing, "\x03"}});
+        const std::string output = run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(warning)) << output;
+        EXPECT_FALSE(run.output.contains("Stop firmware update")) << output;
+        EXPECT_TRUE(run.output.contains("Update process finished successfully!")) << output;
+        EXPECT_EQ(run.exitCode, 0) << output;
+    }
+    {
+        SCOPED_TRACE("two presses");
+        const STerminalRun run = QuantarOnATerminal(
+            arguments, 120, {{start, "y\r"}, {writing, "\x03"}, {asked, "\x03"}});
+        const std::string output = run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(warning)) << output;
+        EXPECT_TRUE(run.output.contains("Stop firmware update of QL-Wash (QLW-250314-0001)."))
+            << output;
+        EXPECT_TRUE(run.output.contains("Update process cancelled!")) << output;
+        EXPECT_TRUE(run.output.contains("Run the update again to complete it")) << output;
+        EXPECT_EQ(run.exitCode, 1) << output;
+    }
 }
 
 TEST(CommandLineUpdate, CtrlCDuringAnEraseNamesTheComponentBeingErased) {

@@ -13,6 +13,7 @@
 #include "cli/CliDoctor.h"
 #include "options/UsageError.h"
 #include "tests/cli/QuantarProcess.h"
+#include "tests/cli/QuantarTerminal.h"
 
 namespace {
 std::vector<QJsonObject> Events(const QString& out) {
@@ -22,28 +23,9 @@ std::vector<QJsonObject> Events(const QString& out) {
     return events;
 }
 
-// quantar's standard output on a pseudo-terminal of the width given.
+// quantar's output on a pseudo-terminal of the width given, without carriage returns.
 QString QuantarOnTerminal(const QStringList& arguments, unsigned short columns) {
-    const CQuantarArgv command(arguments);
-    winsize size{};
-    size.ws_col = columns;
-    size.ws_row = 50;
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        execv(command.Program(), command.Argv());
-        _exit(127);
-    }
-    if (pid < 0)
-        return {};
-    QByteArray output;
-    char buffer[4096];
-    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
-        output.append(buffer, got);  // EIO once the program has ended
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(master);
-    return QString::fromUtf8(output).remove('\r');
+    return QString::fromUtf8(QuantarOnATerminal(arguments, columns).output).remove('\r');
 }
 
 int WidestLine(const QString& text) {
