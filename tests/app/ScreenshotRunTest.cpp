@@ -109,7 +109,8 @@ TEST(ScreenshotPaletteOption, TakesLightOrDarkWithScreenshotsOnly) {
         EXPECT_EQ(ParseWindowCommandLine(static_cast<int>(args.size()), args.data(), start),
                   c.exitCode)
             << c.args.back();
-        if (c.exitCode < 0)
+        if (c.exitCode < 0) {
             EXPECT_EQ(start.palette, c.palette);
+        }
     }
 }

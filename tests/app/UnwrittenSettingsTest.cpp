@@ -165,10 +165,11 @@ TEST_F(UnwrittenSettingsTest, ReadingAnewAndClosingAskFirstAndFollowTheAnswer) {
                 EXPECT_EQ(
                     NewLines().contains("Initiate Refresh data of QL-Wash (F-1001) manually."),
                     done);
-                if (done)
+                if (done) {
                     ASSERT_TRUE(QTest::qWaitFor(
                         [&] { return NewLines().contains("QL-Wash (F-1001) data refreshed."); },
                         10000));
+                }
                 // What the page shows is the fixture's, or marked as not written.
                 EXPECT_EQ(Shown(page), done ? FixtureValue(page) : changed);
                 EXPECT_EQ(Marked(page), !done);

@@ -181,6 +181,12 @@ TEST(BootloaderLimits, EachLimitSaysWhy) {
 // it is written.
 TEST(UpdateRunInfo, ACancelThatLeavesNoMainProgramIsKnown) {
     using SOutcome = CDeviceEx::SUpdateProgress::SComponentOutcome;
+    const auto outcome = [](uint16_t pgmId, int result) {
+        SOutcome o;
+        o.pgmId = pgmId;
+        o.result = result;
+        return o;
+    };
     const struct {
         uint16_t writing;
         std::vector<SOutcome> outcomes;
@@ -190,8 +196,8 @@ TEST(UpdateRunInfo, ACancelThatLeavesNoMainProgramIsKnown) {
         {pgm::kMainProgram, {}, false, true},
         {pgm::kSecondaryBootloader, {}, false, false},
         {pgm::kSecondaryBootloader, {}, true, true},
-        {pgm::kPwmProcessor, {{pgm::kMainProgram, 0}}, true, false},
-        {pgm::kPwmProcessor, {{pgm::kMainProgram, SOutcome::kCancelled}}, true, true},
+        {pgm::kPwmProcessor, {outcome(pgm::kMainProgram, 0)}, true, false},
+        {pgm::kPwmProcessor, {outcome(pgm::kMainProgram, SOutcome::kCancelled)}, true, true},
         {0, {}, false, false},
     };
     for (const auto& c : cases) {
